@@ -1,0 +1,18 @@
+#include "app/startup.h"
+
+#include "lighting/light_maps.h"
+#include "lighting/textures.h"
+#include "scene/mesh_prep.h"
+#include "scene/mesh_reader.h"
+
+void PrepareScene(Scene& scene) {
+  LoadEmbeddedMesh(scene.mesh);
+  ComputeFaceNormals(scene.mesh);
+  ComputeVertexNormals(scene.mesh);
+  NormalizeLights(scene.lightTable);
+  BuildSpotLightMap(scene.lightTable, scene.view, scene.spotLightMap);
+  BuildSphereLightMap(scene.lightTable, scene.view, scene.sphereLightMap);
+  BuildNoiseTexture(scene.randomState, scene.noiseTexture);
+  ComputeSphericalTexCoords(scene.mesh, scene.view);
+  BuildStripeTexture(scene.stripeTexture);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The fixed-point rules every filler shares.
+//
+//   Fixed24_8   value x 256 in a signed 32-bit word: edge x, every interpolated
+//               attribute, and depth in every mode but the flat one.
+//   Fixed16_16  value x 65536: depth of the flat filler only.
+//
+// Vertex values are signed 16-bit, so an exact entry never leaves 32 bits
+// (32767 x 65536 < 2^31). Sums and slope products wrap in 32 bits, as the
+// original registers did, and go through unsigned arithmetic here.
+#include <cstdint>
+
+#include "scene/numeric.h"
+
+using Fixed24_8 = int32_t;
+using Fixed16_16 = int32_t;
+
+constexpr int kFrac24_8 = 8;
+constexpr int kFrac16_16 = 16;
+static_assert(sizeof(Fixed24_8) == 4 && sizeof(Fixed16_16) == 4);
+
+// Exact entry of a vertex value: v x 2^frac, fraction zero.
+constexpr int32_t EnterFixed(int32_t v, int frac) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) << frac);
+}
+
+// Position to pixel column or texel row/column: arithmetic shift, so -0.5 floors to -1.
+constexpr int32_t FloorFixed(int32_t q) { return q >> kFrac24_8; }
+
+// Per-row slope of an edge: (delta x 2^frac) / dy, truncating toward zero.
+// delta and dy are 16-bit differences; a zero dy gives a zero slope.
+inline int32_t TruncatingSlope(int16_t delta, int16_t dy, int frac) {
+  return DivTrunc32(EnterFixed(delta, frac), dy);
+}
+
+// Per-pixel slope across a span: (right - left) / width, truncating; the
+// difference wraps in 32 bits and the width is the 16-bit span width.
+inline int32_t TruncatingSpanSlope(int32_t left, int32_t right, int16_t width) {
+  return DivTrunc32(WrapSub32(right, left), width);
+}
+
+// Per-pixel increment rounded in single precision (modes 3, 6, 7): the wrapped
+// integer difference, as a float, divided by the width, rounded to even.
+inline int32_t RoundedSpanSlope(int32_t left, int32_t right, int16_t width) {
+  if (width == 0) return 0;
+  const float quotient = static_cast<float>(WrapSub32(right, left)) / static_cast<float>(width);
+  return RoundFloatToInt32(quotient);
+}
+
+// Value after k steps of size d from q: exact, wrapping like the stepped sum.
+inline int32_t AdvanceFixed(int32_t q, int32_t d, int32_t k) { return WrapAdd32(q, WrapMul32(d, k)); }
+
+// Product of two colour bytes: floor(a x b / 256), so 255 x 255 gives 254.
+// The shift by 8 (not a division by 255) is the hardware's cheap form.
+constexpr uint32_t MultiplyColorBytes(uint32_t a, uint32_t b) { return (a * b) >> 8; }

@@ -1,0 +1,54 @@
+#pragma once
+// Conversions and wrapping arithmetic with one fixed rounding on every build.
+// Integer conversions round to nearest, ties to even (the default rounding
+// mode), never by a cast; signed wrap-around goes through unsigned arithmetic
+// because signed overflow is undefined behaviour.
+#include <cmath>
+#include <cstdint>
+
+// Round to the nearest integer, ties to even. A value outside the signed
+// 16-bit range, or NaN, becomes -32768: that is what the 16-bit integer store
+// of the original x87 code yields for an unrepresentable value.
+inline int16_t RoundToInt16(long double v) {
+  if (!(v > -32768.5L && v < 32767.5L)) return INT16_MIN;
+  return static_cast<int16_t>(std::nearbyintl(v));
+}
+
+// Round to the nearest integer, ties to even; outside int32 or NaN gives
+// INT32_MIN (the processor's "integer indefinite" result).
+inline int32_t RoundToInt32(long double v) {
+  if (!(v > -2147483648.5L && v < 2147483647.5L)) return INT32_MIN;
+  return static_cast<int32_t>(std::nearbyintl(v));
+}
+
+// Single-precision form, for the per-pixel and per-edge increments that are
+// computed in float: the float is rounded to an integer, ties to even.
+inline int32_t RoundFloatToInt32(float v) {
+  if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(std::nearbyintf(v));
+}
+
+// Round an extended-precision value once to a 32-bit float (where a value is stored).
+inline float StoreFloat(long double v) { return static_cast<float>(v); }
+
+inline int32_t WrapAdd32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrapMul32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+// 16-bit difference b - a, wrapping as the original 16-bit registers did.
+inline int16_t WrapSub16(int32_t b, int32_t a) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a)));
+}
+
+// Signed division truncating toward zero that cannot trap: a zero divisor
+// gives 0 and INT32_MIN / -1 gives INT32_MIN.
+inline int32_t DivTrunc32(int32_t n, int32_t d) {
+  if (d == 0) return 0;
+  if (d == -1) return WrapSub32(0, n);
+  return n / d;
+}
