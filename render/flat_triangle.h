@@ -1,0 +1,5 @@
+#pragma once
+#include "scene/state.h"
+
+// Render mode 0: one colour per face, depth in 16.16.
+void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth);

@@ -1,0 +1,7 @@
+#pragma once
+#include "render/shading_inputs.h"
+#include "scene/state.h"
+
+// Render mode 1: vertex colours interpolated, depth in 24.8.
+void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
+                         DepthBuffer& depth);
