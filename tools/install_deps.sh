@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building and testing Orbis needs on Debian 12. Safe to run again.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev
+  clang libclang-rt-14-dev valgrind
+  xvfb xdotool x11-utils imagemagick
+  g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
+
+# wine32 runs the 32-bit Windows build; it needs the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"

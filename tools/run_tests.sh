@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is missing, builds every configuration
+# (-O2, -O0, ASan+UBSan, the Win32 cross build), runs the unit tests in each,
+# checks that the builds draw the same bits, then runs the end-to-end and
+# fuzz checks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash tools/install_deps.sh
+
+jobs=$(nproc)
+for preset in release debug sanitize; do
+  echo "=== build: $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+echo "=== build: win32"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+
+for preset in release debug sanitize; do
+  echo "=== unit tests: $preset"
+  ctest --preset "$preset" -j "$jobs" --label-exclude e2e
+done
+
+echo "=== same bits in every build"
+bash tests/consistency/compare_builds.sh build/release build/debug build/sanitize
+
+if [ -f tests/e2e/run_e2e.sh ]; then
+  echo "=== end-to-end"
+  bash tests/e2e/run_e2e.sh build/release build/win32
+fi
+
+if [ -f tests/fuzz/run_fuzz.sh ]; then
+  echo "=== fuzzing (short)"
+  bash tests/fuzz/run_fuzz.sh --short
+fi
+echo "=== all checks passed"
