@@ -5,13 +5,14 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev
-  clang libclang-rt-14-dev valgrind
-  xvfb xdotool x11-utils imagemagick
-  g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32
-)
+# With --run: only what building and starting the Linux program needs.
+packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
+          libgtest-dev libbenchmark-dev)
+if [ "${1:-}" != "--run" ]; then
+  packages+=(libgmock-dev clang libclang-rt-14-dev valgrind
+             xvfb xdotool x11-utils imagemagick
+             g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
