@@ -1,0 +1,87 @@
+#include "tools/lib/image_files.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Scratch for one picture, reused by every write: nothing is allocated per frame.
+uint8_t gFileBytes[kScreenPixels * 4];
+
+bool WriteBytes(const std::string& path, const uint8_t* bytes, size_t count) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool wrote = std::fwrite(bytes, 1, count, file) == count;
+  return std::fclose(file) == 0 && wrote;
+}
+
+void PutLittleEndian(uint32_t word, uint8_t* bytes) {
+  bytes[0] = static_cast<uint8_t>(word);
+  bytes[1] = static_cast<uint8_t>(word >> 8);
+  bytes[2] = static_cast<uint8_t>(word >> 16);
+  bytes[3] = static_cast<uint8_t>(word >> 24);
+}
+
+}  // namespace
+
+bool WriteBgraFile(const std::string& path, const ColorBuffer& colors) {
+  // Bits 0-7 are blue, so the little-endian word is the blue, green, red order.
+  for (int i = 0; i < kScreenPixels; ++i) PutLittleEndian(colors.pixels[i], &gFileBytes[i * 4]);
+  return WriteBytes(path, gFileBytes, sizeof gFileBytes);
+}
+
+bool WriteDepthFile(const std::string& path, const DepthBuffer& depths) {
+  for (int i = 0; i < kScreenPixels; ++i) {
+    PutLittleEndian(static_cast<uint32_t>(depths.cells[i]), &gFileBytes[i * 4]);
+  }
+  return WriteBytes(path, gFileBytes, sizeof gFileBytes);
+}
+
+bool WritePngFile(const std::string& path, const ColorBuffer& colors) {
+  for (int i = 0; i < kScreenPixels; ++i) {
+    const uint32_t pixel = colors.pixels[i];
+    gFileBytes[i * 3 + 0] = static_cast<uint8_t>(pixel >> 16);
+    gFileBytes[i * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
+    gFileBytes[i * 3 + 2] = static_cast<uint8_t>(pixel);
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kScreenWidth;
+  image.height = kScreenHeight;
+  image.format = PNG_FORMAT_RGB;
+  const int ok = png_image_write_to_file(&image, path.c_str(), 0, gFileBytes, 0, nullptr);
+  png_image_free(&image);
+  return ok != 0;
+}
+
+bool ReadPngFile(const std::string& path, RgbImage& out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  out.hadAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  image.format = PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  // A black background stands in for any alpha; our own files have none.
+  png_color black = {0, 0, 0};
+  const int ok = png_image_finish_read(&image, &black, out.rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  return ok != 0;
+}
+
+bool WriteRgbPngFile(const std::string& path, const RgbImage& in) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(in.width);
+  image.height = static_cast<png_uint_32>(in.height);
+  image.format = PNG_FORMAT_RGB;
+  const int ok = png_image_write_to_file(&image, path.c_str(), 0, in.rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  return ok != 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Files the headless renderer writes: raw buffers in a fixed byte order, and PNG.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/state.h"
+
+// 1,440,000 bytes: per pixel blue, green, red, fourth byte, top row first,
+// whatever the byte order of the machine.
+bool WriteBgraFile(const std::string& path, const ColorBuffer& colors);
+
+// 360,000 signed 32-bit cells, each little-endian.
+bool WriteDepthFile(const std::string& path, const DepthBuffer& depths);
+
+// An opaque 8-bit RGB PNG of the colour buffer; the fourth byte is dropped.
+bool WritePngFile(const std::string& path, const ColorBuffer& colors);
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // red, green, blue per pixel, rows top first
+  bool hadAlpha = false;     // the file carried an alpha channel
+};
+
+// Decodes any PNG into 8-bit RGB; false if it cannot be read.
+bool ReadPngFile(const std::string& path, RgbImage& image);
+
+// Writes 8-bit RGB rows as a PNG of any size.
+bool WriteRgbPngFile(const std::string& path, const RgbImage& image);

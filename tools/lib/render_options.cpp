@@ -1,0 +1,231 @@
+#include "tools/lib/render_options.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "app/window_proc.h"
+
+const char kRenderUsage[] =
+    "usage: orbis-render [--keys LIST] [--mode N] [--frame N] [--out FILE] [--depth-out FILE]\n"
+    "                    [--bench N]\n"
+    "Draws one frame of Orbis without a window. It starts from the state after start-up,\n"
+    "handles the keys of LIST in order as key-down messages between frames, then sets the\n"
+    "render mode and the frame counter.\n"
+    "  --keys LIST       comma-separated: space, tab:SEED (TAB with the 16-bit SEED, decimal\n"
+    "                    or 0x-hex, in place of the time-stamp counter), add (keypad plus),\n"
+    "                    subtract (keypad minus), escape. escape is the quit key: it changes\n"
+    "                    nothing and must be the last key, as nothing is handled after it.\n"
+    "  --mode N          render mode 0..7 (default: the one the keys leave, 0 without SPACE);\n"
+    "                    'all' with --bench times every mode\n"
+    "  --frame N         frame counter 0..255 (default 0); 'all' draws frames 0..255 in one\n"
+    "                    run and needs %03d in --out/--depth-out, replaced by the frame number\n"
+    "  --out FILE        FILE.png: RGB PNG; FILE.bgra: the colour buffer's 1,440,000 bytes\n"
+    "                    (per pixel blue, green, red, fourth byte; rows top first)\n"
+    "  --depth-out FILE  the depth buffer: 360,000 little-endian signed 32-bit values\n"
+    "  --bench N         render N frames from --frame on, advancing the counter as the frame\n"
+    "                    loop does, and print per mode: frames, median, minimum and maximum\n"
+    "                    milliseconds per frame, and frames per second (N / total time);\n"
+    "                    writes no files\n"
+    "  --help            this text\n"
+    "Bad arguments give one line on stderr and exit status 2; nothing is written.\n";
+
+namespace {
+
+constexpr int kMaxBenchFrames = 1000000;
+
+// Whole-string unsigned number, decimal or (if allowed) 0x-hex.
+std::optional<uint64_t> ParseNumber(std::string_view text, bool allowHex) {
+  int base = 10;
+  if (allowHex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string ParseRanged(const std::string& option, const std::string& text, int lo, int hi,
+                        int& out) {
+  const auto value = ParseNumber(text, false);
+  if (!value || *value < static_cast<uint64_t>(lo) || *value > static_cast<uint64_t>(hi)) {
+    return option + " wants a whole number from " + std::to_string(lo) + " to " +
+           std::to_string(hi) + ", not '" + text + "'";
+  }
+  out = static_cast<int>(*value);
+  return {};
+}
+
+std::string ParseKey(std::string_view name, KeyPress& key) {
+  if (name == "space") {
+    key.virtualKey = kVkSpace;
+  } else if (name == "add") {
+    key.virtualKey = kVkAdd;
+  } else if (name == "subtract") {
+    key.virtualKey = kVkSubtract;
+  } else if (name == "escape") {
+    key.virtualKey = kVkEscape;
+  } else if (name == "tab") {
+    return "key 'tab' needs a seed: tab:SEED";
+  } else if (name.starts_with("tab:")) {
+    const std::string_view seedText = name.substr(4);
+    const auto seed = ParseNumber(seedText, true);
+    if (!seed || *seed > 0xFFFF) {
+      return "tab seed must be 0..65535 (decimal or 0x-hex), not '" + std::string(seedText) + "'";
+    }
+    key.virtualKey = kVkTab;
+    key.seed = static_cast<uint16_t>(*seed);
+  } else {
+    return "unknown key '" + std::string(name) +
+           "' (known: space, tab:SEED, add, subtract, escape)";
+  }
+  return {};
+}
+
+std::string ParseKeys(const std::string& list, std::vector<KeyPress>& keys) {
+  if (list.empty()) return {};  // no keys at all
+  std::string_view rest = list;
+  while (true) {
+    const size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
+    if (!keys.empty() && keys.back().virtualKey == kVkEscape) {
+      return "escape must be the last key: nothing is handled after the quit key";
+    }
+    if (name.empty()) return "empty key name in --keys '" + list + "'";
+    KeyPress key;
+    if (std::string error = ParseKey(name, key); !error.empty()) return error;
+    keys.push_back(key);
+    if (comma == std::string_view::npos) return {};
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+std::string ParseOut(const std::string& path, RenderOptions& options) {
+  if (path.ends_with(".png")) {
+    options.outFormat = OutputFormat::kPng;
+  } else if (path.ends_with(".bgra")) {
+    options.outFormat = OutputFormat::kBgra;
+  } else {
+    return "--out: unknown extension in '" + path + "' (use .png or .bgra)";
+  }
+  options.out = path;
+  return {};
+}
+
+// Every option takes one value; --help is handled before the table.
+struct OptionRule {
+  const char* name;
+  std::string (*apply)(const std::string& value, RenderOptions& options);
+};
+
+const OptionRule kOptionRules[] = {
+    {"--keys", [](const std::string& v, RenderOptions& o) { return ParseKeys(v, o.keys); }},
+    {"--mode",
+     [](const std::string& v, RenderOptions& o) {
+       if (v == "all") {
+         o.allModes = true;
+         return std::string();
+       }
+       int mode = 0;
+       std::string error = ParseRanged("--mode", v, 0, 7, mode);
+       if (error.empty()) o.mode = mode;
+       return error;
+     }},
+    {"--frame",
+     [](const std::string& v, RenderOptions& o) {
+       if (v == "all") {
+         o.allFrames = true;
+         return std::string();
+       }
+       return ParseRanged("--frame", v, 0, 255, o.frame);
+     }},
+    {"--out", [](const std::string& v, RenderOptions& o) { return ParseOut(v, o); }},
+    {"--depth-out",
+     [](const std::string& v, RenderOptions& o) {
+       if (v.empty()) return std::string("--depth-out wants a file name");
+       o.depthOut = v;
+       return std::string();
+     }},
+    {"--bench",
+     [](const std::string& v, RenderOptions& o) {
+       return ParseRanged("--bench", v, 1, kMaxBenchFrames, o.benchFrames);
+     }},
+};
+
+const OptionRule* FindRule(std::string_view name) {
+  for (const OptionRule& rule : kOptionRules) {
+    if (name == rule.name) return &rule;
+  }
+  return nullptr;
+}
+
+bool HasPlaceholder(const std::string& path) {
+  return path.find(kFramePlaceholder) != std::string::npos;
+}
+
+std::string CheckCombination(const RenderOptions& o) {
+  const bool writes = !o.out.empty() || !o.depthOut.empty();
+  if (!writes && o.benchFrames == 0) return "nothing to do: give --out, --depth-out or --bench";
+  if (o.benchFrames > 0 && writes) return "--bench writes no files: drop --out and --depth-out";
+  if (o.allModes && o.benchFrames == 0) return "--mode all works only with --bench";
+  if (o.allFrames && o.benchFrames > 0) return "--frame all does not go with --bench";
+  for (const std::string* path : {&o.out, &o.depthOut}) {
+    if (path->empty()) continue;
+    if (o.allFrames && !HasPlaceholder(*path)) {
+      return "--frame all needs " + std::string(kFramePlaceholder) + " in '" + *path + "'";
+    }
+    if (!o.allFrames && HasPlaceholder(*path)) {
+      return std::string(kFramePlaceholder) + " in '" + *path + "' needs --frame all";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+ParseResult ParseRenderOptions(int argc, const char* const* argv) {
+  ParseResult result;
+  std::vector<const OptionRule*> seen;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      result.options.help = true;
+      return result;
+    }
+    const OptionRule* rule = FindRule(arg);
+    if (rule == nullptr) {
+      result.error = "unknown option '" + std::string(arg) + "' (see --help)";
+      return result;
+    }
+    for (const OptionRule* earlier : seen) {
+      if (earlier == rule) {
+        result.error = std::string(rule->name) + " given twice";
+        return result;
+      }
+    }
+    seen.push_back(rule);
+    if (i + 1 >= argc) {
+      result.error = std::string(rule->name) + " needs a value";
+      return result;
+    }
+    result.error = rule->apply(argv[++i], result.options);
+    if (!result.error.empty()) return result;
+  }
+  result.error = CheckCombination(result.options);
+  return result;
+}
+
+std::string FramePath(const std::string& pattern, int frame) {
+  std::string path = pattern;
+  const size_t at = path.find(kFramePlaceholder);
+  if (at == std::string::npos) return path;
+  char digits[4];
+  digits[0] = static_cast<char>('0' + frame / 100);
+  digits[1] = static_cast<char>('0' + frame / 10 % 10);
+  digits[2] = static_cast<char>('0' + frame % 10);
+  digits[3] = '\0';
+  path.replace(at, sizeof(kFramePlaceholder) - 1, digits);
+  return path;
+}

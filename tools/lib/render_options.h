@@ -1,0 +1,45 @@
+#pragma once
+// Command line of the headless renderer: what to set up, what to draw, where to put it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One key-down message: the virtual-key code and, for TAB, the seed that
+// stands in for the time-stamp counter.
+struct KeyPress {
+  uint32_t virtualKey = 0;
+  uint16_t seed = 0;
+};
+
+enum class OutputFormat { kPng, kBgra };
+
+struct RenderOptions {
+  std::vector<KeyPress> keys;           // applied in order after start-up
+  std::optional<int> mode;              // overrides renderMode after the keys
+  bool allModes = false;                // --mode all (bench only)
+  int frame = 0;                        // FrameCounter of the picture
+  bool allFrames = false;               // --frame all: frames 0..255, paths hold kFramePlaceholder
+  std::string out;                      // picture file, empty for none
+  OutputFormat outFormat = OutputFormat::kPng;
+  std::string depthOut;                 // depth file, empty for none
+  int benchFrames = 0;                  // 0: no bench
+  bool help = false;
+};
+
+// Stands for the three-digit frame number in output paths under --frame all.
+inline constexpr char kFramePlaceholder[] = "%03d";
+
+struct ParseResult {
+  RenderOptions options;
+  std::string error;  // one line, empty on success
+};
+
+// Reads argv[1..argc-1]; checks every value and every combination before
+// anything is rendered, so a bad command line writes nothing.
+ParseResult ParseRenderOptions(int argc, const char* const* argv);
+
+// The path for one frame: the placeholder replaced by the zero-padded number.
+std::string FramePath(const std::string& pattern, int frame);
+
+extern const char kRenderUsage[];
