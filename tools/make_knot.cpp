@@ -1,0 +1,280 @@
+// Writes assets/torus_knot.3ds: a 12-sided tube swept along a trefoil knot,
+// as a 3DS chunk tree. Run once and commit the result; the program embeds the
+// file, so this tool must not depend on it.
+//
+//   make-knot <output.3ds>
+//
+// Everything is computed in long double and rounded to float once, where a
+// value is stored.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr long double kDegree = kPi / 180.0L;
+
+constexpr int kRings = 121;        // ring 120 closes the tube onto ring 0
+constexpr int kRingVertices = 13;  // vertex 12 closes the ring onto vertex 0
+constexpr int kSegments = 120;
+constexpr int kSides = 12;
+constexpr long double kTubeRadius = 19.615L;
+
+// The knot winds about a vertical axis through this point (file coordinates).
+constexpr long double kAxisX = -3.846154L;
+constexpr long double kAxisY = -2.071006L;
+
+// Where file vertex 0 sits: fixes the phase of every ring's circle.
+constexpr long double kVertex0[3] = {56.25902L, -2.08192L, 32.36514L};
+
+struct Vec {
+  long double x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(Vec a, long double s) { return {a.x * s, a.y * s, a.z * s}; }
+long double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec Normalize(Vec a) { return a * (1.0L / sqrtl(Dot(a, a))); }
+
+// Centre of ring t (t may be fractional). In cylindrical coordinates about the
+// axis: the azimuth makes two turns over the 120 segments while (distance,
+// height) runs three times round an ellipse; psi bunches the rings towards the
+// inner side of the knot.
+Vec RingCentre(long double t) {
+  const long double theta = 9.0L * t * kDegree;
+  const long double phi = 6.0L * t * kDegree;
+  const long double psi = theta - 2.0L * atan2l(0.24041L * cosl(theta), 1.0L - 0.24041L * sinl(theta));
+  const long double distance = 58.2755L + 26.4888L * sinl(psi);
+  const long double height = 51.9074L * cosl(psi);
+  return {kAxisX + distance * cosl(phi), kAxisY + distance * sinl(phi), height};
+}
+
+// Unit tangent of the centre line, by a symmetric difference small enough to
+// be exact to float precision.
+Vec RingTangent(long double t) {
+  const long double h = 1.0e-6L;
+  return Normalize(RingCentre(t + h) - RingCentre(t - h));
+}
+
+// The plane of a ring is at right angles to the tangent; its in-plane axes
+// come from the tangent and the fixed vertical, so the frame closes up after
+// the last ring without any correction.
+struct RingFrame {
+  Vec centre, side, up;
+};
+RingFrame FrameOfRing(int ring) {
+  const Vec tangent = RingTangent(ring);
+  const Vec side = Normalize(Cross(tangent, Vec{0.0L, 0.0L, 1.0L}));
+  const Vec up = Cross(tangent, side);
+  return {RingCentre(ring), side, up};
+}
+
+// Vertex s of a ring steps clockwise when seen along the tangent, so that
+// (B - A) x (C - B) of every face points out of the tube.
+Vec RingVertex(const RingFrame& f, long double phase, int s) {
+  const long double a = phase - 30.0L * s * kDegree;
+  return f.centre + f.side * (kTubeRadius * cosl(a)) + f.up * (kTubeRadius * sinl(a));
+}
+
+long double PhaseOfVertex0() {
+  const RingFrame f = FrameOfRing(0);
+  const Vec d = Vec{kVertex0[0], kVertex0[1], kVertex0[2]} - f.centre;
+  return atan2l(Dot(d, f.up), Dot(d, f.side));
+}
+
+// Little-endian chunk writer; a chunk's length is patched when it is closed.
+class ChunkWriter {
+ public:
+  size_t Open(uint16_t id) {
+    const size_t at = bytes_.size();
+    U16(id);
+    U32(0);
+    return at;
+  }
+  void Close(size_t at) {
+    const uint32_t length = static_cast<uint32_t>(bytes_.size() - at);
+    for (int i = 0; i < 4; ++i) bytes_[at + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
+  }
+  void U16(uint16_t v) {
+    bytes_.push_back(static_cast<uint8_t>(v));
+    bytes_.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void F32(long double v) {
+    const float f = static_cast<float>(v);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    U32(bits);
+  }
+  void Name(const char* s) {
+    bytes_.insert(bytes_.end(), s, s + std::strlen(s) + 1);
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+void WriteVertexList(ChunkWriter& w) {
+  const size_t list = w.Open(0x4110);
+  w.U16(kRings * kRingVertices);
+  const long double phase = PhaseOfVertex0();
+  for (int r = 0; r < kRings; ++r) {
+    const RingFrame f = FrameOfRing(r);
+    for (int s = 0; s < kRingVertices; ++s) {
+      const Vec v = RingVertex(f, phase, s);
+      w.F32(v.x);
+      w.F32(v.y);
+      w.F32(v.z);
+    }
+  }
+  w.Close(list);
+}
+
+void WriteObjectAxes(ChunkWriter& w) {
+  const size_t axes = w.Open(0x4160);
+  const long double rows[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, kAxisX, kAxisY, 0};
+  for (long double v : rows) w.F32(v);
+  w.Close(axes);
+}
+
+// Each segment joins ring r to ring r + 1 (the last back to ring 0) with two
+// triangles per side; side 11 joins vertex 11 to vertex 0.
+void WriteFaceList(ChunkWriter& w) {
+  const size_t list = w.Open(0x4120);
+  w.U16(kSegments * kSides * 2);
+  for (int r = 0; r < kSegments; ++r) {
+    const int r1 = (r + 1) % kSegments;
+    for (int s = 0; s < kSides; ++s) {
+      const int s1 = (s + 1) % kSides;
+      const int face[2][4] = {
+          {13 * r + s, 13 * r1 + s, 13 * r1 + s1, 6},
+          {13 * r + s, 13 * r1 + s1, 13 * r + s1, 3},
+      };
+      for (const auto& f : face)
+        for (int v : f) w.U16(static_cast<uint16_t>(v));
+    }
+  }
+  const size_t smoothing = w.Open(0x4150);
+  for (int i = 0; i < kSegments * kSides * 2; ++i) w.U32(1);
+  w.Close(smoothing);
+  w.Close(list);
+}
+
+// One key at frame 0 of a position or scale track: three floats.
+void WriteVectorTrack(ChunkWriter& w, uint16_t id, long double x, long double y, long double z) {
+  const size_t track = w.Open(id);
+  w.U16(0);  // track flags
+  w.U32(0);
+  w.U32(0);
+  w.U32(1);  // key count
+  w.U32(0);  // key frame
+  w.U16(0);  // no spline parameters
+  w.F32(x);
+  w.F32(y);
+  w.F32(z);
+  w.Close(track);
+}
+
+void WriteKeyframer(ChunkWriter& w) {
+  const size_t keyframer = w.Open(0xB000);
+  const size_t header = w.Open(0xB00A);
+  w.U16(5);  // revision
+  w.Name("MAXSCENE");
+  w.U32(100);  // animation length
+  w.Close(header);
+  const size_t segment = w.Open(0xB008);
+  w.U32(0);
+  w.U32(100);
+  w.Close(segment);
+  const size_t current = w.Open(0xB009);
+  w.U32(0);
+  w.Close(current);
+
+  const size_t node = w.Open(0xB002);
+  const size_t nodeId = w.Open(0xB030);
+  w.U16(0);
+  w.Close(nodeId);
+  const size_t nodeHeader = w.Open(0xB010);
+  w.Name("Torus Knot");
+  w.U16(0x4000);
+  w.U16(0);
+  w.U16(0xFFFF);  // no parent
+  w.Close(nodeHeader);
+  const size_t pivot = w.Open(0xB013);
+  w.F32(0);
+  w.F32(0);
+  w.F32(0);
+  w.Close(pivot);
+  WriteVectorTrack(w, 0xB020, kAxisX, kAxisY, 0);
+  const size_t rotation = w.Open(0xB021);
+  w.U16(0);
+  w.U32(0);
+  w.U32(0);
+  w.U32(1);
+  w.U32(0);
+  w.U16(0);
+  w.F32(0);  // angle, then the axis
+  w.F32(0);
+  w.F32(0);
+  w.F32(1);
+  w.Close(rotation);
+  WriteVectorTrack(w, 0xB022, 1, 1, 1);
+  w.Close(node);
+  w.Close(keyframer);
+}
+
+std::vector<uint8_t> BuildKnotFile() {
+  ChunkWriter w;
+  const size_t main = w.Open(0x4D4D);
+  const size_t version = w.Open(0x0002);
+  w.U32(3);
+  w.Close(version);
+
+  const size_t editor = w.Open(0x3D3D);
+  const size_t meshVersion = w.Open(0x3D3E);
+  w.U32(3);
+  w.Close(meshVersion);
+  const size_t masterScale = w.Open(0x0100);
+  w.F32(1);
+  w.Close(masterScale);
+  const size_t object = w.Open(0x4000);
+  w.Name("Torus Knot");
+  const size_t mesh = w.Open(0x4100);
+  WriteVertexList(w);
+  WriteObjectAxes(w);
+  WriteFaceList(w);
+  w.Close(mesh);
+  w.Close(object);
+  w.Close(editor);
+
+  WriteKeyframer(w);
+  w.Close(main);
+  return w.Bytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make-knot <output.3ds>\n");
+    return 2;
+  }
+  const std::vector<uint8_t> bytes = BuildKnotFile();
+  if (bytes.size() != 53801) {
+    std::fprintf(stderr, "make-knot: built %zu bytes, expected 53801\n", bytes.size());
+    return 1;
+  }
+  std::FILE* out = std::fopen(argv[1], "wb");
+  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
+    std::fprintf(stderr, "make-knot: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
