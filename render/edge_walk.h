@@ -38,6 +38,8 @@ struct SpanSetup {
 // exact clip advance. Fillers derive from it and override what differs.
 struct DefaultFillRule {
   static int32_t Enter(int /*i*/, int16_t v) { return EnterFixed(v, kFrac24_8); }
+  // The value a span end hands over (the Gouraud span drops its colours' fractions).
+  static int32_t SpanEntry(int /*i*/, int32_t q) { return q; }
   static int32_t EdgeSlope(int /*i*/, int16_t delta, int16_t dy) {
     return TruncatingSlope(delta, dy, kFrac24_8);
   }
@@ -169,8 +171,9 @@ inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& 
   // The width of the unclipped span, as a 16-bit difference.
   const int16_t width = WrapSub16(xRight, xLeft);
   for (int i = 1; i < N; ++i) {
-    s.step[i] = Rule::SpanSlope(i, left.q[i], right.q[i], width);
-    s.value[i] = left.q[i];
+    const int32_t leftValue = Rule::SpanEntry(i, left.q[i]);
+    s.step[i] = Rule::SpanSlope(i, leftValue, Rule::SpanEntry(i, right.q[i]), width);
+    s.value[i] = leftValue;
   }
   if (xLeft < 0) {
     for (int i = 1; i < N; ++i) s.value[i] = Rule::ClipAdvance(i, s.value[i], s.step[i], -xLeft);

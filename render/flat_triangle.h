@@ -1,5 +1,19 @@
 #pragma once
+#include "render/edge_walk.h"
 #include "scene/state.h"
 
 // Render mode 0: one colour per face, depth in 16.16.
 void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth);
+
+// One row of a flat face. Each end is (x in 24.8, depth in 16.16); the
+// long-edge end comes first.
+void DrawFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, uint32_t faceColor,
+                  ColorBuffer& color, DepthBuffer& depth);
+
+// Span steps 1 to 7 of a flat row; false when it draws nothing.
+bool SetupFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, SpanSetup<2>& span);
+
+// The pixel loops after span setup, by instruction set; DrawFlatSpan picks
+// the widest the processor has. Both give every pixel the scalar rule's values.
+void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
+void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);

@@ -1,0 +1,106 @@
+#include "render/flat_triangle.h"
+
+#include "render/simd.h"
+
+namespace {
+
+// Depth (quantity 1) is 16.16 here, the only filler that keeps 16 fraction
+// bits; edge x stays 24.8.
+struct FlatRule : DefaultFillRule {
+  static int32_t Enter(int i, int16_t v) { return EnterFixed(v, i == 1 ? kFrac16_16 : kFrac24_8); }
+  static int32_t EdgeSlope(int i, int16_t delta, int16_t dy) {
+    return TruncatingSlope(delta, dy, i == 1 ? kFrac16_16 : kFrac24_8);
+  }
+};
+
+// The one to seven pixels after the last group, one at a time, continuing
+// the depth sequence from offset k.
+inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, uint32_t* color, int32_t* depth) {
+  int32_t z = AdvanceFixed(span.value[1], span.step[1], k);
+  for (; k < span.count; ++k) {
+    if (z < depth[k]) {
+      depth[k] = z;
+      color[k] = pixel;
+    }
+    z = WrapAdd32(z, span.step[1]);
+  }
+}
+
+inline void FillFlatSpan(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+  if (simd::HasAvx2())
+    FillFlatSpanAvx2(span, pixel, color, depth);
+  else
+    FillFlatSpanSse41(span, pixel, color, depth);
+}
+
+}  // namespace
+
+void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+  using namespace simd;
+  const int32_t start = span.row * kScreenWidth + span.left;
+  uint32_t* const c = color.pixels + start;
+  int32_t* const z = depth.cells + start;
+  const I32x4 colour = Splat(static_cast<int32_t>(pixel));
+  const I32x4 step = Splat(WrapMul32(span.step[1], 4));
+  I32x4 candidate = Ramp(span.value[1], span.step[1]);
+  int32_t k = 0;
+  for (; k + 4 <= span.count; k += 4) {
+    const I32x4 stored = Load(z + k);
+    const I32x4 pass = LessThan(candidate, stored);
+    if (LaneBits(pass) != 0) {
+      Store(z + k, Select(pass, candidate, stored));
+      Store(c + k, Select(pass, colour, Load(c + k)));
+    }
+    candidate = Add(candidate, step);
+  }
+  FillFlatTail(span, k, pixel, c, z);
+}
+
+ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color,
+                                        DepthBuffer& depth) {
+#if ORBIS_HAVE_AVX2
+  using namespace simd::avx2;
+  const int32_t start = span.row * kScreenWidth + span.left;
+  uint32_t* const c = color.pixels + start;
+  int32_t* const z = depth.cells + start;
+  const I32x8 colour = Splat(static_cast<int32_t>(pixel));
+  const I32x8 step = Splat(WrapMul32(span.step[1], 8));
+  I32x8 candidate = Ramp(span.value[1], span.step[1]);
+  int32_t k = 0;
+  for (; k + 8 <= span.count; k += 8) {
+    const I32x8 stored = Load(z + k);
+    const I32x8 pass = LessThan(candidate, stored);
+    if (LaneBits(pass) != 0) {
+      Store(z + k, Select(pass, candidate, stored));
+      Store(c + k, Select(pass, colour, Load(c + k)));
+    }
+    candidate = Add(candidate, step);
+  }
+  FillFlatTail(span, k, pixel, c, z);
+#else
+  FillFlatSpanSse41(span, pixel, color, depth);
+#endif
+}
+
+bool SetupFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, SpanSetup<2>& span) {
+  return SetupSpan<2, FlatRule>(row, longEnd, shortEnd, span);
+}
+
+void DrawFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, uint32_t faceColor,
+                  ColorBuffer& color, DepthBuffer& depth) {
+  SpanSetup<2> span;
+  if (SetupFlatSpan(row, longEnd, shortEnd, span)) FillFlatSpan(span, faceColor | 0xFF000000u, color, depth);
+}
+
+void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth) {
+  SetupVertex<2> corner[3];
+  for (int i = 0; i < 3; ++i) corner[i] = {v[i].y, {v[i].x, v[i].depth}};
+  SortByRow(corner);
+  if (IsTriviallyRejected(corner)) return;
+  // The fourth byte is forced on whatever the face colour carried.
+  const uint32_t pixel = faceColor | 0xFF000000u;
+  WalkEdges<2, FlatRule>(corner, [&](int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd) {
+    SpanSetup<2> span;
+    if (SetupSpan<2, FlatRule>(row, longEnd, shortEnd, span)) FillFlatSpan(span, pixel, color, depth);
+  });
+}
