@@ -27,9 +27,6 @@ constexpr long double kTubeRadius = 19.615L;
 constexpr long double kAxisX = -3.846154L;
 constexpr long double kAxisY = -2.071006L;
 
-// Where file vertex 0 sits: fixes the phase of every ring's circle.
-constexpr long double kVertex0[3] = {56.25902L, -2.08192L, 32.36514L};
-
 struct Vec {
   long double x, y, z;
 };
@@ -53,37 +50,36 @@ Vec RingCentre(long double t) {
   return {kAxisX + distance * cosl(phi), kAxisY + distance * sinl(phi), height};
 }
 
-// Unit tangent of the centre line, by a symmetric difference small enough to
-// be exact to float precision.
+// Unit tangent of the centre line over a short forward step, a ten-thousandth
+// of the knot. The rings of the shipped model lie at right angles to this
+// chord rather than to the exact tangent (0.02 degrees apart): that is what
+// puts its vertex 0 at (56.25902, -2.08192, 32.36514).
 Vec RingTangent(long double t) {
-  const long double h = 1.0e-6L;
-  return Normalize(RingCentre(t + h) - RingCentre(t - h));
+  const long double step = kSegments / 10000.0L;
+  return Normalize(RingCentre(t + step) - RingCentre(t));
 }
 
-// The plane of a ring is at right angles to the tangent; its in-plane axes
-// come from the tangent and the fixed vertical, so the frame closes up after
-// the last ring without any correction.
+// A ring's in-plane axes: `out` points away from the knot's centre (the
+// object origin, on the axis at height 0), made square to the tangent, and
+// `across` = tangent x out. The frame depends only on the ring's own point, so
+// ring 120 comes back onto ring 0 with no twist to correct.
 struct RingFrame {
-  Vec centre, side, up;
+  Vec centre, out, across;
 };
 RingFrame FrameOfRing(int ring) {
   const Vec tangent = RingTangent(ring);
-  const Vec side = Normalize(Cross(tangent, Vec{0.0L, 0.0L, 1.0L}));
-  const Vec up = Cross(tangent, side);
-  return {RingCentre(ring), side, up};
+  const Vec centre = RingCentre(ring);
+  const Vec radial = centre - Vec{kAxisX, kAxisY, 0.0L};
+  const Vec out = Normalize(radial - tangent * Dot(radial, tangent));
+  return {centre, out, Cross(tangent, out)};
 }
 
-// Vertex s of a ring steps clockwise when seen along the tangent, so that
-// (B - A) x (C - B) of every face points out of the tube.
-Vec RingVertex(const RingFrame& f, long double phase, int s) {
-  const long double a = phase - 30.0L * s * kDegree;
-  return f.centre + f.side * (kTubeRadius * cosl(a)) + f.up * (kTubeRadius * sinl(a));
-}
-
-long double PhaseOfVertex0() {
-  const RingFrame f = FrameOfRing(0);
-  const Vec d = Vec{kVertex0[0], kVertex0[1], kVertex0[2]} - f.centre;
-  return atan2l(Dot(d, f.up), Dot(d, f.side));
+// Vertex 0 of every ring lies along `across`; vertex s is 30 degrees further
+// round each time, clockwise seen along the tangent, so that (B - A) x (C - B)
+// of every face points out of the tube.
+Vec RingVertex(const RingFrame& f, int s) {
+  const long double a = (90.0L - 30.0L * s) * kDegree;
+  return f.centre + f.out * (kTubeRadius * cosl(a)) + f.across * (kTubeRadius * sinl(a));
 }
 
 // Little-endian chunk writer; a chunk's length is patched when it is closed.
@@ -124,11 +120,10 @@ class ChunkWriter {
 void WriteVertexList(ChunkWriter& w) {
   const size_t list = w.Open(0x4110);
   w.U16(kRings * kRingVertices);
-  const long double phase = PhaseOfVertex0();
   for (int r = 0; r < kRings; ++r) {
     const RingFrame f = FrameOfRing(r);
     for (int s = 0; s < kRingVertices; ++s) {
-      const Vec v = RingVertex(f, phase, s);
+      const Vec v = RingVertex(f, s);
       w.F32(v.x);
       w.F32(v.y);
       w.F32(v.z);
