@@ -3,6 +3,9 @@
 // Integer conversions round to nearest, ties to even (the default rounding
 // mode), never by a cast; signed wrap-around goes through unsigned arithmetic
 // because signed overflow is undefined behaviour.
+// rintl rounds as nearbyintl does in the default mode but skips the saving
+// and restoring of the floating-point environment (about 40 times faster);
+// the only difference, the inexact flag, is never read.
 #include <cmath>
 #include <cstdint>
 
@@ -11,14 +14,14 @@
 // of the original x87 code yields for an unrepresentable value.
 inline int16_t RoundToInt16(long double v) {
   if (!(v > -32768.5L && v < 32767.5L)) return INT16_MIN;
-  return static_cast<int16_t>(std::nearbyintl(v));
+  return static_cast<int16_t>(std::rintl(v));
 }
 
 // Round to the nearest integer, ties to even; outside int32 or NaN gives
 // INT32_MIN (the processor's "integer indefinite" result).
 inline int32_t RoundToInt32(long double v) {
   if (!(v > -2147483648.5L && v < 2147483647.5L)) return INT32_MIN;
-  return static_cast<int32_t>(std::nearbyintl(v));
+  return static_cast<int32_t>(std::rintl(v));
 }
 
 // Single-precision form, for the per-pixel and per-edge increments that are
