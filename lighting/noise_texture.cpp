@@ -1,0 +1,30 @@
+#include "lighting/random.h"
+#include "lighting/textures.h"
+
+namespace {
+
+constexpr uint32_t kIndexMask = kMapTexels - 1;  // neighbours wrap over the whole texture, not per row
+constexpr int kBlurPasses = 4;
+
+}  // namespace
+
+void FillNoiseTexture(uint16_t& randomState, Image8& noise) {
+  for (uint8_t& texel : noise.texels) texel = static_cast<uint8_t>(NextRandom(randomState, 0, 255));
+}
+
+void BlurNoiseOnce(Image8& noise) {
+  // In place: the left and upper neighbours already hold this pass's values
+  // (except across the wrap at the start), the right and lower ones the last
+  // pass's. The texel's own value does not enter its average.
+  uint8_t* n = noise.texels;
+  for (uint32_t i = 0; i < kMapTexels; ++i) {
+    const uint32_t sum = n[(i - 1) & kIndexMask] + n[(i + 1) & kIndexMask] + n[(i - kMapSize) & kIndexMask] +
+                         n[(i + kMapSize) & kIndexMask];
+    n[i] = static_cast<uint8_t>(sum >> 2);
+  }
+}
+
+void BuildNoiseTexture(uint16_t& randomState, Image8& noise) {
+  FillNoiseTexture(randomState, noise);
+  for (int pass = 0; pass < kBlurPasses; ++pass) BlurNoiseOnce(noise);
+}

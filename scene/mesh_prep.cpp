@@ -1,0 +1,86 @@
+#include "scene/mesh_prep.h"
+
+#include <cmath>
+
+#include "scene/numeric.h"
+#include "scene/vector_ops.h"
+
+namespace {
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr long double kTwoPi = 2.0L * kPi;
+
+bool IsFaceTerminator(const Face& face) {
+  return face.a == kFaceTerminatorIndex && face.b == kFaceTerminatorIndex;
+}
+
+// Each sum is formed in extended precision and stored as a float at once.
+void AddToVector(Vector3& sum, const Vector3& term) {
+  sum.x = StoreFloat(static_cast<long double>(sum.x) + term.x);
+  sum.y = StoreFloat(static_cast<long double>(sum.y) + term.y);
+  sum.z = StoreFloat(static_cast<long double>(sum.z) + term.z);
+}
+
+}  // namespace
+
+void ComputeFaceNormals(MeshStore& mesh) {
+  // The terminator ends the list; the capacity bound only guards a store
+  // that was never given one.
+  for (int j = 0; j < kMaxFaces && !IsFaceTerminator(mesh.faces[j]); ++j) {
+    const Face& face = mesh.faces[j];
+    // The second edge runs from B to C, not from A to C.
+    const Vector3 e1 = SubtractVectors(mesh.vertices[face.a], mesh.vertices[face.b]);
+    const Vector3 e2 = SubtractVectors(mesh.vertices[face.b], mesh.vertices[face.c]);
+    Vector3 n = CrossProduct(e1, e2);
+    NormalizeVector(n);
+    mesh.faceNormals[j] = n;
+  }
+}
+
+// One pass over the faces instead of one per vertex: every vertex still
+// receives the normals of its faces in face order, so each float sum is the
+// same. A face naming a vertex at two corners adds its normal once.
+void ComputeVertexNormals(MeshStore& mesh) {
+  const int vertexCount = mesh.vertexCount;
+  uint16_t useCount[kMaxVertices] = {};
+  for (int i = 0; i < vertexCount; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
+
+  // There is one face normal per face, so at most kMaxFaces faces count.
+  const int faceCount = mesh.faceCount < kMaxFaces ? mesh.faceCount : kMaxFaces;
+  for (int j = 0; j < faceCount; ++j) {
+    const Face& face = mesh.faces[j];
+    const Vector3& normal = mesh.faceNormals[j];
+    const uint16_t corners[3] = {face.a, face.b, face.c};
+    for (int corner = 0; corner < 3; ++corner) {
+      const uint16_t index = corners[corner];
+      const bool repeated = (corner >= 1 && index == corners[0]) || (corner == 2 && index == corners[1]);
+      // An index past vertexCount names no vertex the per-vertex loop would visit.
+      if (repeated || index >= vertexCount) continue;
+      AddToVector(mesh.vertexNormals[index], normal);
+      ++useCount[index];
+    }
+  }
+
+  for (int i = 0; i < vertexCount; ++i) {
+    Vector3& n = mesh.vertexNormals[i];
+    const int k = useCount[i];
+    if (k == 0) continue;  // no face uses it: it keeps the zero vector and is never drawn
+    // Dividing before normalising changes the last bits; the result depends on it.
+    n = {StoreFloat(n.x / static_cast<long double>(k)), StoreFloat(n.y / static_cast<long double>(k)),
+         StoreFloat(n.z / static_cast<long double>(k))};
+    NormalizeVector(n);
+  }
+}
+
+void ComputeSphericalTexCoords(MeshStore& mesh, const ViewSettings& view) {
+  const long double halfWidth = view.mapHalfWidth;
+  const long double halfHeight = view.mapHalfHeight;
+  for (int i = 0; i < mesh.vertexCount; ++i) {
+    const long double x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
+    // r is the full length of the position, so v covers only a quarter of the map.
+    const long double r = std::sqrt(x * x + (y * y + z * z));
+    const long double u = std::atan2(x, z) / kTwoPi * halfWidth + halfWidth;
+    const long double v = std::atan2(y, r) / kPi * halfHeight + halfHeight;
+    mesh.texCoords[i] = {RoundToInt16(u), RoundToInt16(v)};
+  }
+}
