@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "fill_model.h"
+#include "render/simd.h"
+#include "render/modulated_triangle.h"
+
+namespace {
+
+using fill_model::Screen;
+
+// A pixel by the rule: depth test, then each texel byte times the integer
+// part of its channel (clamped to 0..255), floor(t x c / 256); fourth byte 0.
+auto ModulatedPixel(const Image32& texture, Screen& screen) {
+  return [&texture, &screen](int32_t x, int32_t y, const int32_t* q) {
+    const int at = y * kScreenWidth + x;
+    if (q[kModulatedDepth] < screen.depth->cells[at]) {
+      screen.depth->cells[at] = q[kModulatedDepth];
+      const uint32_t texel = texture.texels[fill_model::TexelIndex(q[kModulatedU], q[kModulatedV])];
+      uint32_t pixel = 0;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t shade = static_cast<uint32_t>(std::clamp(q[kModulatedBlue + c] >> 8, 0, 255));
+        pixel |= ((((texel >> (8 * c)) & 0xFF) * shade) >> 8) << (8 * c);
+      }
+      screen.color->pixels[at] = pixel;
+    }
+  };
+}
+
+struct ModulatedFace {
+  ScreenVertex v[3];
+  TexCoord tex[3];
+  ShadeColor shade[3];
+};
+
+// The filler by its rules; colours and coordinates enter as unsigned 16-bit values.
+void ModelModulatedTriangle(const ModulatedFace& f, const Image32& texture, Screen& screen) {
+  fill_model::Vertex<kModulatedCount> m[3];
+  for (int i = 0; i < 3; ++i)
+    m[i] = {f.v[i].y,
+            {f.v[i].x, f.v[i].depth, static_cast<int16_t>(f.shade[i].blue), static_cast<int16_t>(f.shade[i].green),
+             static_cast<int16_t>(f.shade[i].red), f.tex[i].u, f.tex[i].v}};
+  auto enter = [](int i, int16_t q) {
+    return i >= kModulatedBlue ? EnterFixed(static_cast<uint16_t>(q), 8) : EnterFixed(q, 8);
+  };
+  fill_model::DrawTriangle<kModulatedCount>(m, enter, ModulatedPixel(texture, screen));
+}
+
+void Draw(const ModulatedFace& f, const Image32& texture, Screen& screen) {
+  DrawModulatedTriangle(f.v, f.tex, f.shade, texture, *screen.color, *screen.depth);
+}
+
+std::unique_ptr<Image32> MakeSolidTexture(uint32_t texel) {
+  auto image = std::make_unique<Image32>();
+  std::fill(std::begin(image->texels), std::end(image->texels), texel);
+  return image;
+}
+
+// A span of constant colour and coordinates, from column 10 to 19 of row 4.
+uint32_t ConstantSpanPixel(const Image32& texture, ShadeColor shade, int32_t u, int32_t v) {
+  Screen screen;
+  screen.Reset();
+  EdgeValues<kModulatedCount> a{{10 * 256, 0, shade.blue * 256, shade.green * 256, shade.red * 256, u, v}};
+  EdgeValues<kModulatedCount> b = a;
+  b.q[0] = 20 * 256;
+  DrawModulatedSpan(4, a, b, texture, *screen.color, *screen.depth);
+  for (int x = 11; x < 20; ++x) EXPECT_EQ(screen.color->pixels[4 * 800 + x], screen.color->pixels[4 * 800 + 10]);
+  EXPECT_EQ(screen.depth->cells[4 * 800 + 20], kDepthReset);
+  return screen.color->pixels[4 * 800 + 10];
+}
+
+}  // namespace
+
+TEST(ModulatedTriangleTest, TexelTimesColourFloorsEachChannel) {
+  struct Case {
+    uint32_t texel;
+    ShadeColor shade;
+    uint32_t pixel;
+  };
+  const Case cases[] = {
+      {0xFFFFFFFF, {200, 100, 50}, 0x003163C7},  // white: c - 1 in every channel, fourth byte 0
+      {0x00FF0000, {200, 100, 50}, 0x00310000},  // red stripe texel: red c_r - 1 only
+      {0x00FF0000, {255, 255, 255}, 0x00FE0000},
+      {0x00FF0000, {90, 80, 1}, 0x00000000},     // c_r = 1 gives 0
+      {0x00FF0000, {90, 80, 0}, 0x00000000},
+      {0x00FF4D00, {255, 0, 128}, 0x007F0000},   // a zero texel channel and a zero colour channel
+      {0x12808080, {128, 64, 2}, 0x00012040},    // 128 x 128 / 256 = 64, 128 x 64 / 256 = 32, 128 x 2 / 256 = 1
+  };
+  for (const Case& c : cases) {
+    const auto texture = MakeSolidTexture(c.texel);
+    EXPECT_EQ(ConstantSpanPixel(*texture, c.shade, 200 * 256, 250 * 256), c.pixel) << std::hex << c.texel;
+    // The same through the triangle setup: equal corners, equal pixels.
+    Screen screen;
+    screen.Reset();
+    const ModulatedFace f = {{{-30, 20, 5}, {500, 60, 9}, {100, 300, 1}},
+                             {{140, 200}, {140, 200}, {140, 200}},
+                             {c.shade, c.shade, c.shade}};
+    Draw(f, *texture, screen);
+    int drawn = 0;
+    for (int i = 0; i < kScreenPixels; ++i)
+      if (screen.depth->cells[i] != kDepthReset) {
+        ++drawn;
+        ASSERT_EQ(screen.color->pixels[i], c.pixel) << i;
+      }
+    EXPECT_GT(drawn, 50000);
+  }
+}
+
+TEST(ModulatedTriangleTest, HalfOfAnEdgeColourCarriesIntoTheSpanSlope) {
+  // The long edge runs from blue 0 to blue 255 over two rows and hands row 1
+  // the value 127.5; the span to blue 0 at column 255 then has slope -128,
+  // so columns 0, 1, 2 carry 127.5, 127.0, 126.5. With the half dropped they
+  // would carry 127, 126.5, 126.0.
+  const auto white = MakeSolidTexture(0xFFFFFFFF);
+  Screen screen;
+  screen.Reset();
+  const ModulatedFace f = {{{0, 0, 0}, {255, 1, 0}, {0, 2, 0}},
+                           {{300, 300}, {300, 300}, {300, 300}},
+                           {{0, 0, 0}, {0, 0, 0}, {255, 0, 0}}};
+  Draw(f, *white, screen);
+  const uint32_t* row = screen.color->pixels + 800;
+  EXPECT_EQ(row[0], 126u);  // white under 127 gives 126
+  EXPECT_EQ(row[1], 126u);
+  EXPECT_EQ(row[2], 125u);
+  EXPECT_EQ(screen.depth->cells[0], kDepthReset);  // row 0 is an empty span
+}
+
+TEST(ModulatedTriangleTest, CoordinatesFloorToTheirTexel) {
+  // u = 384.5, v = 191.99 (191.98828 in 24.8) reads row 191, column 384.
+  auto texture = MakeSolidTexture(0);
+  texture->texels[191 * 512 + 384] = 0x00FFFFFF;
+  EXPECT_EQ(ConstantSpanPixel(*texture, {255, 255, 255}, 384 * 256 + 128, 49149), 0x00FEFEFEu);
+  EXPECT_EQ(ConstantSpanPixel(*texture, {255, 255, 255}, 384 * 256 + 128, 49152), 0u);  // 192.0: the next row
+}
+
+TEST(ModulatedTriangleTest, NegativeCoordinatesEnterAsUnsignedValues) {
+  // u = -256 enters as 65280: column 65280 of row 10 spills 127 rows on, to
+  // row 137, column 256 (a signed entry would read row 9, column 256).
+  auto texture = MakeSolidTexture(0);
+  texture->texels[137 * 512 + 256] = 0x00FFFFFF;
+  Screen screen;
+  screen.Reset();
+  const ModulatedFace f = {{{10, 10, 0}, {90, 12, 0}, {30, 60, 0}},
+                           {{-256, 10}, {-256, 10}, {-256, 10}},
+                           {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}}};
+  Draw(f, *texture, screen);
+  EXPECT_EQ(screen.color->pixels[30 * 800 + 30], 0x00FEFEFEu);
+}
+
+TEST(ModulatedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
+  std::vector<fill_model::SpanFill<kModulatedCount>> forms = {FillModulatedSpanSse41, FillModulatedSpan};
+  if (simd::HasAvx2()) forms.push_back(FillModulatedSpanAvx2);
+  for (uint32_t seed : {1u, 2u, 3u})
+    EXPECT_EQ(fill_model::CompareSpanForms<kModulatedCount>(seed, 20000, kModulatedDepth,
+                                                            {kModulatedU, kModulatedV}, FillModulatedSpanScalar,
+                                                            forms),
+              "")
+        << "seed " << seed;
+}
+
+namespace {
+
+int16_t RandomInt16(std::mt19937& rng, int32_t low, int32_t high) {
+  return static_cast<int16_t>(low + static_cast<int32_t>(rng() % static_cast<uint32_t>(high - low + 1)));
+}
+uint16_t RandomUint16(std::mt19937& rng, uint32_t high) { return static_cast<uint16_t>(rng() % (high + 1)); }
+
+// Faces drawn one over another into the same screens, filler against model;
+// returns the number of pixels drawn, or -1 at the first difference.
+template <class MakeFace>
+int DrawManyAndCompare(uint32_t seed, int faces, MakeFace makeFace) {
+  std::mt19937 rng(seed);
+  const auto texture = fill_model::MakeRandomTexture(rng);
+  Screen drawn, model;
+  drawn.Reset();
+  for (auto& d : drawn.depth->cells) d = static_cast<int32_t>(rng() % (4000 * 256)) - 2000 * 256;
+  model.CopyFrom(drawn);
+  for (int n = 0; n < faces; ++n) {
+    const ModulatedFace f = makeFace(rng);
+    Draw(f, *texture, drawn);
+    ModelModulatedTriangle(f, *texture, model);
+    if (n % 16 == 15 && drawn.FirstDifference(model) >= 0) return -1;
+  }
+  if (drawn.FirstDifference(model) >= 0) return -1;
+  int changed = 0;
+  for (int i = 0; i < kScreenPixels; ++i) changed += drawn.color->pixels[i] != 0;
+  return changed;
+}
+
+}  // namespace
+
+TEST(ModulatedTriangleTest, RandomFacesMatchTheModel) {
+  // Faces around the screen with the mesh's ranges of colours and coordinates.
+  const int near = DrawManyAndCompare(31, 1500, [](std::mt19937& rng) {
+    ModulatedFace f;
+    for (int i = 0; i < 3; ++i) {
+      f.v[i] = {RandomInt16(rng, -200, 1000), RandomInt16(rng, -200, 650), RandomInt16(rng, -2000, 2000)};
+      f.tex[i] = {RandomInt16(rng, 128, 384), RandomInt16(rng, 192, 320)};
+      f.shade[i] = {RandomUint16(rng, 255), RandomUint16(rng, 255), RandomUint16(rng, 255)};
+    }
+    return f;
+  });
+  EXPECT_GT(near, 100000);
+  // Everything over its whole 16-bit range.
+  const int wide = DrawManyAndCompare(32, 800, [](std::mt19937& rng) {
+    ModulatedFace f;
+    for (int i = 0; i < 3; ++i) {
+      f.v[i] = {RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767)};
+      f.tex[i] = {RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767)};
+      f.shade[i] = {RandomUint16(rng, 65535), RandomUint16(rng, 65535), RandomUint16(rng, 65535)};
+    }
+    return f;
+  });
+  EXPECT_GT(wide, 10000);
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fill_model.h"
+#include "render/simd.h"
+#include "render/textured_triangle.h"
+
+namespace {
+
+using fill_model::Screen;
+
+// A pixel by the rule: depth test, then the texel at floor(v), floor(u).
+auto TexturedPixel(const Image32& image, Screen& screen) {
+  return [&image, &screen](int32_t x, int32_t y, const int32_t* q) {
+    const int at = y * kScreenWidth + x;
+    if (q[kTexturedDepth] < screen.depth->cells[at]) {
+      screen.depth->cells[at] = q[kTexturedDepth];
+      screen.color->pixels[at] = image.texels[fill_model::TexelIndex(q[kTexturedU], q[kTexturedV])];
+    }
+  };
+}
+
+// The filler by its rules: early exit, coordinate guard, then the plain walk.
+void ModelTexturedTriangle(const ScreenVertex v[3], const TexCoord c[3], const Image32& image, Screen& screen) {
+  bool belowRight = true, inside = true;
+  for (int i = 0; i < 3; ++i) {
+    belowRight = belowRight && v[i].y >= 450 && v[i].x >= 800;
+    inside = inside && c[i].u >= 0 && c[i].u < 512 && c[i].v >= 0 && c[i].v < 512;
+  }
+  if (belowRight || !inside) return;
+  fill_model::Vertex<4> m[3];
+  for (int i = 0; i < 3; ++i) m[i] = {v[i].y, {v[i].x, c[i].u, c[i].v, v[i].depth}};
+  fill_model::DrawTriangle<4>(m, [](int, int16_t q) { return EnterFixed(q, 8); }, TexturedPixel(image, screen));
+}
+
+int CountChangedPixels(const Screen& screen) {
+  int count = 0;
+  for (int i = 0; i < kScreenPixels; ++i) count += screen.depth->cells[i] != kDepthReset;
+  return count;
+}
+
+struct TexturedFace {
+  ScreenVertex v[3];
+  TexCoord c[3];
+};
+
+// Draws the face with the filler and with the model on fresh screens;
+// returns the number of pixels the filler drew, or -1 if the two differ.
+int DrawAndCompare(const TexturedFace& f, const Image32& image) {
+  Screen drawn, model;
+  drawn.Reset();
+  model.Reset();
+  DrawTexturedTriangle(f.v, f.c, image, *drawn.color, *drawn.depth);
+  ModelTexturedTriangle(f.v, f.c, image, model);
+  return drawn.FirstDifference(model) < 0 ? CountChangedPixels(drawn) : -1;
+}
+
+}  // namespace
+
+TEST(TexturedTriangleTest, OneCornerOutsideTheImageSkipsTheWholeFace) {
+  const auto image = fill_model::MakeIndexTexture();
+  const ScreenVertex v[3] = {{100, 50, 10}, {300, 60, 20}, {180, 200, 30}};
+  const TexturedFace inside = {{v[0], v[1], v[2]}, {{0, 0}, {511, 100}, {200, 511}}};
+  ASSERT_GT(DrawAndCompare(inside, *image), 1000);
+  const TexCoord badCorners[] = {{100, 512}, {-1, 100}, {512, 0}, {0, -1}, {-32768, 32767}};
+  for (const TexCoord bad : badCorners)
+    for (int corner = 0; corner < 3; ++corner) {
+      TexturedFace f = inside;
+      f.c[corner] = bad;
+      EXPECT_EQ(DrawAndCompare(f, *image), 0) << "u " << bad.u << " v " << bad.v << " at corner " << corner;
+    }
+}
+
+TEST(TexturedTriangleTest, FacesOffTheScreenDrawNothing) {
+  const auto image = fill_model::MakeIndexTexture();
+  const TexturedFace faces[] = {
+      {{{800, 450, 0}, {900, 500, 0}, {850, 600, 0}}, {{0, 0}, {10, 10}, {20, 0}}},   // below and right
+      {{{100, 450, 0}, {900, 460, 0}, {300, 600, 0}}, {{0, 0}, {10, 10}, {20, 0}}},   // below, reaching x < 800
+      {{{-10, 10, 0}, {-300, 50, 0}, {-1, 90, 0}}, {{0, 0}, {10, 10}, {20, 0}}},      // left
+      {{{10, -10, 0}, {300, -50, 0}, {100, -1, 0}}, {{0, 0}, {10, 10}, {20, 0}}},     // above
+      {{{900, 10, 0}, {1000, 50, 0}, {800, 90, 0}}, {{0, 0}, {10, 10}, {20, 0}}},     // right
+  };
+  for (const TexturedFace& f : faces) EXPECT_EQ(DrawAndCompare(f, *image), 0) << f.v[0].x << "," << f.v[0].y;
+}
+
+TEST(TexturedTriangleTest, CoordinatesFloorToTheirTexelWithAllFourBytes) {
+  const auto image = fill_model::MakeIndexTexture();
+  Screen screen;
+  screen.Reset();
+  // u = 300.75, v = 200.25 at every pixel of the span.
+  const EdgeValues<kTexturedCount> a{{10 * 256, 300 * 256 + 192, 200 * 256 + 64, 77}};
+  EdgeValues<kTexturedCount> b = a;
+  b.q[0] = 30 * 256;
+  DrawTexturedSpan(5, a, b, *image, *screen.color, *screen.depth);
+  const uint32_t texel = image->texels[200 * 512 + 300];
+  EXPECT_EQ(texel >> 24, ((200u * 512 + 300) * 7 + 0x35) & 0xFF);  // a fourth byte that is not 0 or 0xFF
+  for (int x = 10; x < 30; ++x) {
+    EXPECT_EQ(screen.color->pixels[5 * 800 + x], texel) << x;
+    EXPECT_EQ(screen.depth->cells[5 * 800 + x], 77) << x;
+  }
+  EXPECT_EQ(screen.color->pixels[5 * 800 + 9], 0u);
+  EXPECT_EQ(screen.color->pixels[5 * 800 + 30], 0u);  // the right end is exclusive
+}
+
+TEST(TexturedTriangleTest, LeftClipAdvancesByWholeSlopesAndEqualDepthFails) {
+  const auto image = fill_model::MakeIndexTexture();
+  Screen screen;
+  screen.Reset();
+  // Columns -3 to 2, u from 10 to 60: 10 texels per column, so column 0 reads
+  // column 40 and column 1 reads 50; depth 1000 - 2 per column.
+  const EdgeValues<kTexturedCount> shortEnd{{2 * 256, 60 * 256, 7 * 256, 1000 - 10}};
+  const EdgeValues<kTexturedCount> longEnd{{-3 * 256, 10 * 256, 7 * 256, 1000}};
+  screen.depth->cells[3 * 800 + 1] = 1000 - 8;  // equal to the depth of column 1
+  DrawTexturedSpan(3, longEnd, shortEnd, *image, *screen.color, *screen.depth);
+  EXPECT_EQ(screen.color->pixels[3 * 800 + 0], image->texels[7 * 512 + 40]);
+  EXPECT_EQ(screen.depth->cells[3 * 800 + 0], 1000 - 6);
+  EXPECT_EQ(screen.color->pixels[3 * 800 + 1], 0u);
+  EXPECT_EQ(screen.depth->cells[3 * 800 + 1], 1000 - 8);
+  EXPECT_EQ(screen.depth->cells[3 * 800 + 2], kDepthReset);
+}
+
+TEST(TexturedTriangleTest, OneSharedCoordinateShowsOneTexel) {
+  const auto image = fill_model::MakeIndexTexture();
+  Screen screen;
+  screen.Reset();
+  const ScreenVertex v[3] = {{-40, 30, 500}, {600, 10, -200}, {250, 300, 900}};
+  const TexCoord c[3] = {{123, 456}, {123, 456}, {123, 456}};
+  DrawTexturedTriangle(v, c, *image, *screen.color, *screen.depth);
+  int drawn = 0;
+  for (int i = 0; i < kScreenPixels; ++i)
+    if (screen.depth->cells[i] != kDepthReset) {
+      ++drawn;
+      ASSERT_EQ(screen.color->pixels[i], image->texels[456 * 512 + 123]) << i;
+    }
+  EXPECT_GT(drawn, 50000);
+}
+
+TEST(TexturedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
+  std::vector<fill_model::SpanFill<kTexturedCount>> forms = {FillTexturedSpanSse41, FillTexturedSpan};
+  if (simd::HasAvx2()) forms.push_back(FillTexturedSpanAvx2);
+  for (uint32_t seed : {1u, 2u, 3u})
+    EXPECT_EQ(fill_model::CompareSpanForms<kTexturedCount>(seed, 20000, kTexturedDepth, {kTexturedU, kTexturedV},
+                                                           FillTexturedSpanScalar, forms),
+              "")
+        << "seed " << seed;
+}
+
+TEST(TexturedTriangleTest, SpansWithEndsOffTheScreenMatchTheModel) {
+  std::mt19937 rng(11);
+  const auto image = fill_model::MakeRandomTexture(rng);
+  Screen drawn, model;
+  drawn.Reset();
+  model.Reset();
+  auto pixel = TexturedPixel(*image, model);
+  for (int round = 0; round < 20000; ++round) {
+    EdgeValues<kTexturedCount> a, b;
+    for (auto* end : {&a, &b}) {
+      end->q[0] = static_cast<int32_t>(rng() % (3000 * 256)) - 1000 * 256;
+      for (int i = 1; i < kTexturedCount; ++i) end->q[i] = static_cast<int32_t>(rng() % (512 * 256));
+    }
+    if (round % 4 == 0) a.q[0] = static_cast<int32_t>(rng());  // anywhere: the width wraps in 16 bits
+    const int32_t row = static_cast<int32_t>(rng() % 470) - 10;
+    DrawTexturedSpan(row, a, b, *image, *drawn.color, *drawn.depth);
+    fill_model::DrawSpan<kTexturedCount>(row, a.q, b.q, pixel);
+  }
+  EXPECT_EQ(drawn.FirstDifference(model), -1);
+  EXPECT_GT(CountChangedPixels(drawn), 100000);
+}
+
+namespace {
+
+int16_t RandomInt16(std::mt19937& rng, int32_t low, int32_t high) {
+  return static_cast<int16_t>(low + static_cast<int32_t>(rng() % static_cast<uint32_t>(high - low + 1)));
+}
+
+// Faces drawn one over another into the same screens, filler against model;
+// returns the number of pixels drawn, or -1 at the first difference.
+template <class MakeFace>
+int DrawManyAndCompare(uint32_t seed, int faces, MakeFace makeFace) {
+  std::mt19937 rng(seed);
+  const auto image = fill_model::MakeRandomTexture(rng);
+  Screen drawn, model;
+  drawn.Reset();
+  for (auto& d : drawn.depth->cells) d = static_cast<int32_t>(rng() % (4000 * 256)) - 2000 * 256;
+  model.CopyFrom(drawn);
+  for (int n = 0; n < faces; ++n) {
+    const TexturedFace f = makeFace(rng);
+    DrawTexturedTriangle(f.v, f.c, *image, *drawn.color, *drawn.depth);
+    ModelTexturedTriangle(f.v, f.c, *image, model);
+    if (n % 16 == 15 && drawn.FirstDifference(model) >= 0) return -1;
+  }
+  if (drawn.FirstDifference(model) >= 0) return -1;
+  int changed = 0;
+  for (int i = 0; i < kScreenPixels; ++i) changed += drawn.color->pixels[i] != 0;
+  return changed;
+}
+
+}  // namespace
+
+TEST(TexturedTriangleTest, RandomFacesMatchTheModel) {
+  // Faces around the screen with coordinates inside the image.
+  const int near = DrawManyAndCompare(21, 1500, [](std::mt19937& rng) {
+    TexturedFace f;
+    for (int i = 0; i < 3; ++i) {
+      f.v[i] = {RandomInt16(rng, -200, 1000), RandomInt16(rng, -200, 650), RandomInt16(rng, -2000, 2000)};
+      f.c[i] = {RandomInt16(rng, 0, 511), RandomInt16(rng, 0, 511)};
+    }
+    return f;
+  });
+  EXPECT_GT(near, 100000);
+  // The whole signed 16-bit range of positions and depths; coordinates inside
+  // the image, or anywhere (then almost every face is skipped by the guard).
+  for (const bool anyCoordinate : {false, true}) {
+    const int wide = DrawManyAndCompare(22 + anyCoordinate, 800, [anyCoordinate](std::mt19937& rng) {
+      TexturedFace f;
+      for (int i = 0; i < 3; ++i) {
+        f.v[i] = {RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767)};
+        f.c[i] = anyCoordinate ? TexCoord{RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767)}
+                               : TexCoord{RandomInt16(rng, 0, 511), RandomInt16(rng, 0, 511)};
+      }
+      return f;
+    });
+    EXPECT_GE(wide, anyCoordinate ? 0 : 10000) << anyCoordinate;
+  }
+}
