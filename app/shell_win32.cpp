@@ -1,0 +1,129 @@
+// The Windows program: one fixed window, the scene prepared once, then the
+// frame loop until WM_QUIT.
+#include <windows.h>
+
+#include "app/frame_loop.h"
+#include "app/startup.h"
+#include "app/window_proc.h"
+
+namespace {
+
+constexpr DWORD kOuterStyleForSize = 0x80C80000;  // WS_POPUP | WS_CAPTION | WS_SYSMENU
+constexpr DWORD kWindowStyle = 0x00CA0000;        // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
+constexpr char kClassName[] = "Pelvar";
+constexpr char kTitle[] = "Orbis Lumen Torquet.";
+
+Scene scene;
+WNDCLASSA windowClass;
+RECT windowRect;
+BITMAPINFOHEADER dibHeader;
+MSG message;
+HWND window;
+HDC deviceContext;
+
+// Windows starts a thread with the x87 unit rounding to a 53-bit significand;
+// every long double step must carry 64 bits as it does on Linux, or the light
+// maps and the projection round differently from the other builds.
+void UseExtendedPrecision() {
+  unsigned short control;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  control = static_cast<unsigned short>(control | 0x0300);  // precision control 11: 64 bits
+  __asm__ volatile("fldcw %0" : : "m"(control));
+}
+
+LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (HandleWindowMessage(scene, msg, wParam, ReadTimeStampSeed)) {
+    case MessageResult::kQuit:
+      PostQuitMessage(0);
+      return 0;
+    case MessageResult::kHandled:
+      return 0;
+    case MessageResult::kPassToDefault:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+[[noreturn]] void ExitSteps(UINT exitCode) {
+  ReleaseDC(window, deviceContext);
+  DestroyWindow(window);
+  ExitProcess(exitCode);
+}
+
+// Also on stderr: under a test harness nobody reads the box.
+[[noreturn]] void FailStartup() {
+  static constexpr char kLine[] = "Startup failed.\n";
+  DWORD written;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kLine, sizeof(kLine) - 1, &written, nullptr);
+  MessageBoxA(nullptr, "Startup failed.", nullptr, MB_ICONERROR);
+  ExitSteps(1);
+}
+
+struct Win32Platform {
+  void Present(const ColorBuffer& buffer) {
+    StretchDIBits(deviceContext, 0, 0, kScreenWidth, kScreenHeight, 0, 0, kScreenWidth,
+                  kScreenHeight, buffer.pixels, reinterpret_cast<const BITMAPINFO*>(&dibHeader),
+                  DIB_RGB_COLORS, SRCCOPY);
+  }
+  void Pause() { Sleep(1); }
+  bool IsMessageWaiting() { return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0; }
+  // Only 0 means WM_QUIT; an error result (-1) goes on like any message.
+  bool FetchMessage() { return GetMessageA(&message, nullptr, 0, 0) != 0; }
+  void DeliverMessage() {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  UseExtendedPrecision();
+
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+  HCURSOR cursor = LoadCursorA(nullptr, IDC_ARROW);
+
+  dibHeader.biSize = sizeof(BITMAPINFOHEADER);
+  dibHeader.biWidth = kScreenWidth;
+  dibHeader.biHeight = -kScreenHeight;  // negative: the first row in memory is the top row
+  dibHeader.biPlanes = 1;
+  dibHeader.biBitCount = 32;
+  dibHeader.biCompression = BI_RGB;
+  dibHeader.biSizeImage = 0;
+  dibHeader.biXPelsPerMeter = 0;
+  dibHeader.biYPelsPerMeter = 0;
+  dibHeader.biClrUsed = 0;
+  dibHeader.biClrImportant = 0;
+
+  // The size is asked for a popup caption window, not the style the window is
+  // created with; for a fixed frame both come out the same.
+  windowRect = {0, 0, kScreenWidth, kScreenHeight};
+  AdjustWindowRect(&windowRect, kOuterStyleForSize, FALSE);
+
+  windowClass.style = 0;
+  windowClass.lpfnWndProc = WindowProcedure;
+  windowClass.cbClsExtra = 0;
+  windowClass.cbWndExtra = 0;
+  windowClass.hInstance = module;
+  windowClass.hIcon = icon;
+  windowClass.hCursor = cursor;
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszMenuName = nullptr;
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassA(&windowClass) == 0) FailStartup();
+
+  window = CreateWindowExA(0, kClassName, kTitle, kWindowStyle, 0, 0,
+                           windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
+                           nullptr, nullptr, nullptr, nullptr);
+  if (window == nullptr) FailStartup();
+  deviceContext = GetDC(window);
+  if (deviceContext == nullptr) FailStartup();
+  ShowWindow(window, SW_SHOW);
+
+  PrepareScene(scene);
+
+  Win32Platform platform;
+  RunFrameLoop(scene, platform);
+  ExitSteps(static_cast<UINT>(message.wParam));
+}

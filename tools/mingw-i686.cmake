@@ -1,0 +1,16 @@
+# Cross-compiles the 32-bit Windows program with mingw-w64 (Debian: g++-mingw-w64-i686).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(ORBIS_MINGW_PREFIX i686-w64-mingw32)
+# The posix-threads variant if present, else the default one: either links statically.
+find_program(CMAKE_C_COMPILER NAMES ${ORBIS_MINGW_PREFIX}-gcc-posix ${ORBIS_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${ORBIS_MINGW_PREFIX}-g++-posix ${ORBIS_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${ORBIS_MINGW_PREFIX}-windres REQUIRED)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ORBIS_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
