@@ -17,10 +17,13 @@ void BlurNoiseOnce(Image8& noise) {
   // (except across the wrap at the start), the right and lower ones the last
   // pass's. The texel's own value does not enter its average.
   uint8_t* n = noise.texels;
+  // The left neighbour is carried in a register: texel 0 starts from the
+  // old last texel, every later one from the value just written.
+  uint32_t left = n[kMapTexels - 1];
   for (uint32_t i = 0; i < kMapTexels; ++i) {
-    const uint32_t sum = n[(i - 1) & kIndexMask] + n[(i + 1) & kIndexMask] + n[(i - kMapSize) & kIndexMask] +
-                         n[(i + kMapSize) & kIndexMask];
-    n[i] = static_cast<uint8_t>(sum >> 2);
+    const uint32_t others = n[(i + 1) & kIndexMask] + n[(i - kMapSize) & kIndexMask] + n[(i + kMapSize) & kIndexMask];
+    left = (left + others) >> 2;
+    n[i] = static_cast<uint8_t>(left);
   }
 }
 
