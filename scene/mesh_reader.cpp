@@ -78,8 +78,10 @@ const OpenChunk& Parent(const Walk& w) { return w.open[w.depth - 1]; }
 // whether the chunk's body is there is checked where it is used.
 bool ReadHeader(Walk& w, ChunkHeader& h) {
   const OpenChunk& parent = Parent(w);
-  if (w.size - w.p < kHeaderSize)
+  if (w.size - w.p < kHeaderSize && parent.end > w.size)
     return Fail(w, MeshReadError::kTruncated, parent.id, parent.start, parent.end - parent.start, w.size);
+  if (parent.end - w.p < kHeaderSize)
+    return Fail(w, MeshReadError::kStrayBytes, parent.id, parent.start, parent.end - parent.start, w.p);
   h.id = ReadU16(w.data + w.p);
   h.length = ReadU32(w.data + w.p + 2);
   if (h.length < kHeaderSize || h.length > parent.end - w.p)
@@ -303,6 +305,10 @@ void FormatMeshReadError(const MeshReadResult& r, char* out, size_t outSize) {
       else
         std::snprintf(out, outSize, "chunk 0x%04X at offset %u has length %u, past the end of its parent at %u",
                       id, r.offset, r.length, r.limit);
+      break;
+    case MeshReadError::kStrayBytes:
+      std::snprintf(out, outSize, "chunk 0x%04X at offset %u ends in %u bytes that hold no chunk, from offset %u", id,
+                    r.offset, r.offset + r.length - r.limit, r.limit);
       break;
     case MeshReadError::kUnterminatedName:
       std::snprintf(out, outSize, "the name of object chunk 0x%04X at offset %u has no 0 byte", id, r.offset);

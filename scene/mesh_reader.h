@@ -13,6 +13,7 @@ enum class MeshReadError : uint8_t {
   kNotA3ds,           // fewer than 6 bytes, or the first chunk is not 0x4D4D
   kTruncated,         // chunk `chunkId` at `offset` (length `length`) runs past the data's end `limit`
   kBadChunkLength,    // length below 6, or past the end of its parent at `limit`
+  kStrayBytes,        // chunk `chunkId` at `offset` ends in fewer than 6 bytes from `limit` on
   kUnterminatedName,  // the object name in chunk `offset` has no 0 byte
   kListTooShort,      // list `chunkId` at `offset` of length `length` cannot hold its `count` records
   kTooManyVertices,   // the joint mesh would have `count` vertices, more than `limit`

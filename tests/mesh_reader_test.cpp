@@ -416,6 +416,20 @@ TEST(MeshReaderTest, BrokenLengthsAndCountsAreRefused) {
   }
 }
 
+TEST(MeshReaderTest, BytesTooFewForAChunkAtTheEndOfAChunkAreRefused) {
+  auto mesh = DirtyStore();
+  const std::vector<uint8_t> data = Scene3ds([](FileBuilder& b) {
+    b.Mesh("a", 3, {{0, 1, 2}});
+    b.Raw(reinterpret_cast<const uint8_t*>("abc"), 3);
+  });
+  const MeshReadResult r = Read(data, *mesh);
+  EXPECT_EQ(r.error, MeshReadError::kStrayBytes);
+  EXPECT_EQ(r.chunkId, 0x3D3D);
+  EXPECT_EQ(Message(r), "chunk 0x3D3D at offset 6 ends in 3 bytes that hold no chunk, from offset " +
+                            std::to_string(data.size() - 3));
+  ExpectEmpty(*mesh);
+}
+
 TEST(MeshReaderTest, ObjectNameWithoutItsZeroByteIsRefused) {
   auto mesh = DirtyStore();
   const std::vector<uint8_t> data = Scene3ds([](FileBuilder& b) {
