@@ -1,0 +1,121 @@
+// One whole frame after an arbitrary key sequence. The scene is prepared
+// once per process; every input starts again from the start-up view and
+// lights, so each input alone decides what is drawn.
+//
+// Input: byte 0 is the frame counter (0..255); then a stream of operations,
+// each one byte (low three bits the kind) plus its operands:
+//   0 SPACE   1 TAB, seed = next two bytes   2 zoom in   3 zoom out
+//   4 a run of (next byte x 4 + 1) zoom-ins   5 the same run of zoom-outs
+//     (runs of a few hundred reach a scale of infinity and of zero)
+//   6 key-down of the virtual key in the next two bytes (any key, known or not)
+//   7 another message: number and wParam from the next four bytes
+// The operation byte's upper bits ask for an extra frame after it, so keys
+// also land between frames of a sequence, as in the frame loop.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/startup.h"
+#include "app/window_proc.h"
+#include "render/frame.h"
+#include "scene/state.h"
+
+namespace {
+
+constexpr int kMaxTabs = 4;    // each TAB rebuilds both light maps: keep inputs fast
+constexpr int kMaxFrames = 4;  // frames rendered per input, the last included
+
+Scene scene;
+LightTable startLights;
+uint16_t startRandomState;
+Image32* startSphereMap;
+Image32* startSpotMap;
+bool lightsChanged = false;
+uint16_t nextSeed = 0;
+
+uint16_t ReadSeed() { return nextSeed; }
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  uint8_t Byte() {
+    if (size == 0) return 0;
+    --size;
+    return *data++;
+  }
+  uint16_t Word() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
+};
+
+void Send(uint32_t message, uintptr_t wParam) {
+  HandleWindowMessage(scene, message, wParam, ReadSeed);
+  // The keyboard keeps the mode in 0..7; nothing else may move it.
+  if (scene.view.renderMode > 7) std::abort();
+}
+
+void RenderOne() {
+  RenderFrame(scene);
+  scene.frameCounter = (scene.frameCounter + 1) & 255;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  PrepareScene(scene);
+  startLights = scene.lightTable;
+  startRandomState = scene.randomState;
+  startSphereMap = new Image32(scene.sphereLightMap);
+  startSpotMap = new Image32(scene.spotLightMap);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  scene.view = ViewSettings{};
+  if (lightsChanged) {
+    scene.lightTable = startLights;
+    scene.randomState = startRandomState;
+    scene.sphereLightMap = *startSphereMap;
+    scene.spotLightMap = *startSpotMap;
+    lightsChanged = false;
+  }
+  Reader in{data, size};
+  scene.frameCounter = in.Byte();
+  int tabs = 0, frames = 0;
+  while (in.size > 0) {
+    const uint8_t op = in.Byte();
+    switch (op & 7) {
+      case 0: Send(kWmKeyDown, kVkSpace); break;
+      case 1:
+        nextSeed = in.Word();
+        if (tabs++ < kMaxTabs) {
+          Send(kWmKeyDown, kVkTab);
+          lightsChanged = true;
+        }
+        break;
+      case 2: Send(kWmKeyDown, kVkAdd); break;
+      case 3: Send(kWmKeyDown, kVkSubtract); break;
+      case 4:
+      case 5: {
+        const int count = in.Byte() * 4 + 1;
+        for (int i = 0; i < count; ++i) Send(kWmKeyDown, (op & 7) == 4 ? kVkAdd : kVkSubtract);
+        break;
+      }
+      case 6: {
+        const uint16_t key = in.Word();
+        if (key != kVkTab) Send(kWmKeyDown, key);  // TAB goes through its own capped case
+        break;
+      }
+      case 7: {
+        const uint16_t message = in.Word();
+        const uint16_t wParam = in.Word();
+        if (!(message == kWmKeyDown && wParam == kVkTab)) Send(message, wParam);
+        break;
+      }
+    }
+    if ((op & 0xC0) == 0xC0 && frames < kMaxFrames - 1) {
+      RenderOne();
+      ++frames;
+    }
+  }
+  RenderOne();
+  return 0;
+}

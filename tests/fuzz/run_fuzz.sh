@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Coverage-guided fuzzing of the program's two doors for outside input (key
+# presses and 3DS files) and of every triangle filler, with libFuzzer under
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang 14).
+#
+#   bash tests/fuzz/run_fuzz.sh --short          every target 25 s on the committed
+#                                                corpus, then the short soak (the test command)
+#   bash tests/fuzz/run_fuzz.sh --long           every target 30 min, 4 jobs each
+#   bash tests/fuzz/run_fuzz.sh --seconds N [--jobs J] [--target fuzz-frame]
+#
+# The committed corpus (tests/fuzz/corpus/<target>) is only read; what a run
+# finds goes to build/fuzz/work/<target>, crashes to build/fuzz/artifacts.
+# Add --merge to fold a run's finds back into the committed corpus (minimised).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+build=$root/build/fuzz
+
+seconds=25
+jobs=1
+short=0
+merge=0
+only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --short) short=1; seconds=25; jobs=1 ;;
+    --long) seconds=1800; jobs=4 ;;
+    --seconds) seconds=$2; shift ;;
+    --jobs) jobs=$2; shift ;;
+    --target) only=$2; shift ;;
+    --merge) merge=1 ;;
+    *) echo "usage: $0 [--short | --long | --seconds N] [--jobs J] [--target NAME] [--merge]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link" \
+    -DORBIS_SANITIZE=ON -DORBIS_FUZZ=ON \
+    -DORBIS_TESTS=OFF -DORBIS_BENCH=OFF -DORBIS_TOOLS=OFF -DORBIS_SDL_SHELL=OFF >/dev/null
+fi
+targets=$(cd "$root/tests/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//; s/_/-/g')
+[ -n "$only" ] && targets=$only
+# shellcheck disable=SC2086
+ninja -C "$build" -j4 $targets
+
+# Limits per target: a largest input and a time after which one input counts as a hang.
+max_len() {
+  case "$1" in
+    fuzz-mesh-reader | fuzz-mesh-frame) echo 65536 ;;
+    fuzz-fillers) echo 784 ;;
+    *) echo 4096 ;;
+  esac
+}
+timeout_for() {
+  case "$1" in
+    fuzz-frame | fuzz-mesh-frame) echo 20 ;;
+    *) echo 5 ;;
+  esac
+}
+# Seeds beyond the committed corpus: the embedded knot and the sample files.
+extra_seeds() {
+  case "$1" in
+    fuzz-mesh-reader | fuzz-mesh-frame)
+      echo "$root/assets"
+      [ -d /work/shared/samples/3ds ] && echo /work/shared/samples/3ds
+      ;;
+  esac
+  return 0
+}
+
+mkdir -p "$build/artifacts"
+pids=()
+for t in $targets; do
+  work=$build/work/$t
+  corpus=$root/tests/fuzz/corpus/$t
+  logs=$build/logs/$t
+  rm -rf "$logs"
+  mkdir -p "$work" "$corpus" "$logs"
+  # Whole files first, untruncated: every seed must give a result.
+  seeds=$(extra_seeds "$t" | while read -r d; do find "$d" -maxdepth 1 -type f; done)
+  if [ -n "$seeds" ]; then
+    # shellcheck disable=SC2086
+    "$build/tests/fuzz/$t" $seeds >"$logs/seeds.log" 2>&1 || { cat "$logs/seeds.log"; exit 1; }
+  fi
+  # shellcheck disable=SC2046
+  (cd "$logs" && "$build/tests/fuzz/$t" "$work" "$corpus" $(extra_seeds "$t") \
+     -max_total_time="$seconds" -timeout="$(timeout_for "$t")" -max_len="$(max_len "$t")" \
+     -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+     $([ "$jobs" -gt 1 ] && echo "-jobs=$jobs -workers=$jobs") >"$logs/main.log" 2>&1) &
+  pids+=("$!:$t")
+done
+
+status=0
+for entry in "${pids[@]}"; do
+  pid=${entry%%:*}
+  t=${entry#*:}
+  logs=$build/logs/$t
+  if wait "$pid"; then
+    execs=$(cat "$logs"/*.log | grep -a "stat::number_of_executed_units" | awk '{s+=$2} END {print s+0}')
+    last=$(cat "$logs"/*.log | grep -a -o -E "cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9a-zA-Z]+" | \
+           sort -t' ' -k2,2n -k4,4n | tail -1)
+    echo "$t: passed, $seconds s x $jobs job(s), $execs executions; largest $last"
+  else
+    echo "$t: FAILED, see $logs and $build/artifacts/$t-*"
+    cat "$logs"/*.log | grep -a -E "ERROR|SUMMARY|runtime error|Test unit written|deadly" | head -20 || true
+    status=1
+  fi
+done
+
+if [ "$merge" = 1 ] && [ "$status" = 0 ]; then
+  for t in $targets; do
+    "$build/tests/fuzz/$t" -merge=1 -max_len="$(max_len "$t")" "$root/tests/fuzz/corpus/$t" \
+      "$build/work/$t" >"$build/logs/$t.merge.log" 2>&1
+  done
+fi
+[ "$status" = 0 ] || exit 1
+
+if [ "$short" = 1 ] && [ -f tests/soak/run_soak.sh ]; then
+  bash tests/soak/run_soak.sh --short
+fi

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Soak of the headless core: orbis-soak (tests/soak/soak_core.cpp) under
+# AddressSanitizer + UndefinedBehaviorSanitizer and under valgrind memcheck.
+#
+#   bash tests/soak/run_soak.sh --short    4 x 2,500 frames (ASan+UBSan, and the same
+#                                          streams in the -O2 build: same checksums),
+#                                          valgrind 150 and 400 frames
+#   bash tests/soak/run_soak.sh --long     8 x 125,000 frames = 1,000,000 (seeds 1..8,
+#                                          in parallel), valgrind 3,000 frames
+#   options: --chunks N --frames-per-chunk N --valgrind-frames N
+#            --asan-build DIR --plain-build DIR (default: build/sanitize and build/release
+#            when they hold orbis-soak, else build/fuzz-soak-asan and build/fuzz-soak-rel)
+#
+# Chunk k uses seed k; a chunk's figures are one line of orbis-soak output.
+# Each chunk fails on any sanitizer report, on any allocation after start-up
+# or on resident memory that grows. Valgrind must report no error, and its
+# count of heap allocations must be the same after 150 and after 400 frames.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+
+chunks=4
+per_chunk=2500
+vg_frames=400
+asan=""
+plain=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --short) chunks=4; per_chunk=2500; vg_frames=400 ;;
+    --long) chunks=8; per_chunk=125000; vg_frames=3000 ;;
+    --chunks) chunks=$2; shift ;;
+    --frames-per-chunk) per_chunk=$2; shift ;;
+    --valgrind-frames) vg_frames=$2; shift ;;
+    --asan-build) asan=$2; shift ;;
+    --plain-build) plain=$2; shift ;;
+    *) echo "usage: $0 [--short | --long] [--chunks N] [--frames-per-chunk N] [--valgrind-frames N]" \
+            "[--asan-build DIR] [--plain-build DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+build_soak() {  # dir, cmake options for a new one...
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DORBIS_TESTS=OFF -DORBIS_BENCH=OFF -DORBIS_TOOLS=OFF \
+      -DORBIS_SDL_SHELL=OFF "$@" >/dev/null
+  fi
+  ninja -C "$dir" -j4 orbis-soak >/dev/null
+}
+if [ -z "$asan" ]; then
+  asan=build/fuzz-soak-asan
+  [ -x build/sanitize/tests/soak/orbis-soak ] && asan=build/sanitize
+fi
+if [ -z "$plain" ]; then
+  plain=build/fuzz-soak-rel
+  [ -x build/release/tests/soak/orbis-soak ] && plain=build/release
+fi
+build_soak "$asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DORBIS_SANITIZE=ON
+build_soak "$plain" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g"
+
+out=$root/build/soak-logs
+rm -rf "$out"
+mkdir -p "$out"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "soak: $chunks chunk(s) x $per_chunk frames, ASan+UBSan ($asan) and plain ($plain)"
+pids=()
+for k in $(seq 1 "$chunks"); do
+  "$asan/tests/soak/orbis-soak" --frames "$per_chunk" --seed "$k" >"$out/asan-$k.log" 2>&1 &
+  pids+=("$!")
+  "$plain/tests/soak/orbis-soak" --frames "$per_chunk" --seed "$k" >"$out/plain-$k.log" 2>&1 &
+  pids+=("$!")
+done
+status=0
+for p in "${pids[@]}"; do wait "$p" || status=1; done
+for k in $(seq 1 "$chunks"); do
+  echo "  seed $k asan:  $(tail -1 "$out/asan-$k.log")"
+  a=$(grep -o 'checksum [0-9a-f]*' "$out/asan-$k.log" || echo "asan none")
+  b=$(grep -o 'checksum [0-9a-f]*' "$out/plain-$k.log" || echo "plain none")
+  if [ "$a" != "$b" ]; then
+    echo "  seed $k: the -O2 build drew other bits ($b, asan $a)"
+    tail -3 "$out/plain-$k.log"
+    status=1
+  fi
+done
+if [ "$status" != 0 ]; then
+  grep -l -E "ERROR|runtime error|FAIL" "$out"/*.log | while read -r f; do echo "== $f"; head -30 "$f"; done
+  echo "soak: FAILED (logs in $out)"
+  exit 1
+fi
+
+if command -v valgrind >/dev/null; then
+  allocs=()
+  for n in 150 "$vg_frames"; do
+    log=$out/valgrind-$n.log
+    valgrind --tool=memcheck --error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite \
+      "$plain/tests/soak/orbis-soak" --frames "$n" --seed 7 >"$log" 2>&1 || {
+        echo "soak: valgrind reported errors after $n frames"; grep -E "==[0-9]+==" "$log" | head -40; exit 1; }
+    allocs+=("$(grep -o 'total heap usage: [0-9,]* allocs' "$log" | tr -dc 0-9)")
+    echo "  valgrind $n frames: $(grep -o 'ERROR SUMMARY: [0-9]* errors' "$log"), $(grep -o 'total heap usage: .*' "$log")"
+  done
+  if [ "${allocs[0]}" != "${allocs[1]}" ]; then
+    echo "soak: heap allocations grow with the frame count (${allocs[0]} vs ${allocs[1]})"
+    exit 1
+  fi
+fi
+echo "soak: passed"
