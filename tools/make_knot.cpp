@@ -51,9 +51,9 @@ Vec RingCentre(long double t) {
 }
 
 // Unit tangent of the centre line over a short forward step, a ten-thousandth
-// of the knot. The rings of the shipped model lie at right angles to this
-// chord rather than to the exact tangent (0.02 degrees apart): that is what
-// puts its vertex 0 at (56.25902, -2.08192, 32.36514).
+// of the knot. The rings are square to this chord, not to the exact tangent
+// (at most 0.06 degrees apart): the chord puts vertex 0 within 0.0003 of
+// (56.25902, -2.08192, 32.36514), where the exact tangent would miss by 0.008.
 Vec RingTangent(long double t) {
   const long double step = kSegments / 10000.0L;
   return Normalize(RingCentre(t + step) - RingCentre(t));
