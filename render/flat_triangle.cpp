@@ -27,6 +27,7 @@ inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, ui
 }
 
 inline void FillFlatSpan(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+  simd::PrefetchRowsAhead(span.row, span.left, span.count, color.pixels, depth.cells);
   if (simd::HasAvx2())
     FillFlatSpanAvx2(span, pixel, color, depth);
   else
@@ -76,7 +77,19 @@ ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel
     }
     candidate = Add(candidate, step);
   }
-  FillFlatTail(span, k, pixel, c, z);
+  if (k == span.count) return;
+  if (start + k + 8 > kScreenPixels) {
+    FillFlatTail(span, k, pixel, c, z);
+    return;
+  }
+  // The last one to seven pixels as one more group whose lanes past the
+  // span's end are masked off: those cells are read and written back unchanged.
+  const I32x8 stored = Load(z + k);
+  const I32x8 pass = And(LessThan(candidate, stored), LanesBefore(span.count - k));
+  if (LaneBits(pass) != 0) {
+    Store(z + k, Select(pass, candidate, stored));
+    Store(c + k, Select(pass, colour, Load(c + k)));
+  }
 #else
   FillFlatSpanSse41(span, pixel, color, depth);
 #endif

@@ -73,6 +73,21 @@ inline I32x4 PackPixels(I32x4 blue, I32x4 green, I32x4 red, I32x4 fourth) {
   return _mm_shuffle_epi8(planar, interleave);
 }
 
+// The buffers are larger than the second-level cache and a triangle's next
+// rows usually cover about the columns of this one: ask for those lines of
+// the row two below now, so they are near when the walk gets there.
+constexpr int32_t kPrefetchRows = 2;
+constexpr int32_t kPixelsPerLine = 16;  // 64-byte lines of 32-bit cells
+inline void PrefetchRowsAhead(int32_t row, int32_t left, int32_t count, const uint32_t* color, const int32_t* depth) {
+  const int32_t ahead = row + kPrefetchRows;
+  if (ahead >= 450) return;
+  const int32_t start = ahead * 800;
+  for (int32_t x = left & -kPixelsPerLine; x < left + count; x += kPixelsPerLine) {
+    _mm_prefetch(reinterpret_cast<const char*>(depth + start + x), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(color + start + x), _MM_HINT_T0);
+  }
+}
+
 // Whether the eight-lane paths may run on this processor (asked once).
 inline bool HasAvx2() {
 #if ORBIS_HAVE_AVX2
@@ -101,6 +116,7 @@ ORBIS_TARGET_AVX2 inline void Store(int32_t* p, I32x8 v) { _mm256_storeu_si256(r
 ORBIS_TARGET_AVX2 inline void Store(uint32_t* p, I32x8 v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 ORBIS_TARGET_AVX2 inline I32x8 Add(I32x8 a, I32x8 b) { return _mm256_add_epi32(a, b); }
+ORBIS_TARGET_AVX2 inline I32x8 And(I32x8 a, I32x8 b) { return _mm256_and_si256(a, b); }
 ORBIS_TARGET_AVX2 inline I32x8 MulLow(I32x8 a, I32x8 b) { return _mm256_mullo_epi32(a, b); }
 template <int kBits>
 ORBIS_TARGET_AVX2 inline I32x8 ShiftRightArith(I32x8 v) {
@@ -114,6 +130,11 @@ ORBIS_TARGET_AVX2 inline I32x8 Select(I32x8 mask, I32x8 yes, I32x8 no) { return 
 // {q, q + d, ..., q + 7d}, wrapping.
 ORBIS_TARGET_AVX2 inline I32x8 Ramp(int32_t q, int32_t d) {
   return Add(Splat(q), MulLow(Splat(d), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+}
+
+// Lanes 0..7 whose index is below n (all for n >= 8, none for n <= 0).
+ORBIS_TARGET_AVX2 inline I32x8 LanesBefore(int32_t n) {
+  return _mm256_cmpgt_epi32(Splat(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 // As simd::PackPixels; the narrowings work per 128-bit half, so pixels 0..3

@@ -1,0 +1,125 @@
+// Frame and span timings. A frame's figure is the median over one full turn
+// (frames 0..255), one core, default zoom and lights.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/startup.h"
+#include "render/flat_triangle.h"
+#include "render/frame.h"
+#include "render/gouraud_triangle.h"
+#include "render/simd.h"
+
+namespace {
+
+Scene& PreparedScene() {
+  static Scene* const scene = [] {
+    auto* s = new Scene;
+    PrepareScene(*s);
+    return s;
+  }();
+  return *scene;
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+  Scene& scene = PreparedScene();
+  scene.view.renderMode = static_cast<uint8_t>(state.range(0));
+  std::vector<double> frameSeconds;
+  frameSeconds.reserve(1 << 16);
+  uint32_t frame = 0;
+  for (auto _ : state) {
+    scene.frameCounter = frame;
+    const auto start = std::chrono::steady_clock::now();
+    RenderFrame(scene);
+    const auto stop = std::chrono::steady_clock::now();
+    frameSeconds.push_back(std::chrono::duration<double>(stop - start).count());
+    benchmark::DoNotOptimize(scene.colorBuffer.pixels[0]);
+    frame = (frame + 1) & 255;
+  }
+  std::nth_element(frameSeconds.begin(), frameSeconds.begin() + frameSeconds.size() / 2, frameSeconds.end());
+  state.counters["median_ms"] = frameSeconds[frameSeconds.size() / 2] * 1e3;
+  scene.view.renderMode = 0;
+  scene.frameCounter = 0;
+}
+// A multiple of 256 iterations covers whole turns.
+BENCHMARK(BM_RenderFrame)->DenseRange(0, 7)->Iterations(256 * 8)->Unit(benchmark::kMicrosecond);
+
+// Random spans of a typical frame's widths over a half-filled depth buffer.
+struct SpanCase {
+  int32_t row, longX, shortX, longZ, shortZ;
+  uint16_t blue[2], green[2], red[2];
+};
+
+std::vector<SpanCase> MakeSpans(int fracBits) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> row(0, kScreenHeight - 1), x(-20, 820), width(1, 60), depth(900, 1100),
+      channel(0, 255);
+  std::vector<SpanCase> spans(4096);
+  for (SpanCase& s : spans) {
+    s.row = row(rng);
+    s.longX = x(rng) * 256;
+    s.shortX = s.longX + width(rng) * 256;
+    s.longZ = depth(rng) << fracBits;
+    s.shortZ = depth(rng) << fracBits;
+    for (int i = 0; i < 2; ++i) {
+      s.blue[i] = static_cast<uint16_t>(channel(rng));
+      s.green[i] = static_cast<uint16_t>(channel(rng));
+      s.red[i] = static_cast<uint16_t>(channel(rng));
+    }
+  }
+  return spans;
+}
+
+std::unique_ptr<DepthBuffer> RandomDepth(int fracBits) {
+  auto depth = std::make_unique<DepthBuffer>();
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> z(900, 1100);
+  for (int32_t& cell : depth->cells) cell = z(rng) << fracBits;
+  return depth;
+}
+
+void BM_FlatSpans(benchmark::State& state) {
+  auto color = std::make_unique<ColorBuffer>();
+  const auto pristine = RandomDepth(16);
+  auto depth = std::make_unique<DepthBuffer>(*pristine);
+  const std::vector<SpanCase> spans = MakeSpans(16);
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    for (const SpanCase& s : spans) {
+      DrawFlatSpan(s.row, {{s.longX, s.longZ}}, {{s.shortX, s.shortZ}}, 0x123456, *color, *depth);
+      pixels += (s.shortX - s.longX) >> 8;
+    }
+    state.PauseTiming();
+    *depth = *pristine;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(pixels);
+}
+BENCHMARK(BM_FlatSpans)->Unit(benchmark::kMicrosecond);
+
+void BM_GouraudSpans(benchmark::State& state) {
+  auto color = std::make_unique<ColorBuffer>();
+  const auto pristine = RandomDepth(8);
+  auto depth = std::make_unique<DepthBuffer>(*pristine);
+  const std::vector<SpanCase> spans = MakeSpans(8);
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    for (const SpanCase& s : spans) {
+      const GouraudEnd a{{s.longX, s.longZ, s.blue[0] * 256, s.green[0] * 256, s.red[0] * 256}};
+      const GouraudEnd b{{s.shortX, s.shortZ, s.blue[1] * 256, s.green[1] * 256, s.red[1] * 256}};
+      DrawGouraudSpan(s.row, a, b, *color, *depth);
+      pixels += (s.shortX - s.longX) >> 8;
+    }
+    state.PauseTiming();
+    *depth = *pristine;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(pixels);
+}
+BENCHMARK(BM_GouraudSpans)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

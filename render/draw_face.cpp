@@ -1,0 +1,115 @@
+#include "render/draw_face.h"
+
+#include "render/bump_spot_stripe_triangle.h"
+#include "render/bump_spot_triangle.h"
+#include "render/flat_triangle.h"
+#include "render/gouraud_triangle.h"
+#include "render/modulated_triangle.h"
+#include "render/spot_stripe_triangle.h"
+#include "render/textured_triangle.h"
+#include "scene/numeric.h"
+
+namespace {
+
+// Factor and offset are both 255, not 256: a component of exactly +1 or -1
+// then lands on column 510 or 0, inside the 512-wide map.
+inline int16_t MapAxis(long double component, const ViewSettings& view) {
+  const long double k = view.normalMapScale;
+  return RoundToInt16(component * k + k);
+}
+
+// Unit normals give indices in 0..510 on both axes; anything else (wrapped
+// rounding results, unnormalised data) is read modulo the map size so it
+// still lands inside the map.
+inline uint32_t LightMapTexel(const Image32& map, int16_t column, int16_t row) {
+  return map.texels[static_cast<uint32_t>(row * kMapSize + column) & (kMapTexels - 1)];
+}
+
+}  // namespace
+
+MapCoord MapCoordOf(const Vector3& normal, const ViewSettings& view) {
+  return {MapAxis(normal.x, view), MapAxis(normal.y, view)};
+}
+
+ShadeColor ShadeColorOf(const Vector3& normal, const ViewSettings& view, const Image32& sphereLightMap) {
+  const MapCoord at = MapCoordOf(normal, view);
+  const uint32_t texel = LightMapTexel(sphereLightMap, at.mx, at.my);
+  return {static_cast<uint16_t>(texel & 0xFF), static_cast<uint16_t>(texel >> 8 & 0xFF),
+          static_cast<uint16_t>(texel >> 16 & 0xFF)};
+}
+
+uint32_t FaceColorOf(const Vector3& n0, const Vector3& n1, const Vector3& n2, const ViewSettings& view,
+                     const Image32& sphereLightMap) {
+  // The mean stays in extended precision; z is never needed.
+  const long double corners = view.cornerCount;
+  const long double meanX = ((static_cast<long double>(n0.x) + n1.x) + n2.x) / corners;
+  const long double meanY = ((static_cast<long double>(n0.y) + n1.y) + n2.y) / corners;
+  return LightMapTexel(sphereLightMap, MapAxis(meanX, view), MapAxis(meanY, view)) | 0xFF000000u;
+}
+
+void DrawFace(Scene& scene, const ScreenVertex v[3]) {
+  const uint16_t* const index = scene.currentFace.index;
+  const Vector3* const normals = scene.mesh.rotatedNormals;
+  const ViewSettings& view = scene.view;
+  ColorBuffer& color = scene.colorBuffer;
+  DepthBuffer& depth = scene.depthBuffer;
+
+  const auto mapCoords = [&](MapCoord map[3]) {
+    for (int i = 0; i < 3; ++i) map[i] = MapCoordOf(normals[index[i]], view);
+  };
+  const auto texCoords = [&](TexCoord tex[3]) {
+    for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
+  };
+  const auto shadeColors = [&](ShadeColor shade[3]) {
+    for (int i = 0; i < 3; ++i) shade[i] = ShadeColorOf(normals[index[i]], view, scene.sphereLightMap);
+  };
+
+  MapCoord map[3];
+  TexCoord tex[3];
+  ShadeColor shade[3];
+  switch (view.renderMode) {
+    case 0:
+      DrawFlatTriangle(v, FaceColorOf(normals[index[0]], normals[index[1]], normals[index[2]], view,
+                                      scene.sphereLightMap),
+                       color, depth);
+      return;
+    case 2: {
+      // The textured filler takes (column, row) pairs: here the normals' map positions.
+      mapCoords(map);
+      const TexCoord coord[3] = {{map[0].mx, map[0].my}, {map[1].mx, map[1].my}, {map[2].mx, map[2].my}};
+      DrawTexturedTriangle(v, coord, scene.spotLightMap, color, depth);
+      return;
+    }
+    case 3:
+      texCoords(tex);
+      mapCoords(map);
+      DrawBumpSpotTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, color, depth);
+      return;
+    case 4:
+      texCoords(tex);
+      DrawTexturedTriangle(v, tex, scene.stripeTexture, color, depth);
+      return;
+    case 5:
+      texCoords(tex);
+      shadeColors(shade);
+      DrawModulatedTriangle(v, tex, shade, scene.stripeTexture, color, depth);
+      return;
+    case 6:
+      texCoords(tex);
+      mapCoords(map);
+      DrawSpotStripeTriangle(v, tex, map, scene.spotLightMap, scene.stripeTexture, color, depth);
+      return;
+    case 7:
+      // Mode 7 reads the noise and the stripes through the same TexCoord.
+      texCoords(tex);
+      mapCoords(map);
+      DrawBumpSpotStripeTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture, color,
+                                 depth);
+      return;
+    default:
+      // Mode 1, and any value the keyboard never produces.
+      shadeColors(shade);
+      DrawGouraudTriangle(v, shade, color, depth);
+      return;
+  }
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "render/draw_face.h"
+#include "render/gouraud_triangle.h"
+
+namespace {
+
+struct MapCoordCase {
+  Vector3 normal;
+  int16_t mx, my;
+};
+
+TEST(MapCoordTest, FacesTheNormalWithFactorAndOffset255AndTiesToEven) {
+  const ViewSettings view;
+  const MapCoordCase cases[] = {
+      {{0, 0, -1}, 255, 255}, {{1, 0, 0}, 510, 255},       {{0, -1, 0}, 255, 0},
+      {{0.5f, 0, 0}, 382, 255}, {{-0.5f, 0, 0}, 128, 255}, {{-1, 1, 0}, 0, 510},
+      {{200, 0, 0}, -32768, 255},  // outside 16 bits after the scale
+  };
+  for (const MapCoordCase& c : cases) {
+    const MapCoord at = MapCoordOf(c.normal, view);
+    EXPECT_EQ(at.mx, c.mx) << c.normal.x;
+    EXPECT_EQ(at.my, c.my) << c.normal.y;
+  }
+}
+
+// A light map whose texel names its own index (and a fourth byte the
+// dispatch must not pass on), so a read shows where it went.
+std::unique_ptr<Image32> IndexMap() {
+  auto map = std::make_unique<Image32>();
+  for (uint32_t i = 0; i < kMapTexels; ++i) map->texels[i] = 0x5A000000u | i;
+  return map;
+}
+
+TEST(ShadeColorTest, TakesTheFirstThreeBytesOfTheTexel) {
+  const ViewSettings view;
+  const auto map = IndexMap();
+  const ShadeColor shade = ShadeColorOf({1, 0, 0}, view, *map);  // row 255, column 510
+  const uint32_t index = 255 * 512 + 510;
+  EXPECT_EQ(shade.blue, index & 0xFF);
+  EXPECT_EQ(shade.green, index >> 8 & 0xFF);
+  EXPECT_EQ(shade.red, index >> 16 & 0xFF);
+  // An index outside the map (not a unit normal) is read modulo its size.
+  const ShadeColor far = ShadeColorOf({10, 10, 0}, view, *map);  // 2805, 2805
+  const uint32_t wrapped = (2805u * 512 + 2805) % kMapTexels;
+  EXPECT_EQ(far.blue | far.green << 8 | far.red << 16, wrapped);
+  const ShadeColor negative = ShadeColorOf({-3, 0, 0}, view, *map);  // column -510, row 255
+  EXPECT_EQ(negative.blue | negative.green << 8 | negative.red << 16, uint32_t(255 * 512 - 510));
+}
+
+TEST(FaceColorTest, MeanNormalIsNotRenormalisedAndTheFourthByteIsSet) {
+  const ViewSettings view;
+  const auto map = IndexMap();
+  // Mean (1/3, 1/3, -1/3): 1/3 x 255 + 255 = 340.
+  EXPECT_EQ(FaceColorOf({1, 0, 0}, {0, 1, 0}, {0, 0, -1}, view, *map), 0xFF000000u | (340 * 512 + 340));
+  // A sum of (0, 0, z): the centre texel whatever z is.
+  EXPECT_EQ(FaceColorOf({0.6f, 0, 0.8f}, {-0.6f, 0.8f, 0}, {0, -0.8f, 0.6f}, view, *map),
+            0xFF000000u | (255 * 512 + 255));
+  auto black = std::make_unique<Image32>();
+  std::memset(black.get(), 0, sizeof(Image32));
+  EXPECT_EQ(FaceColorOf({0, 0, 1}, {0, 0, 1}, {0, 0, 1}, view, *black), 0xFF000000u);
+}
+
+// A scene with one face on the screen and normals whose light-map reads are known.
+struct DispatchTest : ::testing::Test {
+  std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+  ScreenVertex corner[3] = {{100, 100, 10}, {300, 120, 10}, {150, 300, 10}};
+
+  void SetUp() override {
+    for (uint32_t i = 0; i < kMapTexels; ++i) {
+      scene->sphereLightMap.texels[i] = i * 2654435761u & 0x00FFFFFF;
+      scene->spotLightMap.texels[i] = i * 40503u & 0x00FFFFFF;
+      scene->stripeTexture.texels[i] = i * 97u & 0x00FFFFFF;
+      scene->noiseTexture.texels[i] = static_cast<uint8_t>(i * 31u);
+    }
+    const Vector3 normals[3] = {{0.6f, 0, -0.8f}, {0, -0.6f, -0.8f}, {-0.28f, 0.96f, 0}};
+    for (uint16_t i = 0; i < 3; ++i) {
+      scene->mesh.rotatedNormals[i] = normals[i];
+      scene->mesh.texCoords[i] = {int16_t(10 + 100 * i), int16_t(400 - 90 * i)};
+      scene->currentFace.index[i] = i;
+      scene->currentFace.depth[i] = corner[i].depth;
+    }
+    Clear();
+  }
+  void Clear() {
+    std::memset(&scene->colorBuffer, 0, sizeof(ColorBuffer));
+    for (int32_t& d : scene->depthBuffer.cells) d = kDepthReset;
+  }
+  std::unique_ptr<ColorBuffer> Draw(uint8_t mode) {
+    Clear();
+    scene->view.renderMode = mode;
+    DrawFace(*scene, corner);
+    return std::make_unique<ColorBuffer>(scene->colorBuffer);
+  }
+  uint32_t Centre(const ColorBuffer& c) const { return c.pixels[150 * kScreenWidth + 180]; }
+};
+
+TEST_F(DispatchTest, ModeZeroDrawsTheFaceColour) {
+  const auto image = Draw(0);
+  const Vector3* n = scene->mesh.rotatedNormals;
+  EXPECT_EQ(Centre(*image), FaceColorOf(n[0], n[1], n[2], scene->view, scene->sphereLightMap));
+  EXPECT_EQ(scene->depthBuffer.cells[150 * kScreenWidth + 180], 10 << 16);
+}
+
+TEST_F(DispatchTest, ModeOneAndUnknownModesUseTheGouraudFiller) {
+  // The same as the Gouraud filler fed with the vertices' shade colours.
+  const auto image = Draw(1);
+  ShadeColor shade[3];
+  for (int i = 0; i < 3; ++i) shade[i] = ShadeColorOf(scene->mesh.rotatedNormals[i], scene->view, scene->sphereLightMap);
+  Clear();
+  DrawGouraudTriangle(corner, shade, scene->colorBuffer, scene->depthBuffer);
+  EXPECT_EQ(std::memcmp(&scene->colorBuffer, image.get(), sizeof(ColorBuffer)), 0);
+  EXPECT_NE(Centre(*image), 0u);
+  EXPECT_EQ(scene->depthBuffer.cells[150 * kScreenWidth + 180], 10 << 8);
+  for (uint8_t mode : {8, 9, 200, 255}) {
+    const auto other = Draw(mode);
+    EXPECT_EQ(std::memcmp(other.get(), image.get(), sizeof(ColorBuffer)), 0) << int(mode);
+  }
+}
+
+TEST_F(DispatchTest, ModesTwoAndFourShareOneFillerAndDifferInImageAndCoordinates) {
+  // Make mode 4 read the spot map through texture coordinates equal to the MapCoords.
+  const auto spot = Draw(2);
+  EXPECT_NE(Centre(*spot), 0u);
+  for (uint16_t i = 0; i < 3; ++i) {
+    const MapCoord at = MapCoordOf(scene->mesh.rotatedNormals[i], scene->view);
+    scene->mesh.texCoords[i] = {at.mx, at.my};
+  }
+  scene->stripeTexture = scene->spotLightMap;
+  const auto stripes = Draw(4);
+  EXPECT_EQ(std::memcmp(stripes.get(), spot.get(), sizeof(ColorBuffer)), 0);
+}
+
+TEST_F(DispatchTest, EveryModeDrawsTheFace) {
+  for (uint8_t mode = 0; mode < 8; ++mode) {
+    const auto image = Draw(mode);
+    EXPECT_LT(scene->depthBuffer.cells[150 * kScreenWidth + 180], kDepthReset) << int(mode);
+    EXPECT_EQ(image->pixels[5 * kScreenWidth + 5], 0u) << int(mode);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/startup.h"
+#include "render/frame.h"
+#include "scene/numeric.h"
+#include "span_model.h"
+
+namespace {
+
+struct ProjectionCase {
+  float scale;
+  Vector3 rotated;
+  int16_t x, y, depth;
+};
+
+TEST(ProjectVertexTest, RoundsOnceToEvenAndMarksWhatLeaves16Bits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const ProjectionCase cases[] = {
+      {10.0f, {0, 0, 0}, 400, 225, 1000},
+      {3e38f, {0, 0, 0}, 400, 225, 1000},
+      {10.0f, {0.25f, 0, 0}, 402, 225, 1000},   // 402.5 -> 402
+      {10.0f, {0.75f, 0, 0}, 408, 225, 1000},   // 407.5 -> 408
+      // The floats sit just off the ties (-0.0500000007, 0.150000006,
+      // -0.349999994): the exact product decides, where a product rounded
+      // first would land on 226.5 and 996.5.
+      {10.0f, {-0.05f, 0.15f, -0.35f}, 399, 227, 997},
+      {10.0f, {3236.7f, -3500, 3176}, 32767, -32768, 32760},
+      {10.0f, {3236.8f, -3300, 3200}, -32768, -32768, -32768},  // 32768, -32775, 33000
+      {1e30f, {1, -1, 0}, -32768, -32768, 1000},
+      {inf, {1, 0, 0}, -32768, -32768, -32768},  // 0 x inf is not a number either
+      {inf, {-1, 0, 0}, -32768, -32768, -32768},
+      {nan, {1, 2, 3}, -32768, -32768, -32768},
+      {0.0f, {1e9f, -1e9f, 5}, 400, 225, 1000},
+  };
+  for (const ProjectionCase& c : cases) {
+    ViewSettings view;
+    view.scale = c.scale;
+    const ScreenVertex v = ProjectVertex(c.rotated, view);
+    EXPECT_EQ(v.x, c.x) << c.scale << " " << c.rotated.x;
+    EXPECT_EQ(v.y, c.y) << c.scale << " " << c.rotated.y;
+    EXPECT_EQ(v.depth, c.depth) << c.scale << " " << c.rotated.z;
+  }
+}
+
+
+// A small scene of its own: random vertices and unit normals, one face per three vertices.
+std::unique_ptr<Scene> HandMadeScene(uint32_t seed, int vertexCount) {
+  auto scene = std::make_unique<Scene>();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f), component(-1.0f, 1.0f);
+  MeshStore& mesh = scene->mesh;
+  mesh.vertexCount = static_cast<uint16_t>(vertexCount);
+  mesh.faceCount = static_cast<uint16_t>(vertexCount / 3);
+  for (int i = 0; i < vertexCount; ++i) {
+    mesh.vertices[i] = {coordinate(rng), coordinate(rng), coordinate(rng)};
+    Vector3 n{component(rng), component(rng), component(rng)};
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    mesh.vertexNormals[i] = {n.x / length, n.y / length, n.z / length};
+    mesh.texCoords[i] = {static_cast<int16_t>(rng() % 512), static_cast<int16_t>(rng() % 512)};
+  }
+  for (int f = 0; f < mesh.faceCount; ++f)
+    mesh.faces[f] = {uint16_t(3 * f), uint16_t(3 * f + 1), uint16_t(3 * f + 2)};
+  mesh.faces[mesh.faceCount] = {kFaceTerminatorIndex, kFaceTerminatorIndex, 0};
+  for (uint32_t i = 0; i < kMapTexels; ++i) scene->sphereLightMap.texels[i] = i * 2654435761u & 0x00FFFFFF;
+  return scene;
+}
+
+bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+
+TEST(RenderFrameTest, FrameZeroLeavesTheMeshUnturned) {
+  auto scene = HandMadeScene(1, 300);
+  RenderFrame(*scene);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(SameBits(scene->mesh.rotatedVertices[i], scene->mesh.vertices[i])) << i;
+    ASSERT_TRUE(SameBits(scene->mesh.rotatedNormals[i], scene->mesh.vertexNormals[i])) << i;
+  }
+}
+
+// The turn as written: about X, stored as floats, then about Y from the
+// stored values; every sum in extended precision, rounded once.
+Vector3 Turn(const Vector3& p, long double angle) {
+  const float c = static_cast<float>(cosl(angle)), s = static_cast<float>(sinl(angle));
+  const float y1 = static_cast<float>((long double)p.y * c + (long double)p.z * s);
+  const float z1 = static_cast<float>((long double)p.z * c - (long double)p.y * s);
+  return {static_cast<float>((long double)p.x * c - (long double)z1 * s), y1,
+          static_cast<float>((long double)p.x * s + (long double)z1 * c)};
+}
+
+TEST(RenderFrameTest, TurnsAboutXThenYByTheCountersAngle) {
+  auto scene = HandMadeScene(2, 600);
+  for (uint32_t frame : {1u, 37u, 64u, 128u, 200u, 255u}) {
+    scene->frameCounter = frame;
+    RenderFrame(*scene);
+    const long double angle = static_cast<long double>(frame) * scene->view.angleStep;
+    for (int i = 0; i < 600; ++i) {
+      ASSERT_TRUE(SameBits(scene->mesh.rotatedVertices[i], Turn(scene->mesh.vertices[i], angle))) << frame;
+      ASSERT_TRUE(SameBits(scene->mesh.rotatedNormals[i], Turn(scene->mesh.vertexNormals[i], angle))) << frame;
+    }
+  }
+  // A quarter turn takes (1, 2, 3) to about (2, 3, 1); Y before X would give (-3, 1, -2).
+  scene->mesh.vertices[0] = {1, 2, 3};
+  scene->frameCounter = 64;
+  RenderFrame(*scene);
+  EXPECT_NEAR(scene->mesh.rotatedVertices[0].x, 2.0f, 1e-5f);
+  EXPECT_NEAR(scene->mesh.rotatedVertices[0].y, 3.0f, 1e-5f);
+  EXPECT_NEAR(scene->mesh.rotatedVertices[0].z, 1.0f, 1e-5f);
+}
+
+TEST(RenderFrameTest, ClearsBothBuffersAndRecordsTheCurrentFace) {
+  auto scene = HandMadeScene(3, 6);
+  // Both faces far off the screen: nothing is drawn, the old contents go.
+  for (int i = 0; i < 6; ++i) scene->mesh.vertices[i] = {-300.0f - i, -300.0f, float(i)};
+  std::memset(&scene->colorBuffer, 0x77, sizeof(ColorBuffer));
+  std::memset(&scene->depthBuffer, 0x01, sizeof(DepthBuffer));
+  RenderFrame(*scene);
+  for (int i = 0; i < kScreenPixels; ++i) {
+    ASSERT_EQ(scene->colorBuffer.pixels[i], 0u);
+    ASSERT_EQ(scene->depthBuffer.cells[i], kDepthReset);
+  }
+  EXPECT_EQ(scene->currentFace.index[0], 3);
+  EXPECT_EQ(scene->currentFace.index[2], 5);
+  EXPECT_EQ(scene->currentFace.depth[0], 1030);
+  EXPECT_EQ(scene->currentFace.depth[2], 1050);
+}
+
+Scene& KnotScene() {
+  static Scene* const scene = [] {
+    auto* s = new Scene;
+    PrepareScene(*s);
+    return s;
+  }();
+  return *scene;
+}
+
+// Modes 0 and 1 on the knot, against the models fed face by face with
+// corners projected from the rotated vertices and the dispatch's inputs.
+TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
+  Scene& scene = KnotScene();
+  span_model::Buffers model;
+  for (uint8_t mode : {0, 1}) {
+    for (float scale : {10.0f, 57.0f}) {
+      for (uint32_t frame : {0u, 37u, 200u}) {
+        scene.view.renderMode = mode;
+        scene.view.scale = scale;
+        scene.frameCounter = frame;
+        RenderFrame(scene);
+        std::fill_n(model.color->pixels, kScreenPixels, 0u);
+        std::fill_n(model.depth->cells, kScreenPixels, kDepthReset);
+        const MeshStore& mesh = scene.mesh;
+        for (int f = 0; f < mesh.faceCount; ++f) {
+          const uint16_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
+          span_model::Corner corner[3];
+          for (int i = 0; i < 3; ++i) {
+            const Vector3& p = mesh.rotatedVertices[index[i]];
+            const Vector3& n = mesh.rotatedNormals[index[i]];
+            const auto axis = [&](float v, int16_t offset) { return RoundToInt16((long double)v * scale + offset); };
+            const auto map = [](float v) { return RoundToInt16((long double)v * 255 + 255); };
+            const uint32_t texel = scene.sphereLightMap.texels[(map(n.y) * 512 + map(n.x)) & (kMapTexels - 1)];
+            corner[i] = {axis(p.x, 400), axis(p.y, 225),
+                         {axis(p.z, 1000), int16_t(texel & 0xFF), int16_t(texel >> 8 & 0xFF), int16_t(texel >> 16 & 0xFF)}};
+          }
+          if (mode == 0) {
+            const Vector3* n = mesh.rotatedNormals;
+            long double mean[2];
+            for (int axis = 0; axis < 2; ++axis) {
+              const auto c = [&](int i) { return (long double)(&n[index[i]].x)[axis]; };
+              mean[axis] = ((c(0) + c(1)) + c(2)) / 3;
+            }
+            const int16_t column = RoundToInt16(mean[0] * 255 + 255), row = RoundToInt16(mean[1] * 255 + 255);
+            const uint32_t colour = scene.sphereLightMap.texels[(row * 512 + column) & (kMapTexels - 1)];
+            span_model::Triangle(corner, 1, 16, [&](int32_t y, const span_model::End& a, const span_model::End& b) {
+              span_model::FlatSpan(y, a, b, colour, *model.color, *model.depth);
+            });
+          } else {
+            span_model::Triangle(corner, 4, 8, [&](int32_t y, const span_model::End& a, const span_model::End& b) {
+              span_model::GouraudSpan(y, a, b, *model.color, *model.depth);
+            });
+          }
+        }
+        ASSERT_EQ(std::memcmp(model.color.get(), &scene.colorBuffer, sizeof(ColorBuffer)), 0)
+            << int(mode) << " " << scale << " " << frame;
+        ASSERT_EQ(std::memcmp(model.depth.get(), &scene.depthBuffer, sizeof(DepthBuffer)), 0)
+            << int(mode) << " " << scale << " " << frame;
+      }
+    }
+  }
+  scene.view = ViewSettings{};
+  scene.frameCounter = 0;
+}
+
+TEST(RenderFrameTest, APreviousFrameNeverShowsThrough) {
+  Scene& scene = KnotScene();
+  scene.frameCounter = 37;
+  RenderFrame(scene);
+  auto first = std::make_unique<ColorBuffer>(scene.colorBuffer);
+  scene.frameCounter = 200;
+  scene.view.scale = 40.0f;
+  RenderFrame(scene);
+  scene.frameCounter = 37;
+  scene.view.scale = 10.0f;
+  RenderFrame(scene);
+  EXPECT_EQ(std::memcmp(first.get(), &scene.colorBuffer, sizeof(ColorBuffer)), 0);
+  scene.frameCounter = 0;
+}
+
+// Hundreds of zoom presses either way, and scales no key reaches: corners far
+// outside 16 bits, wrapped differences, infinite and NaN products. Every mode
+// must stay inside the buffers (the sanitizer build checks) and a cell left at
+// the reset depth must hold no pixel.
+TEST(RenderFrameTest, ExtremeZoomStaysInsideTheBuffers) {
+  Scene& scene = KnotScene();
+  std::vector<float> scales = {0.0f, 1e-45f, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                               3e38f};
+  float scale = 10.0f;
+  for (int press = 0; press < 500; ++press) {
+    scale *= scene.view.zoomInFactor;
+    if (press % 25 == 0 || (press > 20 && press < 60 && press % 3 == 0)) scales.push_back(scale);
+  }
+  scale = 10.0f;
+  for (int press = 0; press < 500; ++press) {
+    scale *= scene.view.zoomOutFactor;
+    if (press % 50 == 0) scales.push_back(scale);
+  }
+  for (uint8_t mode = 0; mode < 8; ++mode) {
+    for (float s : scales) {
+      scene.view.renderMode = mode;
+      scene.view.scale = s;
+      scene.frameCounter = (mode * 37u + 11u) & 255;
+      RenderFrame(scene);
+      for (int i = 0; i < kScreenPixels; ++i) {
+        if (scene.depthBuffer.cells[i] == kDepthReset) ASSERT_EQ(scene.colorBuffer.pixels[i], 0u) << int(mode) << " " << s;
+      }
+    }
+  }
+  scene.view = ViewSettings{};
+  scene.frameCounter = 0;
+}
+
+}  // namespace
