@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "lighting/light_maps.h"
+#include "lighting/light_maps_reference.h"
 #include "lighting/texel.h"
 #include "scene/numeric.h"
 
@@ -80,6 +81,12 @@ void RaiseByLight(const LightRecord& light, const ViewSettings& view, Image32& m
 }  // namespace
 
 void BuildSpotLightMap(const LightTable& table, const ViewSettings& view, Image32& map) {
+  // The table ends where the fall-off reaches 0, at the window's edge; a
+  // different radius would need entries past it.
+  if (view.spotRadius != kWindow) {
+    BuildSpotLightMapReference(table, view, map);
+    return;
+  }
   for (uint32_t& texel : map.texels) texel = 0;
   const int lightCount = VisitedLightCount(table);
   for (int i = 0; i < lightCount; ++i) RaiseByLight(table.lights[i], view, map);
