@@ -9,3 +9,19 @@ void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const 
 // The noise-displaced spot-light lookup shared with render mode 7 (values in 24.8).
 uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise,
                        const Image32& spotMap);
+
+#include "render/spot_fill.h"
+
+// One row between the long-edge end and the short-edge end (either may be left).
+void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
+                      const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth);
+
+// The pixel loop of a clipped span. The scalar form is the rule; the AVX2 form
+// gives the same bits and may only be called where CpuHasAvx2() holds.
+// FillBumpSpotSpan picks the faster one the processor runs.
+void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                      DepthBuffer& depth);
+void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                            DepthBuffer& depth);
+void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                          DepthBuffer& depth);

@@ -1,0 +1,92 @@
+// Render mode 7: the embossed spot light of mode 3 multiplied, byte by byte,
+// by the stripe texel at the noise centre position.
+#include "render/bump_spot_stripe_triangle.h"
+
+#include "render/bump_spot_triangle.h"
+#include "render/cpu_features.h"
+#include "render/spot_lanes_avx2.h"
+#include "render/texel_address.h"
+
+namespace {
+
+// Unlike every other filler, x and depth too step by slopeScale / dy, and
+// every per-pixel increment, depth included, is rounded in single precision.
+struct BumpSpotStripeRule : DefaultFillRule {
+  static int32_t EdgeSlope(int /*i*/, int16_t delta, int16_t dy) { return QuotientScaledSlope(delta, dy); }
+  static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
+    return RoundedSpanSlope(left, right, width);
+  }
+};
+
+struct BumpSpotStripeShade {
+  const Image8& noise;
+  const Image32& spotMap;
+  const Image32& stripes;
+  ORBIS_TARGET_AVX2 avx2::I32x8 operator()(avx2::I32x8 u, avx2::I32x8 v, avx2::I32x8 mx, avx2::I32x8 my,
+                                    avx2::I32x8 pass) const {
+    using namespace avx2;
+    const I32x8 light = BumpSpotTexels(u, v, mx, my, pass, noise, spotMap);
+    const I32x8 stripe = GatherTexels(stripes, WrappedTexelIndex(Floor(u), Floor(v)), pass);
+    return MultiplyTexels(light, stripe);
+  }
+};
+
+}  // namespace
+
+void FillBumpSpotStripeSpanScalar(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  const int32_t first = s.row * kScreenWidth + s.left;
+  int32_t z = s.value[kSpotDepth], u = s.value[kSpotU], v = s.value[kSpotV];
+  int32_t mx = s.value[kSpotMx], my = s.value[kSpotMy];
+  for (int32_t k = 0; k < s.count; ++k) {
+    if (z < depth.cells[first + k]) {
+      // Off the light map the pixel is black (all four bytes), whatever the
+      // stripe holds: the product with a zero texel gives exactly that.
+      const uint32_t light = BumpSpotTexel(u, v, mx, my, noise, spotMap);
+      color.pixels[first + k] = MultiplyTexels(light, stripes.texels[TexelIndex(u, v)]);
+      depth.cells[first + k] = z;
+    }
+    z = WrapAdd32(z, s.step[kSpotDepth]);
+    u = WrapAdd32(u, s.step[kSpotU]);
+    v = WrapAdd32(v, s.step[kSpotV]);
+    mx = WrapAdd32(mx, s.step[kSpotMx]);
+    my = WrapAdd32(my, s.step[kSpotMy]);
+  }
+}
+
+ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                           const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  avx2::FillSpotSpan(s, color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
+}
+
+void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                            const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  if (CpuHasAvx2())
+    FillBumpSpotStripeSpanAvx2(s, noise, spotMap, stripes, color, depth);
+  else
+    FillBumpSpotStripeSpanScalar(s, noise, spotMap, stripes, color, depth);
+}
+
+void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
+                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                            DepthBuffer& depth) {
+  SpotSpan s;
+  if (SetupSpan<kSpotCount, BumpSpotStripeRule>(row, longEnd, shortEnd, s))
+    FillBumpSpotStripeSpan(s, noise, spotMap, stripes, color, depth);
+}
+
+void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
+                                const Image8& noise, const Image32& spotMap, const Image32& stripes,
+                                ColorBuffer& color, DepthBuffer& depth) {
+  SpotVertex sorted[3];
+  EnterSpotVertices(v, tex, map, sorted);
+  SortByRow(sorted);
+  if (IsTriviallyRejected(sorted)) return;
+  const auto fill = CpuHasAvx2() ? FillBumpSpotStripeSpanAvx2 : FillBumpSpotStripeSpanScalar;
+  WalkEdges<kSpotCount, BumpSpotStripeRule>(
+      sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
+        SpotSpan s;
+        if (SetupSpan<kSpotCount, BumpSpotStripeRule>(row, longEnd, shortEnd, s))
+          fill(s, noise, spotMap, stripes, color, depth);
+      });
+}

@@ -1,0 +1,95 @@
+// Render mode 3: the spot light map read at the normal's map position, bent
+// by the slope of the noise at the pixel's texture position.
+#include "render/bump_spot_triangle.h"
+
+#include "render/cpu_features.h"
+#include "render/spot_lanes_avx2.h"
+
+namespace {
+
+// x and depth step by the common truncating rule; u, v, mx, my by the
+// single-precision reciprocal form scaled by slopeScale.
+struct BumpSpotRule : SpotSpanRule {
+  static int32_t EdgeSlope(int i, int16_t delta, int16_t dy) {
+    return i >= kSpotU ? ReciprocalScaledSlope(delta, dy) : DefaultFillRule::EdgeSlope(i, delta, dy);
+  }
+};
+
+struct BumpSpotShade {
+  const Image8& noise;
+  const Image32& spotMap;
+  ORBIS_TARGET_AVX2 avx2::I32x8 operator()(avx2::I32x8 u, avx2::I32x8 v, avx2::I32x8 mx, avx2::I32x8 my,
+                                    avx2::I32x8 pass) const {
+    return avx2::BumpSpotTexels(u, v, mx, my, pass, noise, spotMap);
+  }
+};
+
+}  // namespace
+
+uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise,
+                       const Image32& spotMap) {
+  // The map position is read as unsigned: a negative one is never inside.
+  if (mx < 0 || my < 0) return 0;
+  // The noise is one ring of bytes: neighbours past a row's end come from the
+  // next row, rows past the last from the first.
+  const uint32_t centre = (static_cast<uint32_t>(FloorFixed(v)) << 9) + static_cast<uint32_t>(FloorFixed(u));
+  const auto height = [&noise](uint32_t index) {
+    return static_cast<int32_t>(noise.texels[index & (kMapTexels - 1)]);
+  };
+  const int32_t gx = height(centre - 1) - height(centre + 1);
+  const int32_t gy = height(centre - kMapSize) - height(centre + kMapSize);
+  const int32_t column = gx + FloorFixed(mx);
+  const int32_t row = gy + FloorFixed(my);
+  if (column < 0 || column >= kMapSize || row < 0 || row >= kMapSize) return 0;
+  return spotMap.texels[row * kMapSize + column];
+}
+
+void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                            DepthBuffer& depth) {
+  const int32_t first = s.row * kScreenWidth + s.left;
+  int32_t z = s.value[kSpotDepth], u = s.value[kSpotU], v = s.value[kSpotV];
+  int32_t mx = s.value[kSpotMx], my = s.value[kSpotMy];
+  for (int32_t k = 0; k < s.count; ++k) {
+    if (z < depth.cells[first + k]) {
+      color.pixels[first + k] = BumpSpotTexel(u, v, mx, my, noise, spotMap);
+      depth.cells[first + k] = z;  // black pixels keep their depth too
+    }
+    z = WrapAdd32(z, s.step[kSpotDepth]);
+    u = WrapAdd32(u, s.step[kSpotU]);
+    v = WrapAdd32(v, s.step[kSpotV]);
+    mx = WrapAdd32(mx, s.step[kSpotMx]);
+    my = WrapAdd32(my, s.step[kSpotMy]);
+  }
+}
+
+ORBIS_TARGET_AVX2 void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                     ColorBuffer& color, DepthBuffer& depth) {
+  avx2::FillSpotSpan(s, color, depth, BumpSpotShade{noise, spotMap});
+}
+
+void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                      DepthBuffer& depth) {
+  if (CpuHasAvx2())
+    FillBumpSpotSpanAvx2(s, noise, spotMap, color, depth);
+  else
+    FillBumpSpotSpanScalar(s, noise, spotMap, color, depth);
+}
+
+void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
+                      const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
+  SpotSpan s;
+  if (SetupSpan<kSpotCount, BumpSpotRule>(row, longEnd, shortEnd, s)) FillBumpSpotSpan(s, noise, spotMap, color, depth);
+}
+
+void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
+                          const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
+  SpotVertex sorted[3];
+  EnterSpotVertices(v, tex, map, sorted);
+  SortByRow(sorted);
+  if (IsTriviallyRejected(sorted)) return;
+  const auto fill = CpuHasAvx2() ? FillBumpSpotSpanAvx2 : FillBumpSpotSpanScalar;
+  WalkEdges<kSpotCount, BumpSpotRule>(sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
+    SpotSpan s;
+    if (SetupSpan<kSpotCount, BumpSpotRule>(row, longEnd, shortEnd, s)) fill(s, noise, spotMap, color, depth);
+  });
+}

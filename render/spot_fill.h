@@ -1,0 +1,54 @@
+#pragma once
+// What the fillers of render modes 3, 6 and 7 share: the order of their six
+// walked quantities, the entry of their vertices, the two slope forms scaled
+// by slopeScale, and the byte-by-byte product of two texels.
+#include <cstdint>
+
+#include "render/edge_walk.h"
+#include "render/shading_inputs.h"
+#include "scene/state.h"
+
+// Quantities of the walk and the span: 0 = x, then depth, u, v, mx, my, all 24.8.
+enum SpotQuantity { kSpotDepth = 1, kSpotU = 2, kSpotV = 3, kSpotMx = 4, kSpotMy = 5, kSpotCount = 6 };
+using SpotVertex = SetupVertex<kSpotCount>;
+using SpotEnd = EdgeValues<kSpotCount>;
+using SpotSpan = SpanSetup<kSpotCount>;
+
+inline void EnterSpotVertices(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
+                              SpotVertex out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = {v[i].y, {v[i].x, v[i].depth, tex[i].u, tex[i].v, map[i].mx, map[i].my}};
+}
+
+// The values are entered x 256 but their edge slopes are scaled by 255, so an
+// edge advances them by delta x 255/256 over its height. The factor is the
+// fixed setting, read from the defaults because nothing ever changes it.
+constexpr float kSlopeScale = static_cast<float>(ViewSettings{}.slopeScale);
+
+// Mode 3: delta x (slopeScale / dy), through the reciprocal of dy / slopeScale,
+// every step in single precision. dy is never 0 here.
+inline int32_t ReciprocalScaledSlope(int16_t delta, int16_t dy) {
+  const float rowsPerScale = static_cast<float>(dy) / kSlopeScale;
+  const float reciprocal = 1.0f / rowsPerScale;
+  return RoundFloatToInt32(static_cast<float>(delta) * reciprocal);
+}
+
+// Mode 7: delta / (dy / slopeScale), a true single-precision division.
+inline int32_t QuotientScaledSlope(int16_t delta, int16_t dy) {
+  return RoundFloatToInt32(static_cast<float>(delta) / (static_cast<float>(dy) / kSlopeScale));
+}
+
+// Modes 3 and 6: depth steps across a span by the truncating rule, the four
+// texture values by increments rounded in single precision.
+struct SpotSpanRule : DefaultFillRule {
+  static int32_t SpanSlope(int i, int32_t left, int32_t right, int16_t width) {
+    return i >= kSpotU ? RoundedSpanSlope(left, right, width) : TruncatingSpanSlope(left, right, width);
+  }
+};
+
+// Each of the four bytes (s x t) >> 8: 255 x 255 gives 254.
+inline uint32_t MultiplyTexels(uint32_t s, uint32_t t) {
+  uint32_t product = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    product |= MultiplyColorBytes((s >> shift) & 0xFFu, (t >> shift) & 0xFFu) << shift;
+  return product;
+}

@@ -1,0 +1,82 @@
+// Render mode 6: the stripe texel at the texture position multiplied, byte
+// by byte, by the spot light texel at the normal's map position.
+#include "render/spot_stripe_triangle.h"
+
+#include "render/cpu_features.h"
+#include "render/spot_lanes_avx2.h"
+#include "render/texel_address.h"
+
+namespace {
+
+// Every lit pixel of this mode carries 255 in its fourth byte.
+constexpr uint32_t kFourthByte = 0xFF000000u;
+
+struct SpotStripeShade {
+  const Image32& spotMap;
+  const Image32& stripes;
+  ORBIS_TARGET_AVX2 avx2::I32x8 operator()(avx2::I32x8 u, avx2::I32x8 v, avx2::I32x8 mx, avx2::I32x8 my,
+                                    avx2::I32x8 pass) const {
+    using namespace avx2;
+    const I32x8 light = GatherTexels(spotMap, WrappedTexelIndex(Floor(mx), Floor(my)), pass);
+    const I32x8 stripe = GatherTexels(stripes, WrappedTexelIndex(Floor(u), Floor(v)), pass);
+    return _mm256_or_si256(MultiplyTexels(light, stripe), Splat(static_cast<int32_t>(kFourthByte)));
+  }
+};
+
+}  // namespace
+
+void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
+                              ColorBuffer& color, DepthBuffer& depth) {
+  const int32_t first = s.row * kScreenWidth + s.left;
+  int32_t z = s.value[kSpotDepth], u = s.value[kSpotU], v = s.value[kSpotV];
+  int32_t mx = s.value[kSpotMx], my = s.value[kSpotMy];
+  for (int32_t k = 0; k < s.count; ++k) {
+    if (z < depth.cells[first + k]) {
+      // The rounded increments can carry a coordinate a texel or so past its
+      // vertex values, so both reads wrap within their image.
+      const uint32_t light = spotMap.texels[TexelIndex(mx, my)];
+      const uint32_t stripe = stripes.texels[TexelIndex(u, v)];
+      color.pixels[first + k] = MultiplyTexels(light, stripe) | kFourthByte;
+      depth.cells[first + k] = z;
+    }
+    z = WrapAdd32(z, s.step[kSpotDepth]);
+    u = WrapAdd32(u, s.step[kSpotU]);
+    v = WrapAdd32(v, s.step[kSpotV]);
+    mx = WrapAdd32(mx, s.step[kSpotMx]);
+    my = WrapAdd32(my, s.step[kSpotMy]);
+  }
+}
+
+ORBIS_TARGET_AVX2 void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
+                                       ColorBuffer& color, DepthBuffer& depth) {
+  avx2::FillSpotSpan(s, color, depth, SpotStripeShade{spotMap, stripes});
+}
+
+void FillSpotStripeSpan(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                        DepthBuffer& depth) {
+  if (CpuHasAvx2())
+    FillSpotStripeSpanAvx2(s, spotMap, stripes, color, depth);
+  else
+    FillSpotStripeSpanScalar(s, spotMap, stripes, color, depth);
+}
+
+void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image32& spotMap,
+                        const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  SpotSpan s;
+  if (SetupSpan<kSpotCount, SpotSpanRule>(row, longEnd, shortEnd, s))
+    FillSpotStripeSpan(s, spotMap, stripes, color, depth);
+}
+
+void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
+                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                            DepthBuffer& depth) {
+  SpotVertex sorted[3];
+  EnterSpotVertices(v, tex, map, sorted);
+  SortByRow(sorted);
+  if (IsTriviallyRejected(sorted)) return;
+  const auto fill = CpuHasAvx2() ? FillSpotStripeSpanAvx2 : FillSpotStripeSpanScalar;
+  WalkEdges<kSpotCount, SpotSpanRule>(sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
+    SpotSpan s;
+    if (SetupSpan<kSpotCount, SpotSpanRule>(row, longEnd, shortEnd, s)) fill(s, spotMap, stripes, color, depth);
+  });
+}
