@@ -21,7 +21,8 @@ void BuildSphereLightMapReference(const LightTable& table, const ViewSettings& v
     for (int column = 0; column < kMapSize; ++column) {
       const long double a = static_cast<long double>(column - view.mapHalfWidth) / view.mapHalfWidth;
       const long double b = static_cast<long double>(row - view.mapHalfHeight) / view.mapHalfHeight;
-      const Vector3 normal = {StoreFloat(a), StoreFloat(b), StoreFloat(-std::sqrt(std::fabs(a * a + b * b - 1.0L)))};
+      const Vector3 normal = {StoreFloat(a), StoreFloat(b),
+                              StoreFloat(-std::sqrt(std::fabs(a * a + b * b - 1.0L)))};
       ChannelValues texel = {{0, 0, 0}};
       for (int i = 0; i < lightCount; ++i) {
         const LightRecord& light = table.lights[i];

@@ -17,7 +17,8 @@ void RandomizeLights(LightTable& table, uint16_t& randomState, uint16_t seed) {
     const long double z = NextRandom(randomState, 0, 1000);
     light.direction = {StoreFloat(x / 400.0L), StoreFloat(y / 400.0L),
                        StoreFloat(-z / 500.0L)};  // a draw of 0 gives -0
-    for (int16_t& specular : light.specular) specular = static_cast<int16_t>(NextRandom(randomState, 220, 255));
+    for (int16_t& specular : light.specular)
+      specular = static_cast<int16_t>(NextRandom(randomState, 220, 255));
     for (int k = 0; k < 3; ++k) {
       light.diffuse[k] = static_cast<int16_t>(NextRandom(randomState, 100, light.specular[k]));
     }

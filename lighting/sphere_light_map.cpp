@@ -95,7 +95,8 @@ void BuildSphereLightMap(const LightTable& table, const ViewSettings& view, Imag
       const __m128i blue = _mm_cvtpd_epi32(best[0]);
       const __m128i green = _mm_slli_epi32(_mm_cvtpd_epi32(best[1]), 8);
       const __m128i red = _mm_slli_epi32(_mm_cvtpd_epi32(best[2]), 16);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + column), _mm_or_si128(_mm_or_si128(blue, green), red));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + column),
+                       _mm_or_si128(_mm_or_si128(blue, green), red));
     }
   }
 }

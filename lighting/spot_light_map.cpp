@@ -37,7 +37,8 @@ void FillResponseTable(const LightRecord& light, const ViewSettings& view) {
   for (int p = 0; p < kWindow; ++p) {
     for (int k = 0; k <= p && p * p + k * k < kFloorDistanceSquared; ++k) {
       uint32_t& entry = responseBySquaredDistance[p * p + k * k];
-      if (entry == kNotYetComputed) entry = PackTexel(LightResponse(light, SpotIntensity(view, p * p + k * k)));
+      if (entry == kNotYetComputed)
+        entry = PackTexel(LightResponse(light, SpotIntensity(view, p * p + k * k)));
     }
   }
   responseBySquaredDistance[kFloorDistanceSquared] =
@@ -50,8 +51,8 @@ int SpotOffset(int texelOffset, int32_t halfSize, float direction) {
 }
 
 uint32_t MaxPerChannel(uint32_t a, uint32_t b) {
-  return static_cast<uint32_t>(
-      _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(
+      _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
 }
 
 // Raises every texel in the light's window to the light's response

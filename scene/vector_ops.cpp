@@ -5,16 +5,13 @@
 #include "scene/numeric.h"
 
 Vector3 SubtractVectors(const Vector3& a, const Vector3& b) {
-  return {StoreFloat(static_cast<long double>(b.x) - a.x),
-          StoreFloat(static_cast<long double>(b.y) - a.y),
+  return {StoreFloat(static_cast<long double>(b.x) - a.x), StoreFloat(static_cast<long double>(b.y) - a.y),
           StoreFloat(static_cast<long double>(b.z) - a.z)};
 }
 
 Vector3 CrossProduct(const Vector3& a, const Vector3& b) {
   const long double ax = a.x, ay = a.y, az = a.z;
-  return {StoreFloat(ay * b.z - az * b.y),
-          StoreFloat(az * b.x - ax * b.z),
-          StoreFloat(ax * b.y - ay * b.x)};
+  return {StoreFloat(ay * b.z - az * b.y), StoreFloat(az * b.x - ax * b.z), StoreFloat(ax * b.y - ay * b.x)};
 }
 
 void NormalizeVector(Vector3& v) {

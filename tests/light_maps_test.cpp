@@ -70,8 +70,10 @@ TEST(LightResponseTest, DefaultLightsAtKnownIntensities) {
     LightRecord light = table.lights[test.light];
     light.sharpness = test.sharpness;
     const ChannelValues values = LightResponse(light, test.c);
-    EXPECT_EQ(values.channel[0], test.blue) << "light " << test.light << " at " << static_cast<double>(test.c);
-    EXPECT_EQ(values.channel[1], test.green) << "light " << test.light << " at " << static_cast<double>(test.c);
+    EXPECT_EQ(values.channel[0], test.blue)
+        << "light " << test.light << " at " << static_cast<double>(test.c);
+    EXPECT_EQ(values.channel[1], test.green)
+        << "light " << test.light << " at " << static_cast<double>(test.c);
     EXPECT_EQ(values.channel[2], test.red) << "light " << test.light << " at " << static_cast<double>(test.c);
   }
 }

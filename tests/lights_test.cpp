@@ -72,7 +72,8 @@ std::vector<int32_t> ReplayDraws(uint16_t seed) {
     draws.push_back(NextRandom(state, 0, 1000));
     int32_t specular[3], diffuse[3];
     for (int32_t& s : specular) draws.push_back(s = NextRandom(state, 220, 255));
-    for (int k = 0; k < 3; ++k) draws.push_back(diffuse[k] = NextRandom(state, 100, static_cast<int16_t>(specular[k])));
+    for (int k = 0; k < 3; ++k)
+      draws.push_back(diffuse[k] = NextRandom(state, 100, static_cast<int16_t>(specular[k])));
     for (int k = 0; k < 3; ++k) draws.push_back(NextRandom(state, 1, static_cast<int16_t>(diffuse[k])));
   }
   return draws;
@@ -81,7 +82,8 @@ std::vector<int32_t> ReplayDraws(uint16_t seed) {
 }  // namespace
 
 TEST(RandomizeLightsTest, DrawsInOrderAndKeepsSharpnessAndFillers) {
-  for (uint16_t seed : {uint16_t{0}, uint16_t{1}, uint16_t{0x1234}, uint16_t{0x5E0A}, uint16_t{0x829C}, uint16_t{0xFFFF}}) {
+  for (uint16_t seed :
+       {uint16_t{0}, uint16_t{1}, uint16_t{0x1234}, uint16_t{0x5E0A}, uint16_t{0x829C}, uint16_t{0xFFFF}}) {
     LightTable table;
     table.lights[1].sharpness = 255;
     table.lights[2].filler1 = 77;

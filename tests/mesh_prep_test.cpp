@@ -48,7 +48,8 @@ std::vector<Vector3> LiteralVertexNormals(const MeshStore& mesh) {
       normals[i] = {0.0f, 0.0f, 0.0f};
       continue;
     }
-    Vector3 mean = {StoreFloat(s.x / static_cast<long double>(k)), StoreFloat(s.y / static_cast<long double>(k)),
+    Vector3 mean = {StoreFloat(s.x / static_cast<long double>(k)),
+                    StoreFloat(s.y / static_cast<long double>(k)),
                     StoreFloat(s.z / static_cast<long double>(k))};
     NormalizeVector(mean);
     normals[i] = mean;
@@ -76,7 +77,8 @@ TEST(FaceNormalsTest, StopsAtTheTerminatorNotAtTheCount) {
   auto mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {0, 1, 2}});
   const Vector3 untouched = {7.0f, 7.0f, 7.0f};
   for (Vector3& n : mesh->faceNormals) n = untouched;
-  mesh->faces[1] = {kFaceTerminatorIndex, kFaceTerminatorIndex, 2};  // only the first two indices mark the end
+  mesh->faces[1] = {kFaceTerminatorIndex, kFaceTerminatorIndex,
+                    2};  // only the first two indices mark the end
   ComputeFaceNormals(*mesh);
   EXPECT_TRUE(SameBits(mesh->faceNormals[0], {0.0f, 0.0f, 1.0f}));
   EXPECT_TRUE(SameBits(mesh->faceNormals[1], untouched));
@@ -86,15 +88,15 @@ TEST(FaceNormalsTest, StopsAtTheTerminatorNotAtTheCount) {
   mesh->faceNormals[0] = untouched;
   ComputeFaceNormals(*mesh);
   EXPECT_TRUE(SameBits(mesh->faceNormals[0], untouched));
-
 }
 
 TEST(VertexNormalsTest, AverageOfUsingFacesNormalisedAgain) {
   // Vertex 0 belongs to all three faces, 2 and 4 to two, 1 and 3 to one
   // each, 5 to none. No normal component is zero, so adding to the zero
   // sum changes no sign.
-  auto mesh = MakeMesh({{0, 0, 0}, {1, 0.2f, 0.1f}, {0.3f, 1, -0.2f}, {0.1f, -0.3f, 1}, {0.2f, 1, 1}, {9, 9, 9}},
-                       {{0, 1, 2}, {0, 2, 4}, {3, 4, 0}});
+  auto mesh =
+      MakeMesh({{0, 0, 0}, {1, 0.2f, 0.1f}, {0.3f, 1, -0.2f}, {0.1f, -0.3f, 1}, {0.2f, 1, 1}, {9, 9, 9}},
+               {{0, 1, 2}, {0, 2, 4}, {3, 4, 0}});
   ComputeFaceNormals(*mesh);
   ComputeVertexNormals(*mesh);
   // One face: its normal, divided by 1 and normalised again.
@@ -154,7 +156,8 @@ TEST(VertexNormalsTest, SinglePassMatchesLiteralOrderOnRandomMeshes) {
     const int vertexCount = 4 + static_cast<int>(next() % 40);
     std::vector<Vector3> vertices;
     for (int i = 0; i < vertexCount; ++i) {
-      vertices.push_back({static_cast<float>(next() % 2001) / 997.0f - 1.0f, static_cast<float>(next() % 2001) / 991.0f - 1.0f,
+      vertices.push_back({static_cast<float>(next() % 2001) / 997.0f - 1.0f,
+                          static_cast<float>(next() % 2001) / 991.0f - 1.0f,
                           static_cast<float>(next() % 2001) / 983.0f - 1.0f});
     }
     std::vector<Face> faces;
@@ -181,8 +184,12 @@ TEST(TexCoordsTest, KnownPositions) {
     int16_t u, v;
   };
   const Case cases[] = {
-      {{0, 0, 1}, 256, 256},  {{1, 0, 0}, 320, 256},  {{0, 0, -1}, 384, 256}, {{0, 1, 0}, 256, 320},
-      {{0, -1, 0}, 256, 192}, {{-1, 0, 0}, 192, 256},
+      {{0, 0, 1}, 256, 256},
+      {{1, 0, 0}, 320, 256},
+      {{0, 0, -1}, 384, 256},
+      {{0, 1, 0}, 256, 320},
+      {{0, -1, 0}, 256, 192},
+      {{-1, 0, 0}, 192, 256},
       // atan2(-0, z < 0) is -pi: the seam takes the sign of the zero.
       {{-0.0f, 0, -1}, 128, 256},
       // v uses the full length: atan2(1, sqrt(3)) = pi/6 -> 256 + 256/6 = 298.67.

@@ -21,13 +21,13 @@ TEST(NoiseTextureTest, BlurPassWorksInPlaceAndWrapsOnTheLinearIndex) {
   noise->texels[262143] = 200;
   BlurNoiseOnce(*noise);
   const uint8_t* n = noise->texels;
-  EXPECT_EQ(n[0], 50);    // its left neighbour is texel 262143, not yet updated
-  EXPECT_EQ(n[1], 12);    // the left neighbour already holds the new 50
+  EXPECT_EQ(n[0], 50);  // its left neighbour is texel 262143, not yet updated
+  EXPECT_EQ(n[1], 12);  // the left neighbour already holds the new 50
   EXPECT_EQ(n[2], 3);
   EXPECT_EQ(n[3], 0);
-  EXPECT_EQ(n[511], 50);  // its upper neighbour is texel 262143, still old
-  EXPECT_EQ(n[512], 25);  // new left (texel 511) and new upper (texel 0), 50 each
-  EXPECT_EQ(n[513], 9);   // new left 25 and new upper 12
+  EXPECT_EQ(n[511], 50);     // its upper neighbour is texel 262143, still old
+  EXPECT_EQ(n[512], 25);     // new left (texel 511) and new upper (texel 0), 50 each
+  EXPECT_EQ(n[513], 9);      // new left 25 and new upper 12
   EXPECT_EQ(n[261631], 50);  // above the bright texel, still old below it
   EXPECT_EQ(n[261632], 25);  // new left 50 and, across the wrap, texel 0 below: new 50
   EXPECT_EQ(n[262142], 50);
