@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/startup.h"
 #include "lighting/light_maps.h"
 #include "lighting/light_maps_reference.h"
 #include "lighting/lights.h"
@@ -158,5 +159,24 @@ TEST(LightMapExactnessTest, FastMapsEqualReferenceForManyTabSeeds) {
   for (uint32_t i = 0; i < kSeedSample; ++i) {
     const uint16_t seed = static_cast<uint16_t>(i * 40503u + 17u);
     ExpectSameMaps(TableForSeed(seed), "seed", seed);
+  }
+}
+
+TEST(StartUpImagesTest, PrepareSceneBuildsTheDefaultImages) {
+  // The start-up order: lights normalised before both maps, the noise drawn
+  // from the generator's initial state 0, the stripes last.
+  auto scene = std::make_unique<Scene>();
+  PrepareScene(*scene);
+  EXPECT_EQ(scene->lightTable.lights[1].direction.x, -0.40824831f);
+  EXPECT_EQ(scene->sphereLightMap.texels[256 * 512 + 256], Texel(52, 130, 95, 0));
+  EXPECT_EQ(scene->spotLightMap.texels[0], Texel(1, 23, 1, 0xFF));
+  EXPECT_EQ(scene->spotLightMap.texels[361 * 512 + 361], Texel(25, 255, 255, 0xFF));
+  EXPECT_EQ(scene->noiseTexture.texels[0], 105);
+  EXPECT_EQ(scene->noiseTexture.texels[262143], 108);
+  EXPECT_EQ(scene->stripeTexture.texels[16], 0x00FF0000u);
+  // Texture coordinates were made: none is left at the zero it started with.
+  for (int i = 0; i < scene->mesh.vertexCount; ++i) {
+    ASSERT_GE(scene->mesh.texCoords[i].u, 128) << i;
+    ASSERT_GE(scene->mesh.texCoords[i].v, 192) << i;
   }
 }
