@@ -41,7 +41,7 @@ void ComputeFaceNormals(MeshStore& mesh) {
 // receives the normals of its faces in face order, so each float sum is the
 // same. A face naming a vertex at two corners adds its normal once.
 void ComputeVertexNormals(MeshStore& mesh) {
-  const int vertexCount = mesh.vertexCount;
+  const int vertexCount = mesh.vertexCount < kMaxVertices ? mesh.vertexCount : kMaxVertices;
   uint16_t useCount[kMaxVertices] = {};
   for (int i = 0; i < vertexCount; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
 
@@ -75,7 +75,8 @@ void ComputeVertexNormals(MeshStore& mesh) {
 void ComputeSphericalTexCoords(MeshStore& mesh, const ViewSettings& view) {
   const long double halfWidth = view.mapHalfWidth;
   const long double halfHeight = view.mapHalfHeight;
-  for (int i = 0; i < mesh.vertexCount; ++i) {
+  const int vertexCount = mesh.vertexCount < kMaxVertices ? mesh.vertexCount : kMaxVertices;
+  for (int i = 0; i < vertexCount; ++i) {
     const long double x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
     // r is the full length of the position, so v covers only a quarter of the map.
     const long double r = std::sqrt(x * x + (y * y + z * z));
