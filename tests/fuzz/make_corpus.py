@@ -184,6 +184,7 @@ def main():
     write("fuzz-mesh-frame", {k: v for k, v in reader.items() if len(v) < 20000})
     write("fuzz-frame", frame_corpus())
     write("fuzz-fillers", filler_corpus())
+    write("fuzz-fillers-baseline", filler_corpus())
     return 0
 
 

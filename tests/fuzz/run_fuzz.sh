@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-build=$root/build/fuzz
+build=${ORBIS_FUZZ_BUILD:-$root/build/fuzz}  # another directory lets a long run go on while you rebuild
 
 seconds=25
 jobs=1
