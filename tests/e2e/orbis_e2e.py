@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the Orbis window programs.
+
+Each program runs on its own Xvfb display and is driven with real X key
+events (xdotool). Its window is read back pixel for pixel and compared with
+the frames the headless renderer draws for the state the keys should have
+led to: every presented picture must equal one of that state's 256 frames.
+"""
+import argparse
+import hashlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Orbis Lumen Torquet."
+WIDTH, HEIGHT = 800, 450
+# Generous bounds: the machine may be small and busy, and Wine starts slowly.
+START_SECONDS = 90
+MATCH_SECONDS = 40
+EXIT_SECONDS = 30
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, seconds, probe):
+    """Calls probe() until it returns something other than None."""
+    deadline = time.monotonic() + seconds
+    while True:
+        result = probe()
+        if result is not None:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {seconds} s waiting for {what}")
+        time.sleep(0.01)
+
+
+class Xvfb:
+    """A private X server; -displayfd lets it pick a free display number."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        check(number, "Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class References:
+    """Hashes of the RGB pictures of all 256 frames of a state.
+
+    A state is (keys, mode): the zoom keys pressed since the start, as the
+    renderer's key list, and the render mode.
+    """
+
+    def __init__(self, renderer, work):
+        self.renderer = renderer
+        self.work = work
+        self.cache = {}
+
+    def frames(self, state):
+        if state not in self.cache:
+            keys, mode = state
+            folder = tempfile.mkdtemp(dir=self.work)
+            command = [self.renderer, "--mode", str(mode), "--frame", "all",
+                       "--out", os.path.join(folder, "%03d.bgra")]
+            if keys:
+                command += ["--keys", keys]
+            subprocess.run(command, check=True)
+            hashes = set()
+            for frame in range(256):
+                with open(os.path.join(folder, f"{frame:03d}.bgra"), "rb") as file:
+                    hashes.add(rgb_hash(bgra_to_rgb(file.read())))
+            shutil.rmtree(folder)
+            self.cache[state] = hashes
+        return self.cache[state]
+
+
+def bgra_to_rgb(bgra):
+    # The fourth byte is not shown, so it takes no part in the comparison.
+    rgb = bytearray(len(bgra) // 4 * 3)
+    rgb[0::3] = bgra[2::4]
+    rgb[1::3] = bgra[1::4]
+    rgb[2::3] = bgra[0::4]
+    return bytes(rgb)
+
+
+def rgb_hash(rgb):
+    return hashlib.sha256(rgb).digest()
+
+
+class Shell:
+    """One of the two window programs and how to start it."""
+
+    def __init__(self, name, command, env, tools, work):
+        self.name = name
+        self.command = command
+        self.env = env
+        self.probe = tools["probe"]
+        self.work = work
+        self.process = None
+        self.stopped = 0  # a process the window watcher stopped
+
+    def start(self, env):
+        self.log = open(os.path.join(self.work, f"{self.name}.stderr"), "w+b")
+        self.process = subprocess.Popen(self.command, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.log)
+
+    def stop(self):
+        if self.stopped and self.process.poll() is None:
+            os.kill(self.stopped, signal.SIGCONT)
+        self.stopped = 0
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process = None
+
+    def wait_exit(self):
+        try:
+            return self.process.wait(timeout=EXIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {EXIT_SECONDS} s")
+
+    def stderr_text(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def run(self, *args, **kwargs):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, **kwargs)
+
+    def find_window(self):
+        def probe():
+            check(self.process.poll() is None,
+                  f"the program ended early ({self.process.returncode}): {self.stderr_text()}")
+            found = self.run("xdotool", "search", "--onlyvisible", "--name",
+                             "^" + TITLE.replace(".", "\\.") + "$").stdout.split()
+            return found[0] if found else None
+        return wait_for("the window", START_SECONDS, probe)
+
+    def geometry(self, window):
+        x, y, width, height, window_class = self.run(self.probe, "geometry", window).stdout.split()
+        return int(x), int(y), int(width), int(height), window_class
+
+    def capture(self, window):
+        path = os.path.join(self.work, "capture.rgb")
+        result = self.run(self.probe, "capture", window, path)
+        check(result.returncode == 0, f"capture failed: {result.stderr.strip()}")
+        with open(path, "rb") as file:
+            rgb = file.read()
+        check(len(rgb) == WIDTH * HEIGHT * 3, f"capture has {len(rgb)} bytes, not 800 x 450 x 3")
+        return rgb_hash(rgb)
+
+    def keys(self, window, *names):
+        self.run("xdotool", "key", "--window", window, *names, check=True)
+
+
+class Session:
+    """One running program with its window and the pictures it may show."""
+
+    def __init__(self, shell, references, window):
+        self.shell = shell
+        self.references = references
+        self.window = window
+
+    def picture(self):
+        check(self.shell.process.poll() is None, "the program ended")
+        return self.shell.capture(self.window)
+
+    def wait_picture(self, state):
+        """Waits until the window shows one of the frames of the state."""
+        frames = self.references.frames(state)
+        wait_for(f"a frame of the state {state}", MATCH_SECONDS,
+                 lambda: True if self.picture() in frames else None)
+
+    def wait_picture_outside(self, states, what):
+        """Waits until several pictures in a row belong to none of the states."""
+        excluded = [self.references.frames(state) for state in states]
+        run = [0]
+
+        def probe():
+            picture = self.picture()
+            run[0] = 0 if any(picture in frames for frames in excluded) else run[0] + 1
+            return True if run[0] >= 5 else None
+        wait_for(what, MATCH_SECONDS, probe)
+
+    def mode_shown(self, keys):
+        """The render mode whose frames (with the zoom keys) the window shows, or None."""
+        picture = self.picture()
+        return next((m for m in range(8) if picture in self.references.frames((keys, m))), None)
+
+
+def check_window(shell, window):
+    x, y, width, height, window_class = shell.geometry(window)
+    check((width, height) == (WIDTH, HEIGHT), f"client area is {width} x {height}")
+    if shell.name == "linux":
+        check((x, y) == (0, 0), f"window at {x},{y}, not at the top-left corner")
+        check(window_class == "Pelvar", f"window class is {window_class}")
+    else:
+        # The Windows frame and title bar sit above and left of the client area.
+        check(0 <= x <= 16 and 0 <= y <= 64, f"client area at {x},{y}, far from the corner")
+
+
+def test_keys_change_the_picture(shell, references):
+    shell.start(shell.env)
+    window = shell.find_window()
+    check_window(shell, window)
+    session = Session(shell, references, window)
+    session.wait_picture(("", 0))
+
+    zoom = "add,add,subtract"
+    # (keys sent, the state they lead to)
+    steps = [
+        (["space"], ("", 1)),
+        (["space"] * 7, ("", 0)),  # the eighth press is back at mode 0
+        (["KP_Add", "KP_Add", "KP_Subtract"], (zoom, 0)),
+        # Keys with no action ('k' and 'm' share their codes with the keypad
+        # plus and minus in SDL), then SPACE to show they were all handled.
+        (["k", "m", "Left", "Right", "a", "1", "Return", "space"], (zoom, 1)),
+    ]
+    for sent, state in steps:
+        shell.keys(window, *sent)
+        session.wait_picture(state)
+
+    # A held key repeats, and every repeat steps the mode like a new press.
+    for m in range(8):
+        references.frames((zoom, m))
+    shell.run("xdotool", "mousemove", "400", "240", check=True)  # the keys go to the window under it
+    shell.run("xdotool", "keydown", "space", check=True)
+    seen = [1]
+    try:
+        def probe():
+            mode = session.mode_shown(zoom)
+            if mode is not None and mode != seen[-1]:
+                seen.append(mode)
+            return True if len(seen) >= 4 else None
+        wait_for("the press and two repeats of a held SPACE", MATCH_SECONDS, probe)
+    finally:
+        shell.run("xdotool", "keyup", "space")
+    mode = wait_for("the mode to settle", MATCH_SECONDS, lambda: settled_mode(session, zoom))
+
+    # TAB draws new lights; mode 4 shows only the stripes and so no change.
+    if mode == 4:
+        shell.keys(window, "space")
+        mode = 5
+        session.wait_picture((zoom, mode))
+    shell.keys(window, "Tab")
+    session.wait_picture_outside([(zoom, mode)], f"new lights in mode {mode}")
+    shell.keys(window, *["space"] * ((4 - mode) % 8))
+    session.wait_picture((zoom, 4))
+    shell.keys(window, "space")
+    session.wait_picture_outside([(zoom, 4), (zoom, 5)], "new lights in mode 5")
+
+    shell.keys(window, "Escape")
+    status = shell.wait_exit()
+    check(status == 0, f"ESC ended the program with status {status}")
+
+
+def settled_mode(session, keys):
+    """The mode once five pictures in a row show it (queued repeats worked off)."""
+    modes = [session.mode_shown(keys) for _ in range(5)]
+    return modes[0] if modes[0] is not None and modes.count(modes[0]) == 5 else None
+
+
+def test_startup_keys_and_close_request(shell, references):
+    watcher = subprocess.Popen([shell.probe, "watch", TITLE, str(START_SECONDS)], env=shell.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        check(watcher.stdout.readline().strip() == "ready", "the window watcher did not start")
+        shell.start(shell.env)
+        line = watcher.stdout.readline().split()
+        check(len(line) == 2, f"the window was not seen: {watcher.stderr.read().strip()}")
+        window, pid = line[0], int(line[1])
+        shell.stopped = pid
+        check(pid == shell.process.pid, f"the window belongs to process {pid}")
+    finally:
+        watcher.kill()
+        watcher.wait()
+    # The program is stopped in its start-up, before its first frame.
+    check(shell.capture(window) not in references.frames(("", 0)),
+          "a frame was shown before the keys were sent")
+    shell.keys(window, "space", "space", "KP_Add")
+    os.kill(pid, signal.SIGCONT)
+    Session(shell, references, window).wait_picture(("add", 2))
+
+    check(shell.run(shell.probe, "close", window).returncode == 0, "close request not sent")
+    status = shell.wait_exit()
+    check(status == 0, f"a close request ended the program with status {status}")
+
+
+def test_no_display(shell, references):
+    env = {k: v for k, v in shell.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    shell.start(env)
+    status = shell.wait_exit()
+    text = shell.stderr_text()
+    check(status == 1, f"exit status {status} without a display")
+    check("Startup failed." in text, f"stderr without the failure text: {text!r}")
+
+
+TESTS = [test_keys_change_the_picture, test_startup_keys_and_close_request, test_no_display]
+
+
+def prepare_wine(env, work):
+    env["WINEPREFIX"] = os.path.join(work, "wineprefix")
+    env["WINEDEBUG"] = "-all"
+    # No Mono or Gecko installer dialog: nobody is there to answer it.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    subprocess.run(["wineboot", "-i"], env=env, check=True, capture_output=True, timeout=300)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--render", required=True, help="the orbis-render program")
+    parser.add_argument("--probe", required=True, help="the x11-probe program")
+    parser.add_argument("--linux", help="the Linux window program")
+    parser.add_argument("--win32", help="the Windows program, run under Wine")
+    parser.add_argument("--work", help="folder for scratch files (default: a new temporary one)")
+    args = parser.parse_args()
+    work = args.work or tempfile.mkdtemp(prefix="orbis-e2e-")
+    os.makedirs(work, exist_ok=True)
+    references = References(os.path.abspath(args.render), work)
+
+    shells = []
+    if args.linux:
+        shells.append(("linux", [os.path.abspath(args.linux)]))
+    if args.win32:
+        shells.append(("win32", ["wine", os.path.abspath(args.win32)]))
+    failures = 0
+    for name, command in shells:
+        server = Xvfb()
+        env = dict(os.environ, DISPLAY=server.display)
+        env.pop("WAYLAND_DISPLAY", None)
+        try:
+            if name == "win32":
+                prepare_wine(env, work)
+            shell = Shell(name, command, env, {"probe": os.path.abspath(args.probe)}, work)
+            for test in TESTS:
+                started = time.monotonic()
+                try:
+                    test(shell, references)
+                    verdict = "ok"
+                except Failure as failure:
+                    verdict = f"FAILED: {failure}"
+                    failures += 1
+                finally:
+                    shell.stop()
+                print(f"[{name}] {test.__name__}: {verdict} ({time.monotonic() - started:.1f} s)",
+                      flush=True)
+        finally:
+            if name == "win32":
+                subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+            server.stop()
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+    print("all end-to-end checks passed" if failures == 0 else f"{failures} check(s) failed")
+    return 0 if failures == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# End-to-end checks of the window programs on private Xvfb displays:
+#   run_e2e.sh LINUX_BUILD_DIR [WIN32_BUILD_DIR]
+# LINUX_BUILD_DIR holds orbis and orbis-render; WIN32_BUILD_DIR holds orbis.exe,
+# which runs under Wine in a fresh prefix. Needs Xvfb, xdotool, python3, the X11
+# headers (libx11-dev) and, for the Windows program, wine with wine32.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+linux=$(cd "$1" && pwd)
+args=(--render "$linux/orbis-render" --linux "$linux/orbis")
+if [ $# -ge 2 ]; then
+  args+=(--win32 "$(cd "$2" && pwd)/orbis.exe")
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orbis-e2e.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+c++ -O2 -std=c++17 -o "$work/x11-probe" "$here/x11_probe.cpp" -lX11
+python3 "$here/orbis_e2e.py" --probe "$work/x11-probe" --work "$work" "${args[@]}"
