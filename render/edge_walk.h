@@ -83,23 +83,27 @@ namespace edge_walk_detail {
 template <int N, class Rule>
 inline void EdgeSlopes(const SetupVertex<N>& a, const SetupVertex<N>& b, int32_t slope[N]) {
   const int16_t dy = WrapSub16(b.y, a.y);
+#pragma GCC unroll 8
   for (int i = 0; i < N; ++i)
     slope[i] = dy == 0 ? 0 : Rule::EdgeSlope(i, WrapSub16(b.q[i], a.q[i]), dy);
 }
 
 template <int N, class Rule>
 inline void EnterVertex(const SetupVertex<N>& v, EdgeValues<N>& e) {
+#pragma GCC unroll 8
   for (int i = 0; i < N; ++i) e.q[i] = Rule::Enter(i, v.q[i]);
 }
 
 // Values `rows` steps down an edge: the same wrapped sum the stepping makes.
 template <int N>
 inline void StepDown(EdgeValues<N>& e, const int32_t slope[N], int32_t rows) {
+#pragma GCC unroll 8
   for (int i = 0; i < N; ++i) e.q[i] = AdvanceFixed(e.q[i], slope[i], rows);
 }
 
 template <int N>
 inline void StepOnce(EdgeValues<N>& e, const int32_t slope[N]) {
+#pragma GCC unroll 8
   for (int i = 0; i < N; ++i) e.q[i] = WrapAdd32(e.q[i], slope[i]);
 }
 
@@ -170,12 +174,14 @@ inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& 
 
   // The width of the unclipped span, as a 16-bit difference.
   const int16_t width = WrapSub16(xRight, xLeft);
+#pragma GCC unroll 8
   for (int i = 1; i < N; ++i) {
     const int32_t leftValue = Rule::SpanEntry(i, left.q[i]);
     s.step[i] = Rule::SpanSlope(i, leftValue, Rule::SpanEntry(i, right.q[i]), width);
     s.value[i] = leftValue;
   }
   if (xLeft < 0) {
+#pragma GCC unroll 8
     for (int i = 1; i < N; ++i) s.value[i] = Rule::ClipAdvance(i, s.value[i], s.step[i], -xLeft);
     xLeft = 0;
   }

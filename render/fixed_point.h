@@ -8,6 +8,8 @@
 // Vertex values are signed 16-bit, so an exact entry never leaves 32 bits
 // (32767 x 65536 < 2^31). Sums and slope products wrap in 32 bits, as the
 // original registers did, and go through unsigned arithmetic here.
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "scene/numeric.h"
@@ -27,16 +29,26 @@ constexpr int32_t EnterFixed(int32_t v, int frac) {
 // Position to pixel column or texel row/column: arithmetic shift, so -0.5 floors to -1.
 constexpr int32_t FloorFixed(int32_t q) { return q >> kFrac24_8; }
 
+// DivTrunc32 for a 16-bit divisor, through a double division, which runs
+// several at a time where the integer divider takes them one by one. It is
+// exact: a quotient that is not a whole number lies at least 1/|d| >= 2^-15
+// from every whole number, and its double rounding error is below 2^-22.
+// The truncating conversion yields INT32_MIN for 2^31 (INT32_MIN / -1).
+inline int32_t DivTruncBy16(int32_t n, int16_t d) {
+  if (d == 0) return 0;
+  return _mm_cvttsd_si32(_mm_set_sd(static_cast<double>(n) / d));
+}
+
 // Per-row slope of an edge: (delta x 2^frac) / dy, truncating toward zero.
 // delta and dy are 16-bit differences; a zero dy gives a zero slope.
 inline int32_t TruncatingSlope(int16_t delta, int16_t dy, int frac) {
-  return DivTrunc32(EnterFixed(delta, frac), dy);
+  return DivTruncBy16(EnterFixed(delta, frac), dy);
 }
 
 // Per-pixel slope across a span: (right - left) / width, truncating; the
 // difference wraps in 32 bits and the width is the 16-bit span width.
 inline int32_t TruncatingSpanSlope(int32_t left, int32_t right, int16_t width) {
-  return DivTrunc32(WrapSub32(right, left), width);
+  return DivTruncBy16(WrapSub32(right, left), width);
 }
 
 // Per-pixel increment rounded in single precision (modes 3, 6, 7): the wrapped

@@ -27,7 +27,6 @@ inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, ui
 }
 
 inline void FillFlatSpan(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
-  simd::PrefetchRowsAhead(span.row, span.left, span.count, color.pixels, depth.cells);
   if (simd::HasAvx2())
     FillFlatSpanAvx2(span, pixel, color, depth);
   else

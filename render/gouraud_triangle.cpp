@@ -50,6 +50,21 @@ inline void FillGouraudSpan(const GouraudSpan& span, ColorBuffer& color, DepthBu
     FillGouraudSpanSse41(span, color, depth);
 }
 
+#if ORBIS_HAVE_AVX2
+// Eight pixels of a span; only lanes set in `valid` may be written.
+ORBIS_TARGET_AVX2 inline void GouraudGroupAvx2(simd::avx2::I32x8 z, simd::avx2::I32x8 b, simd::avx2::I32x8 g,
+                                               simd::avx2::I32x8 r, simd::avx2::I32x8 valid,
+                                               simd::avx2::I32x8 fourth, uint32_t* color, int32_t* depth) {
+  using namespace simd::avx2;
+  const I32x8 stored = Load(depth);
+  const I32x8 pass = And(LessThan(z, stored), valid);
+  if (LaneBits(pass) == 0) return;
+  Store(depth, Select(pass, z, stored));
+  const I32x8 pixels = PackPixels(ShiftRightArith<8>(b), ShiftRightArith<8>(g), ShiftRightArith<8>(r), fourth);
+  Store(color, Select(pass, pixels, Load(color)));
+}
+#endif
+
 }  // namespace
 
 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
@@ -101,20 +116,20 @@ ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer&
   const I32x8 fourth = Splat(255);
   int32_t k = 0;
   for (; k + 8 <= span.count; k += 8) {
-    const I32x8 stored = Load(zs + k);
-    const I32x8 pass = LessThan(z, stored);
-    if (LaneBits(pass) != 0) {
-      Store(zs + k, Select(pass, z, stored));
-      const I32x8 pixels =
-          PackPixels(ShiftRightArith<8>(b), ShiftRightArith<8>(g), ShiftRightArith<8>(r), fourth);
-      Store(c + k, Select(pass, pixels, Load(c + k)));
-    }
+    GouraudGroupAvx2(z, b, g, r, Splat(-1), fourth, c + k, zs + k);
     z = Add(z, stepZ);
     b = Add(b, stepB);
     g = Add(g, stepG);
     r = Add(r, stepR);
   }
-  FillGouraudTail(span, k, c, zs);
+  if (k == span.count) return;
+  // The last one to seven pixels as one more group whose lanes past the
+  // span's end are masked off (their cells are read and written back
+  // unchanged), except where such a group would pass the buffer's end.
+  if (start + k + 8 <= kScreenPixels)
+    GouraudGroupAvx2(z, b, g, r, LanesBefore(span.count - k), fourth, c + k, zs + k);
+  else
+    FillGouraudTail(span, k, c, zs);
 #else
   FillGouraudSpanSse41(span, color, depth);
 #endif

@@ -73,21 +73,6 @@ inline I32x4 PackPixels(I32x4 blue, I32x4 green, I32x4 red, I32x4 fourth) {
   return _mm_shuffle_epi8(planar, interleave);
 }
 
-// The buffers are larger than the second-level cache and a triangle's next
-// rows usually cover about the columns of this one: ask for those lines of
-// the row two below now, so they are near when the walk gets there.
-constexpr int32_t kPrefetchRows = 2;
-constexpr int32_t kPixelsPerLine = 16;  // 64-byte lines of 32-bit cells
-inline void PrefetchRowsAhead(int32_t row, int32_t left, int32_t count, const uint32_t* color, const int32_t* depth) {
-  const int32_t ahead = row + kPrefetchRows;
-  if (ahead >= 450) return;
-  const int32_t start = ahead * 800;
-  for (int32_t x = left & -kPixelsPerLine; x < left + count; x += kPixelsPerLine) {
-    _mm_prefetch(reinterpret_cast<const char*>(depth + start + x), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(color + start + x), _MM_HINT_T0);
-  }
-}
-
 // Whether the eight-lane paths may run on this processor (asked once).
 inline bool HasAvx2() {
 #if ORBIS_HAVE_AVX2
