@@ -8,15 +8,6 @@ namespace {
 
 using ModulatedVertex = SetupVertex<kModulatedCount>;
 
-// Colours and texture coordinates enter as unsigned 16-bit values; x and
-// depth enter signed. Differences stay 16-bit, as in every filler.
-struct ModulatedFillRule : DefaultFillRule {
-  static int32_t Enter(int i, int16_t v) {
-    if (i >= kModulatedBlue) return EnterFixed(static_cast<uint16_t>(v), kFrac24_8);
-    return DefaultFillRule::Enter(i, v);
-  }
-};
-
 // A channel that runs past 0..255 (only after the left clip's floor, or with
 // wrapped values) gives the nearer bound, as the grouped narrowing does.
 uint32_t ShadeByte(int32_t channel) { return static_cast<uint32_t>(std::clamp(FloorFixed(channel), 0, 255)); }
@@ -86,10 +77,9 @@ void FillModulatedSpanScalar(const ModulatedSpan& s, const Image32& texture, Col
   }
 }
 
-// The grouped forms: 4 or 8 adjacent pixels, a last group flush with the
-// span's right end (the overlap rule of the textured span holds here too:
-// a pixel already drawn now fails its depth test), and in every group the
-// texel bytes widened to 16-bit lanes and multiplied by the colour lanes.
+// The grouped forms: 4 or 8 adjacent pixels, the span's last group possibly
+// partial (see span_lanes.h), and in every group the texel bytes widened to
+// 16-bit lanes and multiplied by the colour lanes.
 
 namespace {
 
@@ -111,51 +101,49 @@ inline simd::I32x4 ModulateTexels4(simd::I32x4 texel, simd::I32x4 shade) {
 }
 
 struct ModulatedLanes4 {
-  simd::I32x4 q[kModulatedCount];  // q[0] unused
+  simd::I32x4 z, blue, green, red, u, v;
 };
 
-ModulatedLanes4 ModulatedLanesAt4(const ModulatedSpan& s, int32_t k) {
-  ModulatedLanes4 lanes;
-  lanes.q[0] = simd::Zero();
-  for (int i = 1; i < kModulatedCount; ++i) lanes.q[i] = simd::Ramp(AdvanceFixed(s.value[i], s.step[i], k), s.step[i]);
-  return lanes;
-}
-
-void FillModulatedGroup4(const Image32& texture, uint32_t* pixel, int32_t* cell, const ModulatedLanes4& l) {
+// `inside` masks off the lanes past the span's end (all set in a whole group).
+void FillModulatedGroup4(const Image32& texture, uint32_t* pixel, int32_t* cell, simd::I32x4 inside,
+                         const ModulatedLanes4& l) {
   using namespace simd;
-  const I32x4 z = l.q[kModulatedDepth];
   const I32x4 stored = Load(cell);
-  const I32x4 pass = LessThan(z, stored);
+  const I32x4 pass = And(inside, LessThan(l.z, stored));
   if (LaneBits(pass) == 0) return;
-  const I32x4 texel = ReadTexels4(texture, TexelIndex4(l.q[kModulatedU], l.q[kModulatedV]));
-  const I32x4 shade = ShadePixels4(l.q[kModulatedBlue], l.q[kModulatedGreen], l.q[kModulatedRed]);
+  const I32x4 texel = ReadTexels4(texture, TexelIndex4(l.u, l.v));
+  const I32x4 shade = ShadePixels4(l.blue, l.green, l.red);
   Store(pixel, Select(pass, ModulateTexels4(texel, shade), Load(pixel)));
-  Store(cell, _mm_min_epi32(stored, z));
+  Store(cell, Select(pass, l.z, stored));
 }
 
 }  // namespace
 
 void FillModulatedSpanSse41(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
                             DepthBuffer& depth) {
-  if (s.count < 4) {
-    FillModulatedSpanScalar(s, texture, color, depth);
-    return;
-  }
+  using namespace simd;
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
   int32_t* cell = depth.cells + first;
-  simd::I32x4 step4[kModulatedCount];
-  for (int i = 1; i < kModulatedCount; ++i) step4[i] = simd::Splat(WrapMul32(s.step[i], 4));
-  ModulatedLanes4 lanes = ModulatedLanesAt4(s, 0);
+  const int32_t* d = s.step;
+  ModulatedLanes4 l = {Ramp(s.value[kModulatedDepth], d[kModulatedDepth]), Ramp(s.value[kModulatedBlue], d[kModulatedBlue]),
+                       Ramp(s.value[kModulatedGreen], d[kModulatedGreen]), Ramp(s.value[kModulatedRed], d[kModulatedRed]),
+                       Ramp(s.value[kModulatedU], d[kModulatedU]),         Ramp(s.value[kModulatedV], d[kModulatedV])};
+  const ModulatedLanes4 step = {Splat(WrapMul32(d[kModulatedDepth], 4)), Splat(WrapMul32(d[kModulatedBlue], 4)),
+                                Splat(WrapMul32(d[kModulatedGreen], 4)), Splat(WrapMul32(d[kModulatedRed], 4)),
+                                Splat(WrapMul32(d[kModulatedU], 4)),     Splat(WrapMul32(d[kModulatedV], 4))};
+  const I32x4 whole = Splat(-1);
   int32_t k = 0;
   for (; k + 4 <= s.count; k += 4) {
-    FillModulatedGroup4(texture, pixel + k, cell + k, lanes);
-    for (int i = 1; i < kModulatedCount; ++i) lanes.q[i] = simd::Add(lanes.q[i], step4[i]);
+    FillModulatedGroup4(texture, pixel + k, cell + k, whole, l);
+    l = {Add(l.z, step.z), Add(l.blue, step.blue), Add(l.green, step.green),
+         Add(l.red, step.red), Add(l.u, step.u), Add(l.v, step.v)};
   }
-  if (k < s.count) {
-    k = s.count - 4;
-    FillModulatedGroup4(texture, pixel + k, cell + k, ModulatedLanesAt4(s, k));
-  }
+  if (k == s.count) return;
+  if (GroupFitsBuffer(first + k, 4))
+    FillModulatedGroup4(texture, pixel + k, cell + k, LanesBefore4(s.count - k), l);
+  else
+    FillModulatedSpanScalar(SpanFrom(s, k), texture, color, depth);
 }
 
 #if ORBIS_HAVE_AVX2
@@ -178,71 +166,48 @@ ORBIS_TARGET_AVX2 inline I32x8 ModulateTexels8(I32x8 texel, I32x8 shade) {
 }
 
 struct ModulatedLanes8 {
-  I32x8 q[kModulatedCount];  // q[0] unused
+  I32x8 z, blue, green, red, u, v;
 };
 
-ORBIS_TARGET_AVX2 inline ModulatedLanes8 ModulatedLanesAt8(const ModulatedSpan& s, int32_t k) {
-  ModulatedLanes8 lanes;
-  lanes.q[0] = _mm256_setzero_si256();
-  for (int i = 1; i < kModulatedCount; ++i)
-    lanes.q[i] = simd::avx2::Ramp(AdvanceFixed(s.value[i], s.step[i], k), s.step[i]);
-  return lanes;
-}
-
-ORBIS_TARGET_AVX2 inline I32x8 ModulatedPixels8(const Image32& texture, const ModulatedLanes8& l, I32x8 pass) {
-  const I32x8 texel =
-      GatherTexels8(texture, TexelIndex8(l.q[kModulatedU], l.q[kModulatedV]), pass, _mm256_setzero_si256());
-  return ModulateTexels8(texel, ShadePixels8(l.q[kModulatedBlue], l.q[kModulatedGreen], l.q[kModulatedRed]));
-}
-
-// Only passing lanes gather; the select keeps the other pixels as they were.
 ORBIS_TARGET_AVX2 inline void FillModulatedGroup8(const Image32& texture, uint32_t* pixel, int32_t* cell,
-                                                  const ModulatedLanes8& l) {
+                                                  I32x8 inside, const ModulatedLanes8& l) {
   using namespace simd::avx2;
-  const I32x8 z = l.q[kModulatedDepth];
   const I32x8 stored = Load(cell);
-  const I32x8 pass = LessThan(z, stored);
+  const I32x8 pass = _mm256_and_si256(inside, LessThan(l.z, stored));
   if (LaneBits(pass) == 0) return;
-  Store(pixel, Select(pass, ModulatedPixels8(texture, l, pass), Load(pixel)));
-  Store(cell, _mm256_min_epi32(stored, z));
-}
-
-// A span shorter than a group: the lanes past its end neither load nor store.
-ORBIS_TARGET_AVX2 inline void FillShortModulatedSpan8(const Image32& texture, uint32_t* pixel, int32_t* cell,
-                                                      int32_t count, const ModulatedLanes8& l) {
-  using namespace simd::avx2;
-  const I32x8 z = l.q[kModulatedDepth];
-  const I32x8 inside = LanesBefore8(count);
-  const I32x8 stored = _mm256_maskload_epi32(cell, inside);
-  const I32x8 pass = _mm256_and_si256(inside, LessThan(z, stored));
-  if (LaneBits(pass) == 0) return;
-  _mm256_maskstore_epi32(reinterpret_cast<int*>(pixel), pass, ModulatedPixels8(texture, l, pass));
-  _mm256_maskstore_epi32(cell, pass, z);
+  const I32x8 texel = ReadTexels8(texture, TexelIndex8(l.u, l.v));
+  const I32x8 shade = ShadePixels8(l.blue, l.green, l.red);
+  Store(pixel, Select(pass, ModulateTexels8(texel, shade), Load(pixel)));
+  Store(cell, Select(pass, l.z, stored));
 }
 
 }  // namespace
 
 ORBIS_TARGET_AVX2 void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
                                              DepthBuffer& depth) {
+  using namespace simd::avx2;
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
   int32_t* cell = depth.cells + first;
-  ModulatedLanes8 lanes = ModulatedLanesAt8(s, 0);
-  if (s.count < 8) {
-    FillShortModulatedSpan8(texture, pixel, cell, s.count, lanes);
-    return;
-  }
-  I32x8 step8[kModulatedCount];
-  for (int i = 1; i < kModulatedCount; ++i) step8[i] = simd::avx2::Splat(WrapMul32(s.step[i], 8));
+  const int32_t* d = s.step;
+  ModulatedLanes8 l = {Ramp(s.value[kModulatedDepth], d[kModulatedDepth]), Ramp(s.value[kModulatedBlue], d[kModulatedBlue]),
+                       Ramp(s.value[kModulatedGreen], d[kModulatedGreen]), Ramp(s.value[kModulatedRed], d[kModulatedRed]),
+                       Ramp(s.value[kModulatedU], d[kModulatedU]),         Ramp(s.value[kModulatedV], d[kModulatedV])};
+  const ModulatedLanes8 step = {Splat(WrapMul32(d[kModulatedDepth], 8)), Splat(WrapMul32(d[kModulatedBlue], 8)),
+                                Splat(WrapMul32(d[kModulatedGreen], 8)), Splat(WrapMul32(d[kModulatedRed], 8)),
+                                Splat(WrapMul32(d[kModulatedU], 8)),     Splat(WrapMul32(d[kModulatedV], 8))};
+  const I32x8 whole = Splat(-1);
   int32_t k = 0;
   for (; k + 8 <= s.count; k += 8) {
-    FillModulatedGroup8(texture, pixel + k, cell + k, lanes);
-    for (int i = 1; i < kModulatedCount; ++i) lanes.q[i] = simd::avx2::Add(lanes.q[i], step8[i]);
+    FillModulatedGroup8(texture, pixel + k, cell + k, whole, l);
+    l = {Add(l.z, step.z), Add(l.blue, step.blue), Add(l.green, step.green),
+         Add(l.red, step.red), Add(l.u, step.u), Add(l.v, step.v)};
   }
-  if (k < s.count) {
-    k = s.count - 8;
-    FillModulatedGroup8(texture, pixel + k, cell + k, ModulatedLanesAt8(s, k));
-  }
+  if (k == s.count) return;
+  if (GroupFitsBuffer(first + k, 8))
+    FillModulatedGroup8(texture, pixel + k, cell + k, LanesBefore8(s.count - k), l);
+  else
+    FillModulatedSpanSse41(SpanFrom(s, k), texture, color, depth);
 }
 
 #else

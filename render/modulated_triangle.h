@@ -1,5 +1,6 @@
 #pragma once
 #include "render/edge_walk.h"
+#include "render/span_slope.h"
 #include "render/shading_inputs.h"
 #include "scene/state.h"
 
@@ -19,6 +20,19 @@ enum ModulatedQuantity {
   kModulatedCount = 7
 };
 using ModulatedSpan = SpanSetup<kModulatedCount>;
+
+// Colours and texture coordinates enter as unsigned 16-bit values; x and
+// depth enter signed. Differences stay 16-bit, as in every filler. Span
+// slopes by reciprocal (the same quotients).
+struct ModulatedFillRule : DefaultFillRule {
+  static int32_t Enter(int i, int16_t v) {
+    if (i >= kModulatedBlue) return EnterFixed(static_cast<uint16_t>(v), kFrac24_8);
+    return DefaultFillRule::Enter(i, v);
+  }
+  static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
+    return ReciprocalSpanSlope(left, right, width);
+  }
+};
 
 // One row between the long-edge end and the short-edge end (either may be left).
 void DrawModulatedSpan(int32_t row, const EdgeValues<kModulatedCount>& longEnd,

@@ -1,10 +1,34 @@
 #pragma once
 // Lane helpers of the textured span forms, on top of the simd vocabulary:
-// texel addresses of 4 or 8 adjacent pixels, with the scalar rule's wrapping.
+// texel addresses and texel reads of 4 or 8 adjacent pixels, with the scalar
+// rule's wrapping, and the lane masks of a span's last, partial group.
+//
+// A span's last group may hold fewer pixels than lanes. It still loads and
+// stores a whole group: the lanes past the span's end are masked off the
+// depth test and store back exactly what they loaded, so the pixels there
+// (another span's, or the next row's) keep their values. (Masked stores
+// would do the same, but cost several times a plain store on some
+// processors.) Only where a whole group would reach past the end of the
+// buffers do the last pixels go one by one.
 #include <cstdint>
 
+#include "render/edge_walk.h"
 #include "render/simd.h"
 #include "render/texel_address.h"
+
+// The span from offset k on: its first k pixels dropped, values advanced.
+template <int N>
+SpanSetup<N> SpanFrom(const SpanSetup<N>& s, int32_t k) {
+  SpanSetup<N> rest = s;
+  rest.left = s.left + k;
+  rest.count = s.count - k;
+  rest.value[0] = rest.left;
+  for (int i = 1; i < N; ++i) rest.value[i] = AdvanceFixed(s.value[i], s.step[i], k);
+  return rest;
+}
+
+// Whether a whole group of `lanes` pixels from buffer index `at` stays inside the buffers.
+inline bool GroupFitsBuffer(int32_t at, int32_t lanes) { return at + lanes <= kScreenPixels; }
 
 // The scalar TexelIndex of each lane.
 inline simd::I32x4 TexelIndex4(simd::I32x4 u, simd::I32x4 v) {
@@ -13,14 +37,18 @@ inline simd::I32x4 TexelIndex4(simd::I32x4 u, simd::I32x4 v) {
   return And(Add(row, ShiftRightArith<kFrac24_8>(u)), Splat(static_cast<int32_t>(kTexelIndexMask)));
 }
 
-// Texels of the four lanes, read one by one. Lanes whose pixel fails read
-// too: the masked index keeps every read inside the image.
+// Texels of the four lanes, read one by one (faster than a gather where
+// there is one). Lanes whose pixel fails read too: the masked index keeps
+// every read inside the image, and the caller's select drops them.
 inline simd::I32x4 ReadTexels4(const Image32& image, simd::I32x4 index) {
   return simd::Lanes(static_cast<int32_t>(image.texels[_mm_cvtsi128_si32(index)]),
                      static_cast<int32_t>(image.texels[_mm_extract_epi32(index, 1)]),
                      static_cast<int32_t>(image.texels[_mm_extract_epi32(index, 2)]),
                      static_cast<int32_t>(image.texels[_mm_extract_epi32(index, 3)]));
 }
+
+// Lanes 0..3 that lie before `count`.
+inline simd::I32x4 LanesBefore4(int32_t count) { return simd::LessThan(simd::Lanes(0, 1, 2, 3), simd::Splat(count)); }
 
 #if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 inline simd::avx2::I32x8 TexelIndex8(simd::avx2::I32x8 u, simd::avx2::I32x8 v) {
@@ -29,11 +57,10 @@ ORBIS_TARGET_AVX2 inline simd::avx2::I32x8 TexelIndex8(simd::avx2::I32x8 u, simd
   return _mm256_and_si256(index, _mm256_set1_epi32(static_cast<int32_t>(kTexelIndexMask)));
 }
 
-// Texels of the lanes set in `mask`, the others from `others`: masked-off
-// lanes read nothing.
-ORBIS_TARGET_AVX2 inline simd::avx2::I32x8 GatherTexels8(const Image32& image, simd::avx2::I32x8 index,
-                                                         simd::avx2::I32x8 mask, simd::avx2::I32x8 others) {
-  return _mm256_mask_i32gather_epi32(others, reinterpret_cast<const int*>(image.texels), index, mask, 4);
+ORBIS_TARGET_AVX2 inline simd::avx2::I32x8 ReadTexels8(const Image32& image, simd::avx2::I32x8 index) {
+  const __m128i low = _mm256_castsi256_si128(index);
+  const __m128i high = _mm256_extracti128_si256(index, 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(ReadTexels4(image, low)), ReadTexels4(image, high), 1);
 }
 
 // Lanes 0..7 that lie before `count`.

@@ -37,7 +37,7 @@ void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], cons
   if (IsTriviallyRejected(corner)) return;
   if (LiesBelowAndRightOfScreen(v)) return;
   if (!HasCoordinatesInsideImage(coord)) return;
-  WalkEdges<kTexturedCount, DefaultFillRule>(
+  WalkEdges<kTexturedCount, TexturedFillRule>(
       corner, [&](int32_t row, const EdgeValues<kTexturedCount>& longEnd, const EdgeValues<kTexturedCount>& shortEnd) {
         DrawTexturedSpan(row, longEnd, shortEnd, image, color, depth);
       });
@@ -47,7 +47,7 @@ void DrawTexturedSpan(int32_t row, const EdgeValues<kTexturedCount>& longEnd,
                       const EdgeValues<kTexturedCount>& shortEnd, const Image32& image, ColorBuffer& color,
                       DepthBuffer& depth) {
   TexturedSpan s;
-  if (!SetupSpan<kTexturedCount, DefaultFillRule>(row, longEnd, shortEnd, s)) return;
+  if (!SetupSpan<kTexturedCount, TexturedFillRule>(row, longEnd, shortEnd, s)) return;
   FillTexturedSpan(s, image, color, depth);
 }
 
@@ -74,51 +74,45 @@ void FillTexturedSpanScalar(const TexturedSpan& s, const Image32& image, ColorBu
   }
 }
 
-// The grouped forms test 4 or 8 adjacent pixels at once. A span whose length
-// is not a multiple of the group ends with one group placed flush with its
-// right end, overlapping pixels already done: a pixel that passed now holds
-// exactly its own depth and fails, one that failed fails again, so the
-// overlap changes nothing and there is no one-by-one tail.
+// The grouped forms test 4 or 8 adjacent pixels at once; the span's last
+// group may be partial (see span_lanes.h).
 
 namespace {
 
-void FillTexturedGroup4(const Image32& image, uint32_t* pixel, int32_t* cell, simd::I32x4 u, simd::I32x4 v,
-                        simd::I32x4 z) {
+// `inside` masks off the lanes past the span's end (all set in a whole group).
+void FillTexturedGroup4(const Image32& image, uint32_t* pixel, int32_t* cell, simd::I32x4 inside, simd::I32x4 u,
+                        simd::I32x4 v, simd::I32x4 z) {
   using namespace simd;
   const I32x4 stored = Load(cell);
-  const I32x4 pass = LessThan(z, stored);
+  const I32x4 pass = And(inside, LessThan(z, stored));
   if (LaneBits(pass) == 0) return;
   Store(pixel, Select(pass, ReadTexels4(image, TexelIndex4(u, v)), Load(pixel)));
-  Store(cell, _mm_min_epi32(stored, z));
+  Store(cell, Select(pass, z, stored));
 }
 
 }  // namespace
 
 void FillTexturedSpanSse41(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
-  if (s.count < 4) {
-    FillTexturedSpanScalar(s, image, color, depth);
-    return;
-  }
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
   int32_t* cell = depth.cells + first;
-  const int32_t u0 = s.value[kTexturedU], v0 = s.value[kTexturedV], z0 = s.value[kTexturedDepth];
   const int32_t du = s.step[kTexturedU], dv = s.step[kTexturedV], dz = s.step[kTexturedDepth];
   const I32x4 du4 = Splat(WrapMul32(du, 4)), dv4 = Splat(WrapMul32(dv, 4)), dz4 = Splat(WrapMul32(dz, 4));
-  I32x4 u = Ramp(u0, du), v = Ramp(v0, dv), z = Ramp(z0, dz);
+  I32x4 u = Ramp(s.value[kTexturedU], du), v = Ramp(s.value[kTexturedV], dv), z = Ramp(s.value[kTexturedDepth], dz);
+  const I32x4 whole = Splat(-1);
   int32_t k = 0;
   for (; k + 4 <= s.count; k += 4) {
-    FillTexturedGroup4(image, pixel + k, cell + k, u, v, z);
+    FillTexturedGroup4(image, pixel + k, cell + k, whole, u, v, z);
     u = Add(u, du4);
     v = Add(v, dv4);
     z = Add(z, dz4);
   }
-  if (k < s.count) {
-    k = s.count - 4;
-    FillTexturedGroup4(image, pixel + k, cell + k, Ramp(AdvanceFixed(u0, du, k), du), Ramp(AdvanceFixed(v0, dv, k), dv),
-                       Ramp(AdvanceFixed(z0, dz, k), dz));
-  }
+  if (k == s.count) return;
+  if (GroupFitsBuffer(first + k, 4))
+    FillTexturedGroup4(image, pixel + k, cell + k, LanesBefore4(s.count - k), u, v, z);
+  else
+    FillTexturedSpanScalar(SpanFrom(s, k), image, color, depth);
 }
 
 #if ORBIS_HAVE_AVX2
@@ -127,28 +121,14 @@ namespace {
 
 using simd::avx2::I32x8;
 
-// Only passing lanes gather; the others keep the pixel they had.
-ORBIS_TARGET_AVX2 inline void FillTexturedGroup8(const Image32& image, uint32_t* pixel, int32_t* cell, I32x8 u,
-                                                 I32x8 v, I32x8 z) {
+ORBIS_TARGET_AVX2 inline void FillTexturedGroup8(const Image32& image, uint32_t* pixel, int32_t* cell, I32x8 inside,
+                                                 I32x8 u, I32x8 v, I32x8 z) {
   using namespace simd::avx2;
   const I32x8 stored = Load(cell);
-  const I32x8 pass = LessThan(z, stored);
-  if (LaneBits(pass) == 0) return;
-  Store(pixel, GatherTexels8(image, TexelIndex8(u, v), pass, Load(pixel)));
-  Store(cell, _mm256_min_epi32(stored, z));
-}
-
-// A span shorter than a group: the lanes past its end neither load nor store.
-ORBIS_TARGET_AVX2 inline void FillShortTexturedSpan8(const Image32& image, uint32_t* pixel, int32_t* cell,
-                                                     int32_t count, I32x8 u, I32x8 v, I32x8 z) {
-  using namespace simd::avx2;
-  const I32x8 inside = LanesBefore8(count);
-  const I32x8 stored = _mm256_maskload_epi32(cell, inside);
   const I32x8 pass = _mm256_and_si256(inside, LessThan(z, stored));
   if (LaneBits(pass) == 0) return;
-  const I32x8 texel = GatherTexels8(image, TexelIndex8(u, v), pass, _mm256_setzero_si256());
-  _mm256_maskstore_epi32(reinterpret_cast<int*>(pixel), pass, texel);
-  _mm256_maskstore_epi32(cell, pass, z);
+  Store(pixel, Select(pass, ReadTexels8(image, TexelIndex8(u, v)), Load(pixel)));
+  Store(cell, Select(pass, z, stored));
 }
 
 }  // namespace
@@ -159,26 +139,22 @@ ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
   int32_t* cell = depth.cells + first;
-  const int32_t u0 = s.value[kTexturedU], v0 = s.value[kTexturedV], z0 = s.value[kTexturedDepth];
   const int32_t du = s.step[kTexturedU], dv = s.step[kTexturedV], dz = s.step[kTexturedDepth];
-  I32x8 u = Ramp(u0, du), v = Ramp(v0, dv), z = Ramp(z0, dz);
-  if (s.count < 8) {
-    FillShortTexturedSpan8(image, pixel, cell, s.count, u, v, z);
-    return;
-  }
   const I32x8 du8 = Splat(WrapMul32(du, 8)), dv8 = Splat(WrapMul32(dv, 8)), dz8 = Splat(WrapMul32(dz, 8));
+  I32x8 u = Ramp(s.value[kTexturedU], du), v = Ramp(s.value[kTexturedV], dv), z = Ramp(s.value[kTexturedDepth], dz);
+  const I32x8 whole = Splat(-1);
   int32_t k = 0;
   for (; k + 8 <= s.count; k += 8) {
-    FillTexturedGroup8(image, pixel + k, cell + k, u, v, z);
+    FillTexturedGroup8(image, pixel + k, cell + k, whole, u, v, z);
     u = Add(u, du8);
     v = Add(v, dv8);
     z = Add(z, dz8);
   }
-  if (k < s.count) {
-    k = s.count - 8;
-    FillTexturedGroup8(image, pixel + k, cell + k, Ramp(AdvanceFixed(u0, du, k), du), Ramp(AdvanceFixed(v0, dv, k), dv),
-                       Ramp(AdvanceFixed(z0, dz, k), dz));
-  }
+  if (k == s.count) return;
+  if (GroupFitsBuffer(first + k, 8))
+    FillTexturedGroup8(image, pixel + k, cell + k, LanesBefore8(s.count - k), u, v, z);
+  else
+    FillTexturedSpanSse41(SpanFrom(s, k), image, color, depth);
 }
 
 #else

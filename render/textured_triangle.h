@@ -1,5 +1,6 @@
 #pragma once
 #include "render/edge_walk.h"
+#include "render/span_slope.h"
 #include "scene/state.h"
 
 // Render modes 2 and 4: texels of one image copied unchanged; coord is
@@ -10,6 +11,13 @@ void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], cons
 // Quantities of the textured walk and span: 0 = x, then u, v, depth, all 24.8.
 enum TexturedQuantity { kTexturedU = 1, kTexturedV = 2, kTexturedDepth = 3, kTexturedCount = 4 };
 using TexturedSpan = SpanSetup<kTexturedCount>;
+
+// The common rule, with the span slopes by reciprocal (the same quotients).
+struct TexturedFillRule : DefaultFillRule {
+  static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
+    return ReciprocalSpanSlope(left, right, width);
+  }
+};
 
 // One row between the long-edge end and the short-edge end (either may be left).
 void DrawTexturedSpan(int32_t row, const EdgeValues<kTexturedCount>& longEnd,

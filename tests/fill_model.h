@@ -148,6 +148,10 @@ SpanSetup<N> RandomSpan(std::mt19937& rng, std::initializer_list<int> coordinate
   const auto longest = kind < 5 ? 24 : kind < 8 ? 100 : kScreenWidth;
   s.count = static_cast<int32_t>(1 + rng() % longest);
   s.left = static_cast<int32_t>(rng() % (kScreenWidth - s.count + 1));
+  if (rng() % 50 == 0) {  // flush with the end of the buffers, where a whole group would reach past them
+    s.row = kScreenHeight - 1;
+    s.left = kScreenWidth - s.count;
+  }
   s.value[0] = s.left;
   s.step[0] = 1;
   for (int i = 1; i < N; ++i) {

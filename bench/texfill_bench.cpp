@@ -1,0 +1,221 @@
+// Timings of the textured (modes 2, 4) and modulated (mode 5) fillers on the
+// faces of real frames: whole faces (setup, walk and spans) and the span
+// forms alone, replayed in drawing order. Figures are per frame, the median
+// over 32 frames spread over one turn; buffer clears are not timed.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "app/startup.h"
+#include "render/draw_face.h"
+#include "render/frame.h"
+#include "render/modulated_triangle.h"
+#include "render/simd.h"
+#include "render/textured_triangle.h"
+#include "scene/numeric.h"
+
+namespace {
+
+struct CapturedFace {
+  ScreenVertex v[3];
+  TexCoord coord[3];  // TexCoord (modes 4, 5) or MapCoord (mode 2)
+  ShadeColor shade[3];
+};
+using CapturedFrame = std::vector<CapturedFace>;
+
+Scene& BenchScene() {
+  static Scene* const scene = [] {
+    auto* s = new Scene;
+    PrepareScene(*s);
+    return s;
+  }();
+  return *scene;
+}
+
+int16_t ProjectAxis(float value, float scale, int16_t offset) {
+  return RoundToInt16(static_cast<long double>(value) * scale + offset);
+}
+
+// The filler inputs of 32 frames of one turn, as the dispatch derives them.
+const std::vector<CapturedFrame>& CapturedFrames(int mode) {
+  static std::vector<CapturedFrame> frames[8];
+  if (!frames[mode].empty()) return frames[mode];
+  Scene& scene = BenchScene();
+  const MeshStore& mesh = scene.mesh;
+  const ViewSettings& view = scene.view;
+  for (uint32_t frame = 0; frame < 256; frame += 8) {
+    scene.frameCounter = frame;
+    RenderFrame(scene);  // leaves this frame's rotated vertices and normals
+    CapturedFrame faces(mesh.faceCount);
+    for (int f = 0; f < mesh.faceCount; ++f) {
+      const uint16_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
+      for (int i = 0; i < 3; ++i) {
+        const Vector3& p = mesh.rotatedVertices[index[i]];
+        const Vector3& n = mesh.rotatedNormals[index[i]];
+        faces[f].v[i] = {ProjectAxis(p.x, view.scale, view.centerX), ProjectAxis(p.y, view.scale, view.centerY),
+                         ProjectAxis(p.z, view.scale, view.depthOffset)};
+        const MapCoord map = MapCoordOf(n, view);
+        faces[f].coord[i] = mode == 2 ? TexCoord{map.mx, map.my} : mesh.texCoords[index[i]];
+        faces[f].shade[i] = ShadeColorOf(n, view, scene.sphereLightMap);
+      }
+    }
+    frames[mode].push_back(std::move(faces));
+  }
+  scene.frameCounter = 0;
+  return frames[mode];
+}
+
+const Image32& ModeImage(int mode) {
+  return mode == 2 ? BenchScene().spotLightMap : BenchScene().stripeTexture;
+}
+
+void DrawCapturedFace(int mode, const CapturedFace& f, ColorBuffer& color, DepthBuffer& depth) {
+  if (mode == 5)
+    DrawModulatedTriangle(f.v, f.coord, f.shade, ModeImage(mode), color, depth);
+  else
+    DrawTexturedTriangle(f.v, f.coord, ModeImage(mode), color, depth);
+}
+
+struct Screen {
+  std::unique_ptr<ColorBuffer> color = std::make_unique<ColorBuffer>();
+  std::unique_ptr<DepthBuffer> depth = std::make_unique<DepthBuffer>();
+  void Reset() {
+    std::fill_n(color->pixels, kScreenPixels, 0u);
+    std::fill_n(depth->cells, kScreenPixels, kDepthReset);
+  }
+};
+
+// Runs draw(frame) on freshly cleared buffers, cycling through the frames,
+// and reports the median time of one frame's draw.
+template <class Draw>
+void TimeFrames(benchmark::State& state, size_t frameCount, Screen& screen, Draw draw) {
+  std::vector<double> seconds;
+  size_t frame = 0;
+  for (auto _ : state) {
+    screen.Reset();
+    const auto start = std::chrono::steady_clock::now();
+    draw(frame);
+    const auto stop = std::chrono::steady_clock::now();
+    seconds.push_back(std::chrono::duration<double>(stop - start).count());
+    benchmark::DoNotOptimize(screen.color->pixels[0]);
+    frame = (frame + 1) % frameCount;
+  }
+  std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+  state.counters["median_ms"] = seconds[seconds.size() / 2] * 1e3;
+}
+
+// Whole faces of modes 2, 4 and 5.
+void BM_TextureFillerFaces(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  const auto& frames = CapturedFrames(mode);
+  Screen screen;
+  TimeFrames(state, frames.size(), screen, [&](size_t frame) {
+    for (const CapturedFace& f : frames[frame]) DrawCapturedFace(mode, f, *screen.color, *screen.depth);
+  });
+}
+BENCHMARK(BM_TextureFillerFaces)->Arg(2)->Arg(4)->Arg(5)->Iterations(32 * 16)->Unit(benchmark::kMicrosecond);
+
+// The spans of each frame after steps 1 to 7, in drawing order.
+template <int N, class Rule, class Guard>
+std::vector<std::vector<SpanSetup<N>>> RecordSpans(int mode, Guard drawsFace) {
+  std::vector<std::vector<SpanSetup<N>>> spans;
+  for (const CapturedFrame& faces : CapturedFrames(mode)) {
+    spans.emplace_back();
+    for (const CapturedFace& f : faces) {
+      if (!drawsFace(f)) continue;
+      SetupVertex<N> corner[3];
+      for (int i = 0; i < 3; ++i) {
+        corner[i].y = f.v[i].y;
+        corner[i].q[0] = f.v[i].x;
+        if constexpr (N == kTexturedCount) {
+          corner[i].q[kTexturedU] = f.coord[i].u;
+          corner[i].q[kTexturedV] = f.coord[i].v;
+          corner[i].q[kTexturedDepth] = f.v[i].depth;
+        } else {
+          corner[i].q[kModulatedDepth] = f.v[i].depth;
+          corner[i].q[kModulatedBlue] = static_cast<int16_t>(f.shade[i].blue);
+          corner[i].q[kModulatedGreen] = static_cast<int16_t>(f.shade[i].green);
+          corner[i].q[kModulatedRed] = static_cast<int16_t>(f.shade[i].red);
+          corner[i].q[kModulatedU] = f.coord[i].u;
+          corner[i].q[kModulatedV] = f.coord[i].v;
+        }
+      }
+      SortByRow(corner);
+      if (IsTriviallyRejected(corner)) continue;
+      WalkEdges<N, Rule>(corner, [&](int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b) {
+        SpanSetup<N> s;
+        if (SetupSpan<N, Rule>(row, a, b, s)) spans.back().push_back(s);
+      });
+    }
+  }
+  return spans;
+}
+
+bool DrawsTexturedFace(const CapturedFace& f) {
+  bool belowRight = true;
+  for (int i = 0; i < 3; ++i) {
+    if (f.coord[i].u < 0 || f.coord[i].u >= kMapSize || f.coord[i].v < 0 || f.coord[i].v >= kMapSize) return false;
+    belowRight = belowRight && f.v[i].x >= kScreenWidth && f.v[i].y >= kScreenHeight;
+  }
+  return !belowRight;
+}
+
+template <int N>
+void ReportSpanCounts(benchmark::State& state, const std::vector<std::vector<SpanSetup<N>>>& spans) {
+  int64_t count = 0, pixels = 0;
+  for (const auto& frame : spans)
+    for (const auto& s : frame) {
+      ++count;
+      pixels += s.count;
+    }
+  state.counters["spans_per_frame"] = static_cast<double>(count) / static_cast<double>(spans.size());
+  state.counters["depth_tests_per_frame"] = static_cast<double>(pixels) / static_cast<double>(spans.size());
+}
+
+using TexturedFill = void (*)(const TexturedSpan&, const Image32&, ColorBuffer&, DepthBuffer&);
+using ModulatedFill = void (*)(const ModulatedSpan&, const Image32&, ColorBuffer&, DepthBuffer&);
+
+// Span forms alone: range(0) the mode (2, 4), range(1) the form (0 scalar, 1 SSE4.1, 2 AVX2).
+void BM_TexturedSpanForms(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  const TexturedFill forms[] = {FillTexturedSpanScalar, FillTexturedSpanSse41, FillTexturedSpanAvx2};
+  if (state.range(1) == 2 && !simd::HasAvx2()) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  const TexturedFill fill = forms[state.range(1)];
+  static const auto spans2 = RecordSpans<kTexturedCount, DefaultFillRule>(2, DrawsTexturedFace);
+  static const auto spans4 = RecordSpans<kTexturedCount, DefaultFillRule>(4, DrawsTexturedFace);
+  const auto& spans = mode == 2 ? spans2 : spans4;
+  Screen screen;
+  TimeFrames(state, spans.size(), screen, [&](size_t frame) {
+    for (const TexturedSpan& s : spans[frame]) fill(s, ModeImage(mode), *screen.color, *screen.depth);
+  });
+  ReportSpanCounts(state, spans);
+}
+BENCHMARK(BM_TexturedSpanForms)
+    ->ArgsProduct({{2, 4}, {0, 1, 2}})
+    ->Iterations(32 * 16)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_ModulatedSpanForms(benchmark::State& state) {
+  const ModulatedFill forms[] = {FillModulatedSpanScalar, FillModulatedSpanSse41, FillModulatedSpanAvx2};
+  if (state.range(0) == 2 && !simd::HasAvx2()) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  const ModulatedFill fill = forms[state.range(0)];
+  static const auto spans =
+      RecordSpans<kModulatedCount, ModulatedFillRule>(5, [](const CapturedFace&) { return true; });
+  Screen screen;
+  TimeFrames(state, spans.size(), screen, [&](size_t frame) {
+    for (const ModulatedSpan& s : spans[frame]) fill(s, ModeImage(5), *screen.color, *screen.depth);
+  });
+  ReportSpanCounts(state, spans);
+}
+BENCHMARK(BM_ModulatedSpanForms)->DenseRange(0, 2)->Iterations(32 * 16)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
