@@ -21,9 +21,10 @@ MSG message;
 HWND window;
 HDC deviceContext;
 
-// Windows starts a thread with the x87 unit rounding to a 53-bit significand;
-// every long double step must carry 64 bits as it does on Linux, or the light
-// maps and the projection round differently from the other builds.
+// Windows starts a thread with the x87 unit rounding to a 53-bit significand,
+// and not every C runtime resets it. Every long double step must carry 64 bits
+// as on Linux, or the light maps and the projection round differently from
+// the other builds.
 void UseExtendedPrecision() {
   unsigned short control;
   __asm__ volatile("fnstcw %0" : "=m"(control));
