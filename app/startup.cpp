@@ -7,6 +7,10 @@
 
 void PrepareScene(Scene& scene) {
   LoadEmbeddedMesh(scene.mesh);
+  PrepareSceneFromMesh(scene);
+}
+
+void PrepareSceneFromMesh(Scene& scene) {
   ComputeFaceNormals(scene.mesh);
   ComputeVertexNormals(scene.mesh);
   NormalizeLights(scene.lightTable);

@@ -4,3 +4,7 @@
 // The scene half of start-up, in its fixed order: mesh, normals, lights,
 // spot map, sphere map, noise, texture coordinates, stripes.
 void PrepareScene(Scene& scene);
+
+// The same order after the mesh step, for a mesh already in scene.mesh (a
+// user's file, read and framed by LoadMeshFile before the window opened).
+void PrepareSceneFromMesh(Scene& scene);

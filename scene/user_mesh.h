@@ -1,0 +1,40 @@
+#pragma once
+// A model from the user's 3DS file in place of the embedded knot: read,
+// checked, then centred and framed once, before anything is derived from it.
+#include <cstddef>
+#include <cstdint>
+
+#include "scene/state.h"
+
+// A file the store can hold is far smaller (the knot is 53,801 bytes, and the
+// largest mesh that fits takes about 170 KiB); the rest of a real file is
+// materials and animation. The bound only keeps a wrong file (a disk image, a
+// device) from being read without end.
+constexpr size_t kMaxMeshFileBytes = size_t{64} << 20;  // 64 MiB
+
+// Framing: the model's bounding sphere about the turning point, times the
+// scale, is 0.45 of the window height. The model then stays 405 pixels across
+// whichever way it turns, with 22.5 pixels to spare above and below.
+constexpr long double kFramedRadiusPixels = 0.45L * kScreenHeight;  // 202.5
+
+// Enough for any message with a path shortened to fit (FormatLoadError).
+constexpr size_t kLoadErrorSize = 512;
+
+// Reads the file at `path`, opened as given, into scene.mesh and frames it
+// (FrameLoadedMesh, which sets scene.view.scale). Returns false and leaves the
+// empty mesh (both counts 0) when the file cannot be read, is over
+// kMaxMeshFileBytes, is not a well-formed 3DS file within the store's
+// capacities, holds no triangle, or has a coordinate that is not a finite
+// number; `error` then holds one line "PATH: what is wrong".
+bool LoadMeshFile(const char* path, Scene& scene, char* error, size_t errorSize);
+
+// The same for bytes already in memory; `name` stands for the file in the message.
+bool LoadMeshBytes(const char* name, const uint8_t* data, size_t size, Scene& scene, char* error,
+                   size_t errorSize);
+
+// Moves the centre of the vertices' bounding box (every vertex counts, used by
+// a face or not) to the origin, about which the frame turns, and sets `scale`
+// so that the farthest vertex lies kFramedRadiusPixels from the window's
+// centre. Keeps the scale as it is when all vertices are at one point or the
+// scale would not be a finite float.
+void FrameLoadedMesh(MeshStore& mesh, ViewSettings& view);
