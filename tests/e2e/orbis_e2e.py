@@ -11,6 +11,7 @@ import hashlib
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -315,7 +316,49 @@ def test_no_display(shell, references):
     check("Startup failed." in text, f"stderr without the failure text: {text!r}")
 
 
+def imported_dlls(image):
+    """The DLL names in a PE32 file's import directory."""
+    header = struct.unpack_from("<I", image, 0x3C)[0]
+    sections = struct.unpack_from("<H", image, header + 6)[0]
+    optional_size = struct.unpack_from("<H", image, header + 20)[0]
+    optional = header + 24
+    import_rva = struct.unpack_from("<I", image, optional + 104)[0]
+    table = optional + optional_size
+
+    def offset(rva):
+        for i in range(sections):
+            size, address, _, raw = struct.unpack_from("<IIII", image, table + 40 * i + 8)
+            if address <= rva < address + size:
+                return rva - address + raw
+        raise Failure(f"address {rva:#x} is in no section")
+
+    names = []
+    entry = offset(import_rva)
+    while struct.unpack_from("<I", image, entry + 12)[0] != 0:
+        start = offset(struct.unpack_from("<I", image, entry + 12)[0])
+        names.append(image[start:image.index(b"\0", start)].decode().lower())
+        entry += 20
+    return names
+
+
+def test_windows_binary(shell, references):
+    with open(shell.command[-1], "rb") as file:
+        image = file.read()
+    header = struct.unpack_from("<I", image, 0x3C)[0]
+    check(image[header:header + 4] == b"PE\0\0", "not a PE file")
+    machine = struct.unpack_from("<H", image, header + 4)[0]
+    magic, = struct.unpack_from("<H", image, header + 24)
+    subsystem, = struct.unpack_from("<H", image, header + 24 + 68)
+    check((machine, magic, subsystem) == (0x14C, 0x10B, 2),
+          f"machine {machine:#x}, magic {magic:#x}, subsystem {subsystem}: not a 32-bit GUI program")
+    # Linked statically: only DLLs that every Windows has.
+    extra = set(imported_dlls(image)) - {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
+    check(not extra, f"needs {sorted(extra)}")
+    check(b"<dpiAwareness" in image and b"PerMonitorV2" in image, "no DPI-aware manifest")
+
+
 TESTS = [test_keys_change_the_picture, test_startup_keys_and_close_request, test_no_display]
+WIN32_TESTS = [test_windows_binary]
 
 
 def prepare_wine(env, work):
@@ -352,7 +395,7 @@ def main():
             if name == "win32":
                 prepare_wine(env, work)
             shell = Shell(name, command, env, {"probe": os.path.abspath(args.probe)}, work)
-            for test in TESTS:
+            for test in TESTS + (WIN32_TESTS if name == "win32" else []):
                 started = time.monotonic()
                 try:
                     test(shell, references)
