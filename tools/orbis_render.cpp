@@ -9,6 +9,7 @@
 #include "app/window_proc.h"
 #include "render/frame.h"
 #include "scene/state.h"
+#include "scene/user_mesh.h"
 #include "tools/lib/image_files.h"
 #include "tools/lib/render_options.h"
 
@@ -108,7 +109,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  PrepareScene(gScene);
+  if (options.meshPath.empty()) {
+    PrepareScene(gScene);
+  } else {
+    // As the window program does: a file that cannot be shown ends the run
+    // before anything is drawn or written.
+    char error[kLoadErrorSize];
+    if (!LoadMeshFile(options.meshPath.c_str(), gScene, error, sizeof error)) {
+      std::fprintf(stderr, "orbis-render: %s\n", error);
+      return 2;
+    }
+    PrepareSceneFromMesh(gScene);
+  }
   ApplyKeys(gScene, options.keys);
   if (options.mode) gScene.view.renderMode = static_cast<uint8_t>(*options.mode);
   gScene.frameCounter = static_cast<uint32_t>(options.frame);

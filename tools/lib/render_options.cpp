@@ -6,11 +6,14 @@
 #include "app/window_proc.h"
 
 const char kRenderUsage[] =
-    "usage: orbis-render [--keys LIST] [--mode N] [--frame N] [--out FILE] [--depth-out FILE]\n"
-    "                    [--bench N]\n"
+    "usage: orbis-render [--mesh FILE.3ds] [--keys LIST] [--mode N] [--frame N] [--out FILE]\n"
+    "                    [--depth-out FILE] [--bench N]\n"
     "Draws one frame of Orbis without a window. It starts from the state after start-up,\n"
     "handles the keys of LIST in order as key-down messages between frames, then sets the\n"
     "render mode and the frame counter.\n"
+    "  --mesh FILE.3ds   show the triangle meshes of this 3DS file instead of the knot, centred\n"
+    "                    and scaled to fit the window as orbis FILE.3ds shows them; a file that\n"
+    "                    cannot be used gives one line on stderr and exit status 2\n"
     "  --keys LIST       comma-separated: space, tab:SEED (TAB with the 16-bit SEED, decimal\n"
     "                    or 0x-hex, in place of the time-stamp counter), add (keypad plus),\n"
     "                    subtract (keypad minus), escape. escape is the quit key: it changes\n"
@@ -121,6 +124,12 @@ struct OptionRule {
 };
 
 const OptionRule kOptionRules[] = {
+    {"--mesh",
+     [](const std::string& v, RenderOptions& o) {
+       if (v.empty()) return std::string("--mesh wants a file name");
+       o.meshPath = v;
+       return std::string();
+     }},
     {"--keys", [](const std::string& v, RenderOptions& o) { return ParseKeys(v, o.keys); }},
     {"--mode",
      [](const std::string& v, RenderOptions& o) {

@@ -15,6 +15,7 @@ struct KeyPress {
 enum class OutputFormat { kPng, kBgra };
 
 struct RenderOptions {
+  std::string meshPath;                 // a 3DS file in place of the knot, empty for the knot
   std::vector<KeyPress> keys;           // applied in order after start-up
   std::optional<int> mode;              // overrides renderMode after the keys
   bool allModes = false;                // --mode all (bench only)
