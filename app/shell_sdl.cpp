@@ -9,6 +9,7 @@
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
+#include "scene/user_mesh.h"
 
 namespace {
 
@@ -99,7 +100,22 @@ struct SdlPlatform {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  // A model of the user's is read and checked before anything else: a file
+  // that cannot be shown gives one line and no window.
+  if (argc > 2) {
+    std::fputs("usage: orbis [FILE.3ds]\n", stderr);
+    return 2;
+  }
+  const bool userMesh = argc == 2;
+  if (userMesh) {
+    char error[kLoadErrorSize];
+    if (!LoadMeshFile(argv[1], scene, error, sizeof error)) {
+      std::fprintf(stderr, "%s\n", error);
+      return 2;
+    }
+  }
+
   // Signals are not window messages: SIGINT and SIGTERM end the process as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 1);  // SDL reads the X11 window class from here
@@ -112,7 +128,11 @@ int main(int, char**) {
   SDL_ShowWindow(window);
 
   // Keys pressed from here on wait in the queue until the loop runs.
-  PrepareScene(scene);
+  if (userMesh) {
+    PrepareSceneFromMesh(scene);
+  } else {
+    PrepareScene(scene);
+  }
 
   SdlPlatform platform;
   RunFrameLoop(scene, platform);
