@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 1);  // SDL reads the X11 window class from here
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || !HasScreen()) FailStartup();
 
-  // Created hidden and shown only once its surface exists, as the Win32 window is.
+  // The Win32 order: the window hidden, then its drawing surface, then shown.
   window = SDL_CreateWindow(kTitle, 0, 0, kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
   if (window == nullptr) FailStartup();
   if (SDL_GetWindowSurface(window) == nullptr) FailStartup();

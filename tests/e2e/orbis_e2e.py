@@ -112,11 +112,11 @@ def rgb_hash(rgb):
 class Shell:
     """One of the two window programs and how to start it."""
 
-    def __init__(self, name, command, env, tools, work):
+    def __init__(self, name, command, env, probe, work):
         self.name = name
         self.command = command
         self.env = env
-        self.probe = tools["probe"]
+        self.probe = probe
         self.work = work
         self.process = None
         self.stopped = 0  # a process the window watcher stopped
@@ -394,7 +394,7 @@ def main():
         try:
             if name == "win32":
                 prepare_wine(env, work)
-            shell = Shell(name, command, env, {"probe": os.path.abspath(args.probe)}, work)
+            shell = Shell(name, command, env, os.path.abspath(args.probe), work)
             for test in TESTS + (WIN32_TESTS if name == "win32" else []):
                 started = time.monotonic()
                 try:
@@ -402,6 +402,9 @@ def main():
                     verdict = "ok"
                 except Failure as failure:
                     verdict = f"FAILED: {failure}"
+                    failures += 1
+                except (OSError, ValueError, subprocess.SubprocessError) as error:
+                    verdict = f"FAILED: {error!r}"
                     failures += 1
                 finally:
                     shell.stop()
