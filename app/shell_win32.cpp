@@ -1,10 +1,15 @@
 // The Windows program: one fixed window, the scene prepared once, then the
 // frame loop until WM_QUIT.
 #include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
 
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
+#include "scene/user_mesh.h"
 
 namespace {
 
@@ -60,6 +65,50 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   ExitSteps(1);
 }
 
+// A start that cannot go on before the window exists: the line on stderr and
+// in a box, status 2. The text is UTF-8, as the file's name may be.
+[[noreturn]] void RefuseStart(const char* line) {
+  DWORD written;
+  const HANDLE stderrHandle = GetStdHandle(STD_ERROR_HANDLE);
+  WriteFile(stderrHandle, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+  WriteFile(stderrHandle, "\n", 1, &written, nullptr);
+  wchar_t wide[kLoadErrorSize];
+  if (MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, static_cast<int>(kLoadErrorSize)) > 0) {
+    MessageBoxW(nullptr, wide, nullptr, MB_ICONERROR);
+  } else {
+    MessageBoxA(nullptr, line, nullptr, MB_ICONERROR);
+  }
+  ExitProcess(2);
+}
+
+// The wide command line names any file; the ANSI one only those its code
+// page can spell. The name is passed on as UTF-8, opened as given.
+std::string Utf8Of(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string utf8(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+  utf8.pop_back();  // the terminator the count included
+  return utf8;
+}
+
+// Reads the model named on the command line into the scene, if there is one.
+// Returns whether there was.
+bool LoadUserMesh() {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr || count < 2) {
+    LocalFree(words);
+    return false;
+  }
+  if (count > 2) RefuseStart("usage: orbis [FILE.3ds]");
+  const std::string path = Utf8Of(words[1]);
+  LocalFree(words);
+  char error[kLoadErrorSize];
+  if (!LoadMeshFile(path.c_str(), scene, error, sizeof error)) RefuseStart(error);
+  return true;
+}
+
 struct Win32Platform {
   void Present(const ColorBuffer& buffer) {
     StretchDIBits(deviceContext, 0, 0, kScreenWidth, kScreenHeight, 0, 0, kScreenWidth,
@@ -80,6 +129,10 @@ struct Win32Platform {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   UseExtendedPrecision();
+  // A model of the user's is read and checked before anything else (its
+  // framing rounds in extended precision too): a file that cannot be shown
+  // gives one line and no window.
+  const bool userMesh = LoadUserMesh();
 
   HINSTANCE module = GetModuleHandleA(nullptr);
   HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
@@ -122,7 +175,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (deviceContext == nullptr) FailStartup();
   ShowWindow(window, SW_SHOW);
 
-  PrepareScene(scene);
+  if (userMesh) {
+    PrepareSceneFromMesh(scene);
+  } else {
+    PrepareScene(scene);
+  }
 
   Win32Platform platform;
   RunFrameLoop(scene, platform);
