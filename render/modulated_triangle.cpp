@@ -7,6 +7,7 @@
 namespace {
 
 using ModulatedVertex = SetupVertex<kModulatedCount>;
+using ModulatedEnd = EdgeValues<kModulatedCount>;
 
 // A channel that runs past 0..255 (only after the left clip's floor, or with
 // wrapped values) gives the nearer bound, as the grouped narrowing does.
@@ -22,45 +23,7 @@ uint32_t ModulateTexel(uint32_t texel, int32_t blue, int32_t green, int32_t red)
 
 }  // namespace
 
-void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
-                           const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  ModulatedVertex corner[3];
-  for (int i = 0; i < 3; ++i) {
-    corner[i].y = v[i].y;
-    corner[i].q[0] = v[i].x;
-    corner[i].q[kModulatedDepth] = v[i].depth;
-    corner[i].q[kModulatedBlue] = static_cast<int16_t>(shade[i].blue);
-    corner[i].q[kModulatedGreen] = static_cast<int16_t>(shade[i].green);
-    corner[i].q[kModulatedRed] = static_cast<int16_t>(shade[i].red);
-    corner[i].q[kModulatedU] = tex[i].u;
-    corner[i].q[kModulatedV] = tex[i].v;
-  }
-  SortByRow(corner);
-  if (IsTriviallyRejected(corner)) return;
-  WalkEdges<kModulatedCount, ModulatedFillRule>(
-      corner,
-      [&](int32_t row, const EdgeValues<kModulatedCount>& longEnd, const EdgeValues<kModulatedCount>& shortEnd) {
-        DrawModulatedSpan(row, longEnd, shortEnd, texture, color, depth);
-      });
-}
-
-void DrawModulatedSpan(int32_t row, const EdgeValues<kModulatedCount>& longEnd,
-                       const EdgeValues<kModulatedCount>& shortEnd, const Image32& texture, ColorBuffer& color,
-                       DepthBuffer& depth) {
-  ModulatedSpan s;
-  if (!SetupSpan<kModulatedCount, ModulatedFillRule>(row, longEnd, shortEnd, s)) return;
-  FillModulatedSpan(s, texture, color, depth);
-}
-
-void FillModulatedSpan(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillModulatedSpanAvx2(s, texture, color, depth);
-  else
-    FillModulatedSpanSse41(s, texture, color, depth);
-}
-
-void FillModulatedSpanScalar(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
-                             DepthBuffer& depth) {
+void FillModulatedSpanScalar(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
   int32_t* cell = depth.cells + first;
@@ -79,16 +42,23 @@ void FillModulatedSpanScalar(const ModulatedSpan& s, const Image32& texture, Col
 
 // The grouped forms: 4 or 8 adjacent pixels, the span's last group possibly
 // partial (see span_lanes.h), and in every group the texel bytes widened to
-// 16-bit lanes and multiplied by the colour lanes.
+// 16-bit lanes and multiplied by the colour lanes. As in the textured
+// filler, each form has a span filler that runs the setup in the same
+// function.
 
 namespace {
 
+// The six quantities of a group of four, lane by lane.
+struct ModulatedLanes4 {
+  simd::I32x4 z, blue, green, red, u, v;
+};
+
 // Colour bytes b, g, r, 0 of four pixels; the saturating narrowing of
 // PackPixels clamps each channel to 0..255 exactly as ShadeByte does.
-inline simd::I32x4 ShadePixels4(simd::I32x4 blue, simd::I32x4 green, simd::I32x4 red) {
+inline simd::I32x4 ShadePixels4(const ModulatedLanes4& l) {
   using namespace simd;
-  return PackPixels(ShiftRightArith<kFrac24_8>(blue), ShiftRightArith<kFrac24_8>(green),
-                    ShiftRightArith<kFrac24_8>(red), Zero());
+  return PackPixels(ShiftRightArith<kFrac24_8>(l.blue), ShiftRightArith<kFrac24_8>(l.green),
+                    ShiftRightArith<kFrac24_8>(l.red), Zero());
 }
 
 // Bytes of texel and shade as 16-bit lanes, exact products (at most
@@ -100,10 +70,6 @@ inline simd::I32x4 ModulateTexels4(simd::I32x4 texel, simd::I32x4 shade) {
   return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
 }
 
-struct ModulatedLanes4 {
-  simd::I32x4 z, blue, green, red, u, v;
-};
-
 // `inside` masks off the lanes past the span's end (all set in a whole group).
 void FillModulatedGroup4(const Image32& texture, uint32_t* pixel, int32_t* cell, simd::I32x4 inside,
                          const ModulatedLanes4& l) {
@@ -112,32 +78,28 @@ void FillModulatedGroup4(const Image32& texture, uint32_t* pixel, int32_t* cell,
   const I32x4 pass = And(inside, LessThan(l.z, stored));
   if (LaneBits(pass) == 0) return;
   const I32x4 texel = ReadTexels4(texture, TexelIndex4(l.u, l.v));
-  const I32x4 shade = ShadePixels4(l.blue, l.green, l.red);
-  Store(pixel, Select(pass, ModulateTexels4(texel, shade), Load(pixel)));
+  Store(pixel, Select(pass, ModulateTexels4(texel, ShadePixels4(l)), Load(pixel)));
   Store(cell, Select(pass, l.z, stored));
 }
 
-}  // namespace
-
-void FillModulatedSpanSse41(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
-                            DepthBuffer& depth) {
+inline void FillModulatedSpan4(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
   int32_t* cell = depth.cells + first;
+  const int32_t* q = s.value;
   const int32_t* d = s.step;
-  ModulatedLanes4 l = {Ramp(s.value[kModulatedDepth], d[kModulatedDepth]), Ramp(s.value[kModulatedBlue], d[kModulatedBlue]),
-                       Ramp(s.value[kModulatedGreen], d[kModulatedGreen]), Ramp(s.value[kModulatedRed], d[kModulatedRed]),
-                       Ramp(s.value[kModulatedU], d[kModulatedU]),         Ramp(s.value[kModulatedV], d[kModulatedV])};
-  const ModulatedLanes4 step = {Splat(WrapMul32(d[kModulatedDepth], 4)), Splat(WrapMul32(d[kModulatedBlue], 4)),
-                                Splat(WrapMul32(d[kModulatedGreen], 4)), Splat(WrapMul32(d[kModulatedRed], 4)),
-                                Splat(WrapMul32(d[kModulatedU], 4)),     Splat(WrapMul32(d[kModulatedV], 4))};
-  const I32x4 whole = Splat(-1);
+  ModulatedLanes4 l = {Ramp(q[kModulatedDepth], d[kModulatedDepth]), Ramp(q[kModulatedBlue], d[kModulatedBlue]),
+                       Ramp(q[kModulatedGreen], d[kModulatedGreen]), Ramp(q[kModulatedRed], d[kModulatedRed]),
+                       Ramp(q[kModulatedU], d[kModulatedU]),         Ramp(q[kModulatedV], d[kModulatedV])};
+  auto times4 = [d](int i) { return Splat(WrapMul32(d[i], 4)); };
+  const ModulatedLanes4 step = {times4(kModulatedDepth), times4(kModulatedBlue), times4(kModulatedGreen),
+                                times4(kModulatedRed),   times4(kModulatedU),    times4(kModulatedV)};
   int32_t k = 0;
   for (; k + 4 <= s.count; k += 4) {
-    FillModulatedGroup4(texture, pixel + k, cell + k, whole, l);
-    l = {Add(l.z, step.z), Add(l.blue, step.blue), Add(l.green, step.green),
-         Add(l.red, step.red), Add(l.u, step.u), Add(l.v, step.v)};
+    FillModulatedGroup4(texture, pixel + k, cell + k, Splat(-1), l);
+    l = {Add(l.z, step.z),     Add(l.blue, step.blue), Add(l.green, step.green),
+         Add(l.red, step.red), Add(l.u, step.u),       Add(l.v, step.v)};
   }
   if (k == s.count) return;
   if (GroupFitsBuffer(first + k, 4))
@@ -146,16 +108,25 @@ void FillModulatedSpanSse41(const ModulatedSpan& s, const Image32& texture, Colo
     FillModulatedSpanScalar(SpanFrom(s, k), texture, color, depth);
 }
 
-#if ORBIS_HAVE_AVX2
+void DrawModulatedSpan4(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd, const Image32& texture,
+                        ColorBuffer& color, DepthBuffer& depth) {
+  ModulatedSpan s;
+  if (SetupSpan<kModulatedCount, ModulatedFillRule>(row, longEnd, shortEnd, s))
+    FillModulatedSpan4(s, texture, color, depth);
+}
 
-namespace {
+#if ORBIS_HAVE_AVX2
 
 using simd::avx2::I32x8;
 
-ORBIS_TARGET_AVX2 inline I32x8 ShadePixels8(I32x8 blue, I32x8 green, I32x8 red) {
+struct ModulatedLanes8 {
+  I32x8 z, blue, green, red, u, v;
+};
+
+ORBIS_TARGET_AVX2 inline I32x8 ShadePixels8(const ModulatedLanes8& l) {
   using namespace simd::avx2;
-  return PackPixels(ShiftRightArith<kFrac24_8>(blue), ShiftRightArith<kFrac24_8>(green),
-                    ShiftRightArith<kFrac24_8>(red), _mm256_setzero_si256());
+  return PackPixels(ShiftRightArith<kFrac24_8>(l.blue), ShiftRightArith<kFrac24_8>(l.green),
+                    ShiftRightArith<kFrac24_8>(l.red), _mm256_setzero_si256());
 }
 
 ORBIS_TARGET_AVX2 inline I32x8 ModulateTexels8(I32x8 texel, I32x8 shade) {
@@ -165,55 +136,111 @@ ORBIS_TARGET_AVX2 inline I32x8 ModulateTexels8(I32x8 texel, I32x8 shade) {
   return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
 }
 
-struct ModulatedLanes8 {
-  I32x8 z, blue, green, red, u, v;
-};
-
-ORBIS_TARGET_AVX2 inline void FillModulatedGroup8(const Image32& texture, uint32_t* pixel, int32_t* cell,
-                                                  I32x8 inside, const ModulatedLanes8& l) {
+ORBIS_TARGET_AVX2 inline void FillModulatedGroup8(const Image32& texture, uint32_t* pixel, int32_t* cell, I32x8 inside,
+                                                  const ModulatedLanes8& l) {
   using namespace simd::avx2;
   const I32x8 stored = Load(cell);
   const I32x8 pass = _mm256_and_si256(inside, LessThan(l.z, stored));
   if (LaneBits(pass) == 0) return;
   const I32x8 texel = ReadTexels8(texture, TexelIndex8(l.u, l.v));
-  const I32x8 shade = ShadePixels8(l.blue, l.green, l.red);
-  Store(pixel, Select(pass, ModulateTexels8(texel, shade), Load(pixel)));
+  Store(pixel, Select(pass, ModulateTexels8(texel, ShadePixels8(l)), Load(pixel)));
   Store(cell, Select(pass, l.z, stored));
 }
 
-}  // namespace
-
-ORBIS_TARGET_AVX2 void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
-                                             DepthBuffer& depth) {
+ORBIS_TARGET_AVX2 inline void FillModulatedSpan8(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
+                                                 DepthBuffer& depth) {
   using namespace simd::avx2;
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
   int32_t* cell = depth.cells + first;
+  const int32_t* q = s.value;
   const int32_t* d = s.step;
-  ModulatedLanes8 l = {Ramp(s.value[kModulatedDepth], d[kModulatedDepth]), Ramp(s.value[kModulatedBlue], d[kModulatedBlue]),
-                       Ramp(s.value[kModulatedGreen], d[kModulatedGreen]), Ramp(s.value[kModulatedRed], d[kModulatedRed]),
-                       Ramp(s.value[kModulatedU], d[kModulatedU]),         Ramp(s.value[kModulatedV], d[kModulatedV])};
+  ModulatedLanes8 l = {Ramp(q[kModulatedDepth], d[kModulatedDepth]), Ramp(q[kModulatedBlue], d[kModulatedBlue]),
+                       Ramp(q[kModulatedGreen], d[kModulatedGreen]), Ramp(q[kModulatedRed], d[kModulatedRed]),
+                       Ramp(q[kModulatedU], d[kModulatedU]),         Ramp(q[kModulatedV], d[kModulatedV])};
   const ModulatedLanes8 step = {Splat(WrapMul32(d[kModulatedDepth], 8)), Splat(WrapMul32(d[kModulatedBlue], 8)),
                                 Splat(WrapMul32(d[kModulatedGreen], 8)), Splat(WrapMul32(d[kModulatedRed], 8)),
                                 Splat(WrapMul32(d[kModulatedU], 8)),     Splat(WrapMul32(d[kModulatedV], 8))};
-  const I32x8 whole = Splat(-1);
   int32_t k = 0;
   for (; k + 8 <= s.count; k += 8) {
-    FillModulatedGroup8(texture, pixel + k, cell + k, whole, l);
-    l = {Add(l.z, step.z), Add(l.blue, step.blue), Add(l.green, step.green),
-         Add(l.red, step.red), Add(l.u, step.u), Add(l.v, step.v)};
+    FillModulatedGroup8(texture, pixel + k, cell + k, Splat(-1), l);
+    l = {Add(l.z, step.z),     Add(l.blue, step.blue), Add(l.green, step.green),
+         Add(l.red, step.red), Add(l.u, step.u),       Add(l.v, step.v)};
   }
   if (k == s.count) return;
   if (GroupFitsBuffer(first + k, 8))
     FillModulatedGroup8(texture, pixel + k, cell + k, LanesBefore8(s.count - k), l);
   else
-    FillModulatedSpanSse41(SpanFrom(s, k), texture, color, depth);
+    FillModulatedSpan4(SpanFrom(s, k), texture, color, depth);
 }
 
-#else
-
-void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  FillModulatedSpanSse41(s, texture, color, depth);
+ORBIS_TARGET_AVX2 void DrawModulatedSpan8(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd,
+                                          const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+  ModulatedSpan s;
+  if (SetupSpan<kModulatedCount, ModulatedFillRule>(row, longEnd, shortEnd, s))
+    FillModulatedSpan8(s, texture, color, depth);
 }
 
 #endif
+
+using ModulatedSpanDrawer = void (*)(int32_t, const ModulatedEnd&, const ModulatedEnd&, const Image32&, ColorBuffer&,
+                                     DepthBuffer&);
+
+// The span filler of the widest form this processor runs.
+ModulatedSpanDrawer WidestModulatedSpanDrawer() {
+#if ORBIS_HAVE_AVX2
+  if (simd::HasAvx2()) return DrawModulatedSpan8;
+#endif
+  return DrawModulatedSpan4;
+}
+
+}  // namespace
+
+void FillModulatedSpanSse41(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+  FillModulatedSpan4(s, texture, color, depth);
+}
+
+#if ORBIS_HAVE_AVX2
+ORBIS_TARGET_AVX2 void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
+                                             DepthBuffer& depth) {
+  FillModulatedSpan8(s, texture, color, depth);
+}
+#else
+void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+  FillModulatedSpan4(s, texture, color, depth);
+}
+#endif
+
+void FillModulatedSpan(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+  if (simd::HasAvx2())
+    FillModulatedSpanAvx2(s, texture, color, depth);
+  else
+    FillModulatedSpanSse41(s, texture, color, depth);
+}
+
+void DrawModulatedSpan(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd, const Image32& texture,
+                       ColorBuffer& color, DepthBuffer& depth) {
+  WidestModulatedSpanDrawer()(row, longEnd, shortEnd, texture, color, depth);
+}
+
+void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
+                           const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+  ModulatedVertex corner[3];
+  for (int i = 0; i < 3; ++i) {
+    corner[i].y = v[i].y;
+    corner[i].q[0] = v[i].x;
+    corner[i].q[kModulatedDepth] = v[i].depth;
+    corner[i].q[kModulatedBlue] = static_cast<int16_t>(shade[i].blue);
+    corner[i].q[kModulatedGreen] = static_cast<int16_t>(shade[i].green);
+    corner[i].q[kModulatedRed] = static_cast<int16_t>(shade[i].red);
+    corner[i].q[kModulatedU] = tex[i].u;
+    corner[i].q[kModulatedV] = tex[i].v;
+  }
+  SortByRow(corner);
+  if (IsTriviallyRejected(corner)) return;
+  const ModulatedSpanDrawer drawSpan = WidestModulatedSpanDrawer();
+  WalkEdges<kModulatedCount, ModulatedFillRule>(
+      corner, [&](int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd) {
+        drawSpan(row, longEnd, shortEnd, texture, color, depth);
+      });
+}

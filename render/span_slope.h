@@ -13,14 +13,37 @@
 // carries any other past one. Truncation then gives the integer quotient for
 // every n and every nonzero w. A zero width gives 0 and INT32_MIN / -1 gives
 // INT32_MIN, as the integer division that cannot trap does.
+#include <emmintrin.h>
+
+#include <cmath>
 #include <cstdint>
 
 #include "scene/numeric.h"
 
+namespace span_slope_detail {
+
+// Reciprocals of the widths of on-screen spans, rounded to nearest as the
+// run-time division would round them; a table saves the division's latency
+// at the head of every span.
+constexpr int kTabledWidths = 1024;
+struct ReciprocalTable {
+  double of[kTabledWidths];
+  constexpr ReciprocalTable() : of() {
+    for (int w = 1; w < kTabledWidths; ++w) of[w] = 1.0 / w;
+  }
+};
+inline constexpr ReciprocalTable kReciprocals{};
+
+}  // namespace span_slope_detail
+
+inline double ReciprocalOfWidth(int16_t width) {
+  using namespace span_slope_detail;
+  return width > 0 && width < kTabledWidths ? kReciprocals.of[width] : 1.0 / static_cast<double>(width);
+}
+
 inline int32_t ReciprocalSpanSlope(int32_t left, int32_t right, int16_t width) {
   if (width == 0) return 0;
-  const double quotient = static_cast<double>(WrapSub32(right, left)) * (1.0 / static_cast<double>(width));
-  const double pushed = quotient + (quotient < 0.0 ? -0x1p-17 : 0x1p-17);
-  if (!(pushed < 2147483648.0)) return INT32_MIN;  // only INT32_MIN / -1 gets here
-  return static_cast<int32_t>(pushed);
+  const double quotient = static_cast<double>(WrapSub32(right, left)) * ReciprocalOfWidth(width);
+  // The truncating conversion gives INT32_MIN for 2^31 and more: only INT32_MIN / -1 gets there.
+  return _mm_cvttsd_si32(_mm_set_sd(quotient + std::copysign(0x1p-17, quotient)));
 }

@@ -5,6 +5,7 @@
 namespace {
 
 using TexturedVertex = SetupVertex<kTexturedCount>;
+using TexturedEnd = EdgeValues<kTexturedCount>;
 
 // Such a face would draw no pixel anyway; the test only saves its walk.
 bool LiesBelowAndRightOfScreen(const ScreenVertex v[3]) {
@@ -23,41 +24,6 @@ bool HasCoordinatesInsideImage(const TexCoord coord[3]) {
 
 }  // namespace
 
-void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image,
-                          ColorBuffer& color, DepthBuffer& depth) {
-  TexturedVertex corner[3];
-  for (int i = 0; i < 3; ++i) {
-    corner[i].y = v[i].y;
-    corner[i].q[0] = v[i].x;
-    corner[i].q[kTexturedU] = coord[i].u;
-    corner[i].q[kTexturedV] = coord[i].v;
-    corner[i].q[kTexturedDepth] = v[i].depth;
-  }
-  SortByRow(corner);
-  if (IsTriviallyRejected(corner)) return;
-  if (LiesBelowAndRightOfScreen(v)) return;
-  if (!HasCoordinatesInsideImage(coord)) return;
-  WalkEdges<kTexturedCount, TexturedFillRule>(
-      corner, [&](int32_t row, const EdgeValues<kTexturedCount>& longEnd, const EdgeValues<kTexturedCount>& shortEnd) {
-        DrawTexturedSpan(row, longEnd, shortEnd, image, color, depth);
-      });
-}
-
-void DrawTexturedSpan(int32_t row, const EdgeValues<kTexturedCount>& longEnd,
-                      const EdgeValues<kTexturedCount>& shortEnd, const Image32& image, ColorBuffer& color,
-                      DepthBuffer& depth) {
-  TexturedSpan s;
-  if (!SetupSpan<kTexturedCount, TexturedFillRule>(row, longEnd, shortEnd, s)) return;
-  FillTexturedSpan(s, image, color, depth);
-}
-
-void FillTexturedSpan(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillTexturedSpanAvx2(s, image, color, depth);
-  else
-    FillTexturedSpanSse41(s, image, color, depth);
-}
-
 void FillTexturedSpanScalar(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
@@ -75,7 +41,9 @@ void FillTexturedSpanScalar(const TexturedSpan& s, const Image32& image, ColorBu
 }
 
 // The grouped forms test 4 or 8 adjacent pixels at once; the span's last
-// group may be partial (see span_lanes.h).
+// group may be partial (see span_lanes.h). Each form also has a span filler
+// that runs the span setup in the same function, so that the span's values
+// go from the setup to the lanes without a round trip through memory.
 
 namespace {
 
@@ -90,9 +58,7 @@ void FillTexturedGroup4(const Image32& image, uint32_t* pixel, int32_t* cell, si
   Store(cell, Select(pass, z, stored));
 }
 
-}  // namespace
-
-void FillTexturedSpanSse41(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+inline void FillTexturedSpan4(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
@@ -100,10 +66,9 @@ void FillTexturedSpanSse41(const TexturedSpan& s, const Image32& image, ColorBuf
   const int32_t du = s.step[kTexturedU], dv = s.step[kTexturedV], dz = s.step[kTexturedDepth];
   const I32x4 du4 = Splat(WrapMul32(du, 4)), dv4 = Splat(WrapMul32(dv, 4)), dz4 = Splat(WrapMul32(dz, 4));
   I32x4 u = Ramp(s.value[kTexturedU], du), v = Ramp(s.value[kTexturedV], dv), z = Ramp(s.value[kTexturedDepth], dz);
-  const I32x4 whole = Splat(-1);
   int32_t k = 0;
   for (; k + 4 <= s.count; k += 4) {
-    FillTexturedGroup4(image, pixel + k, cell + k, whole, u, v, z);
+    FillTexturedGroup4(image, pixel + k, cell + k, Splat(-1), u, v, z);
     u = Add(u, du4);
     v = Add(v, dv4);
     z = Add(z, dz4);
@@ -115,9 +80,13 @@ void FillTexturedSpanSse41(const TexturedSpan& s, const Image32& image, ColorBuf
     FillTexturedSpanScalar(SpanFrom(s, k), image, color, depth);
 }
 
-#if ORBIS_HAVE_AVX2
+void DrawTexturedSpan4(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
+                       ColorBuffer& color, DepthBuffer& depth) {
+  TexturedSpan s;
+  if (SetupSpan<kTexturedCount, TexturedFillRule>(row, longEnd, shortEnd, s)) FillTexturedSpan4(s, image, color, depth);
+}
 
-namespace {
+#if ORBIS_HAVE_AVX2
 
 using simd::avx2::I32x8;
 
@@ -131,10 +100,8 @@ ORBIS_TARGET_AVX2 inline void FillTexturedGroup8(const Image32& image, uint32_t*
   Store(cell, Select(pass, z, stored));
 }
 
-}  // namespace
-
-ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuffer& color,
-                                            DepthBuffer& depth) {
+ORBIS_TARGET_AVX2 inline void FillTexturedSpan8(const TexturedSpan& s, const Image32& image, ColorBuffer& color,
+                                                DepthBuffer& depth) {
   using namespace simd::avx2;
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
@@ -142,10 +109,9 @@ ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32
   const int32_t du = s.step[kTexturedU], dv = s.step[kTexturedV], dz = s.step[kTexturedDepth];
   const I32x8 du8 = Splat(WrapMul32(du, 8)), dv8 = Splat(WrapMul32(dv, 8)), dz8 = Splat(WrapMul32(dz, 8));
   I32x8 u = Ramp(s.value[kTexturedU], du), v = Ramp(s.value[kTexturedV], dv), z = Ramp(s.value[kTexturedDepth], dz);
-  const I32x8 whole = Splat(-1);
   int32_t k = 0;
   for (; k + 8 <= s.count; k += 8) {
-    FillTexturedGroup8(image, pixel + k, cell + k, whole, u, v, z);
+    FillTexturedGroup8(image, pixel + k, cell + k, Splat(-1), u, v, z);
     u = Add(u, du8);
     v = Add(v, dv8);
     z = Add(z, dz8);
@@ -154,13 +120,74 @@ ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32
   if (GroupFitsBuffer(first + k, 8))
     FillTexturedGroup8(image, pixel + k, cell + k, LanesBefore8(s.count - k), u, v, z);
   else
-    FillTexturedSpanSse41(SpanFrom(s, k), image, color, depth);
+    FillTexturedSpan4(SpanFrom(s, k), image, color, depth);
 }
 
-#else
-
-void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  FillTexturedSpanSse41(s, image, color, depth);
+ORBIS_TARGET_AVX2 void DrawTexturedSpan8(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd,
+                                         const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  TexturedSpan s;
+  if (SetupSpan<kTexturedCount, TexturedFillRule>(row, longEnd, shortEnd, s)) FillTexturedSpan8(s, image, color, depth);
 }
 
 #endif
+
+using TexturedSpanDrawer = void (*)(int32_t, const TexturedEnd&, const TexturedEnd&, const Image32&, ColorBuffer&,
+                                    DepthBuffer&);
+
+// The span filler of the widest form this processor runs.
+TexturedSpanDrawer WidestTexturedSpanDrawer() {
+#if ORBIS_HAVE_AVX2
+  if (simd::HasAvx2()) return DrawTexturedSpan8;
+#endif
+  return DrawTexturedSpan4;
+}
+
+}  // namespace
+
+void FillTexturedSpanSse41(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  FillTexturedSpan4(s, image, color, depth);
+}
+
+#if ORBIS_HAVE_AVX2
+ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuffer& color,
+                                            DepthBuffer& depth) {
+  FillTexturedSpan8(s, image, color, depth);
+}
+#else
+void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  FillTexturedSpan4(s, image, color, depth);
+}
+#endif
+
+void FillTexturedSpan(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  if (simd::HasAvx2())
+    FillTexturedSpanAvx2(s, image, color, depth);
+  else
+    FillTexturedSpanSse41(s, image, color, depth);
+}
+
+void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
+                      ColorBuffer& color, DepthBuffer& depth) {
+  WidestTexturedSpanDrawer()(row, longEnd, shortEnd, image, color, depth);
+}
+
+void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image, ColorBuffer& color,
+                          DepthBuffer& depth) {
+  TexturedVertex corner[3];
+  for (int i = 0; i < 3; ++i) {
+    corner[i].y = v[i].y;
+    corner[i].q[0] = v[i].x;
+    corner[i].q[kTexturedU] = coord[i].u;
+    corner[i].q[kTexturedV] = coord[i].v;
+    corner[i].q[kTexturedDepth] = v[i].depth;
+  }
+  SortByRow(corner);
+  if (IsTriviallyRejected(corner)) return;
+  if (LiesBelowAndRightOfScreen(v)) return;
+  if (!HasCoordinatesInsideImage(coord)) return;
+  const TexturedSpanDrawer drawSpan = WidestTexturedSpanDrawer();
+  WalkEdges<kTexturedCount, TexturedFillRule>(
+      corner, [&](int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd) {
+        drawSpan(row, longEnd, shortEnd, image, color, depth);
+      });
+}
