@@ -115,8 +115,8 @@ TEST_F(DispatchTest, ModeOneAndUnknownModesUseTheGouraudFiller) {
   EXPECT_EQ(std::memcmp(&scene->colorBuffer, image.get(), sizeof(ColorBuffer)), 0);
   EXPECT_NE(Centre(*image), 0u);
   EXPECT_EQ(scene->depthBuffer.cells[150 * kScreenWidth + 180], 10 << 8);
-  for (uint8_t mode : {8, 9, 200, 255}) {
-    const auto other = Draw(mode);
+  for (int mode : {8, 9, 200, 255}) {
+    const auto other = Draw(static_cast<uint8_t>(mode));
     EXPECT_EQ(std::memcmp(other.get(), image.get(), sizeof(ColorBuffer)), 0) << int(mode);
   }
 }

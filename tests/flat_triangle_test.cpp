@@ -77,6 +77,15 @@ TEST_F(FlatSpanTest, ClipsToTheScreen) {
   Draw(795, 900, 0, 1, 0x00000001);
   EXPECT_EQ(buffers.depth->cells[At(799)], 4);
   EXPECT_EQ(buffers.depth->cells[At(800)], kDepthReset);  // first pixel of the next row
+  // The last pixels of the last row: a group there may not reach past the buffer.
+  for (int32_t from : {780, 790, 793, 797}) {
+    DrawFlatSpan(kScreenHeight - 1, {{from * 256, 7 << 16}}, {{805 * 256, 7 << 16}}, 0x00000002, *buffers.color,
+                 *buffers.depth);
+    EXPECT_EQ(buffers.depth->cells[kScreenPixels - 1], 7 << 16);
+    EXPECT_EQ(buffers.color->pixels[kScreenPixels - 1], 0xFF000002u);
+    EXPECT_EQ(buffers.color->pixels[kScreenPixels - 1 - (799 - from)], 0xFF000002u);
+    SetUp();
+  }
 }
 
 bool SameRow(const Buffers& a, const Buffers& b, int32_t row) {

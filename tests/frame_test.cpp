@@ -118,7 +118,7 @@ TEST(RenderFrameTest, TurnsAboutXThenYByTheCountersAngle) {
 TEST(RenderFrameTest, ClearsBothBuffersAndRecordsTheCurrentFace) {
   auto scene = HandMadeScene(3, 6);
   // Both faces far off the screen: nothing is drawn, the old contents go.
-  for (int i = 0; i < 6; ++i) scene->mesh.vertices[i] = {-300.0f - i, -300.0f, float(i)};
+  for (int i = 0; i < 6; ++i) scene->mesh.vertices[i] = {-300.0f - float(i), -300.0f, float(i)};
   std::memset(&scene->colorBuffer, 0x77, sizeof(ColorBuffer));
   std::memset(&scene->depthBuffer, 0x01, sizeof(DepthBuffer));
   RenderFrame(*scene);
@@ -146,10 +146,10 @@ Scene& KnotScene() {
 TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
   Scene& scene = KnotScene();
   span_model::Buffers model;
-  for (uint8_t mode : {0, 1}) {
+  for (int mode : {0, 1}) {
     for (float scale : {10.0f, 57.0f}) {
       for (uint32_t frame : {0u, 37u, 200u}) {
-        scene.view.renderMode = mode;
+        scene.view.renderMode = static_cast<uint8_t>(mode);
         scene.view.scale = scale;
         scene.frameCounter = frame;
         RenderFrame(scene);
@@ -238,7 +238,9 @@ TEST(RenderFrameTest, ExtremeZoomStaysInsideTheBuffers) {
       scene.frameCounter = (mode * 37u + 11u) & 255;
       RenderFrame(scene);
       for (int i = 0; i < kScreenPixels; ++i) {
-        if (scene.depthBuffer.cells[i] == kDepthReset) ASSERT_EQ(scene.colorBuffer.pixels[i], 0u) << int(mode) << " " << s;
+        if (scene.depthBuffer.cells[i] == kDepthReset) {
+          ASSERT_EQ(scene.colorBuffer.pixels[i], 0u) << int(mode) << " " << s;
+        }
       }
     }
   }

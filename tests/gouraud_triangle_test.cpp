@@ -66,6 +66,17 @@ TEST_F(GouraudSpanTest, ChannelsOutsideTheByteClampInsteadOfWrapping) {
   for (int32_t x = 100; x < 109; ++x) EXPECT_EQ(buffers.color->pixels[At(x)], 0xFFFF00FFu) << x;
 }
 
+TEST_F(GouraudSpanTest, LastPixelsOfTheLastRow) {
+  for (int32_t from : {780, 790, 793, 797}) {
+    DrawGouraudSpan(kScreenHeight - 1, {{from * 256, 7 << 8, 0, 0, 0}}, {{805 * 256, 7 << 8, 0, 0, 99 * 256}},
+                    *buffers.color, *buffers.depth);
+    EXPECT_EQ(buffers.depth->cells[kScreenPixels - 1], 7 << 8) << from;
+    EXPECT_EQ(buffers.color->pixels[kScreenPixels - 1 - (799 - from)], 0xFF000000u) << from;
+    EXPECT_NE(buffers.color->pixels[kScreenPixels - 1], 0u) << from;
+    SetUp();
+  }
+}
+
 TEST_F(GouraudSpanTest, GroupWritesOnlyPassingLanes) {
   for (int32_t k = 0; k < 4; ++k) buffers.depth->cells[At(200 + k)] = k == 0 ? 200 << 8 : 50 << 8;
   Draw(200, 40, 204, 40);
