@@ -9,16 +9,15 @@
 
 #include <cstdint>
 
+#include "render/cpu_features.h"
+
 // Eight-lane paths are compiled into functions of their own (ORBIS_TARGET_AVX2)
-// and chosen at run time. Not on Windows, whose compilers do not realign the
-// stack for 32-byte spills; there the four-lane paths run.
+// and chosen at run time. Not on Windows, where we do not rely on the compiler
+// realigning the stack for 32-byte spills; there the four-lane paths run.
 #if defined(_WIN32)
 #define ORBIS_HAVE_AVX2 0
 #else
 #define ORBIS_HAVE_AVX2 1
-#endif
-#ifndef ORBIS_TARGET_AVX2
-#define ORBIS_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace simd {
@@ -46,6 +45,7 @@ template <int kBits>
 inline I32x4 ShiftRightArith(I32x4 v) {
   return _mm_srai_epi32(v, kBits);
 }
+
 template <int kBits>
 inline I32x4 ShiftLeft(I32x4 v) {
   return _mm_slli_epi32(v, kBits);
@@ -74,17 +74,7 @@ inline I32x4 PackPixels(I32x4 blue, I32x4 green, I32x4 red, I32x4 fourth) {
 }
 
 // Whether the eight-lane paths may run on this processor (asked once).
-inline bool HasAvx2() {
-#if ORBIS_HAVE_AVX2
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-#else
-  return false;
-#endif
-}
+inline bool HasAvx2() { return ORBIS_HAVE_AVX2 && CpuHasAvx2(); }
 
 #if ORBIS_HAVE_AVX2
 // The same vocabulary on eight lanes. Callers carry ORBIS_TARGET_AVX2.
