@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""End-to-end checks of a user's model in the window programs (orbis FILE.3ds).
+
+A good file: the window opens and shows, frame for frame, what the headless
+renderer draws with --mesh for the same file and keys. A file that cannot be
+shown: one line on stderr (the line the headless renderer gives for it),
+exit status 2, and no window at any time; the Windows program shows the line
+in an error box, which is dismissed here.
+Runs beside orbis_e2e.py and uses its X server and Wine set-up:
+  user_mesh_test.py --render ORBIS_RENDER --probe X11_PROBE --samples DIR
+                    [--linux ORBIS] [--win32 ORBIS_EXE] [--work DIR]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import orbis_e2e as e2e  # noqa: E402
+
+from orbis_e2e import Failure, check, wait_for  # noqa: E402
+
+# A name with a space and a letter outside ASCII: it must reach the file as given.
+MODEL = "schädel 1.3ds"
+BOX_TITLE = "Error"  # MessageBox with no caption of its own
+
+
+class Context:
+    def __init__(self, name, command, env, args, work):
+        self.name = name
+        self.command = command  # the program without its file argument
+        self.env = env
+        self.renderer = os.path.abspath(args.render)
+        self.probe = os.path.abspath(args.probe)
+        self.work = work  # the programs run here; file arguments are relative to it
+        self.cache = {}
+
+    def run(self, *command, **kwargs):
+        return subprocess.run(list(command), env=self.env, capture_output=True, text=True, **kwargs)
+
+    def frames(self, mesh, keys, mode):
+        """Hashes of the 256 RGB pictures orbis-render --mesh draws for the state."""
+        state = (mesh, keys, mode)
+        if state not in self.cache:
+            folder = tempfile.mkdtemp(dir=self.work)
+            command = [self.renderer, "--mesh", mesh, "--mode", str(mode), "--frame", "all",
+                       "--out", os.path.join(folder, "%03d.bgra")]
+            if keys:
+                command += ["--keys", keys]
+            subprocess.run(command, check=True, cwd=self.work)
+            hashes = set()
+            for frame in range(256):
+                with open(os.path.join(folder, f"{frame:03d}.bgra"), "rb") as file:
+                    hashes.add(e2e.rgb_hash(e2e.bgra_to_rgb(file.read())))
+            shutil.rmtree(folder)
+            self.cache[state] = hashes
+        return self.cache[state]
+
+    def refusal(self, mesh):
+        """The line orbis-render gives for the file, without its own prefix."""
+        result = subprocess.run([self.renderer, "--mesh", mesh, "--out", "never.png"],
+                                cwd=self.work, capture_output=True, text=True)
+        check(result.returncode == 2, f"orbis-render accepted {mesh!r}")
+        check(not os.path.exists(os.path.join(self.work, "never.png")), "orbis-render wrote a file")
+        return result.stderr.removeprefix("orbis-render: ").rstrip("\n")
+
+
+class Program:
+    """One run of the window program with a file argument."""
+
+    def __init__(self, context, argument):
+        self.context = context
+        self.log = open(os.path.join(context.work, f"{context.name}.stderr"), "w+b")
+        self.process = subprocess.Popen(context.command + [argument], env=context.env,
+                                        cwd=context.work, stdout=subprocess.DEVNULL,
+                                        stderr=self.log)
+
+    def stderr_text(self):
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", errors="replace")
+
+    def wait_exit(self):
+        try:
+            return self.process.wait(timeout=e2e.EXIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {e2e.EXIT_SECONDS} s")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+    def find(self, title):
+        def probe():
+            check(self.process.poll() is None,
+                  f"the program ended early ({self.process.returncode}): {self.stderr_text()}")
+            found = self.context.run("xdotool", "search", "--onlyvisible", "--name",
+                                     "^" + title.replace(".", "\\.") + "$").stdout.split()
+            return found[0] if found else None
+        return wait_for(f"the window {title!r}", e2e.START_SECONDS, probe)
+
+    def capture(self, window):
+        path = os.path.join(self.context.work, "capture.rgb")
+        result = self.context.run(self.context.probe, "capture", window, path)
+        check(result.returncode == 0, f"capture failed: {result.stderr.strip()}")
+        with open(path, "rb") as file:
+            return e2e.rgb_hash(file.read())
+
+    def wait_picture(self, window, state):
+        frames = self.context.frames(*state)
+        wait_for(f"a frame of {state}", e2e.MATCH_SECONDS,
+                 lambda: True if self.capture(window) in frames else None)
+
+
+def test_model_is_shown_and_steered(context):
+    program = Program(context, MODEL)
+    try:
+        window = program.find(e2e.TITLE)
+        geometry = context.run(context.probe, "geometry", window).stdout.split()
+        check(geometry[2:4] == ["800", "450"], f"client area is {geometry[2]} x {geometry[3]}")
+        program.wait_picture(window, (MODEL, "", 0))
+        # The zoom starts from the model's own scale; SPACE steps the mode as before.
+        for keys, state in [(["space"], (MODEL, "", 1)),
+                            (["KP_Add", "KP_Add"], (MODEL, "add,add", 1)),
+                            (["space", "space", "KP_Subtract"], (MODEL, "add,add,subtract", 3))]:
+            context.run("xdotool", "key", "--window", window, *keys, check=True)
+            program.wait_picture(window, state)
+        context.run("xdotool", "key", "--window", window, "Escape", check=True)
+        status = program.wait_exit()
+        check(status == 0, f"ESC ended the program with status {status}")
+    finally:
+        program.stop()
+
+
+def make_bad_files(context, samples):
+    """(argument, what) of files that must be refused; written into the work folder."""
+    with open(os.path.join(samples, "skull.3ds"), "rb") as file:
+        skull = file.read()
+    with open(os.path.join(context.work, "half skull.3ds"), "wb") as file:
+        file.write(skull[:len(skull) // 2])
+    shutil.copy(os.path.join(samples, "geosphere.3DS"), os.path.join(context.work, "geosphere.3DS"))
+    shutil.copy(os.path.join(samples, "p47d.txt"), os.path.join(context.work, "notes.3ds"))
+    with open(os.path.join(context.work, "lamp.3ds"), "wb") as file:
+        # main, editor, one object holding only a light: valid, nothing to draw
+        light = b"\x00\x46" + (18).to_bytes(4, "little") + bytes(12)
+        obj = b"\x00\x40" + (6 + 2 + len(light)).to_bytes(4, "little") + b"l\0" + light
+        editor = b"\x3d\x3d" + (6 + len(obj)).to_bytes(4, "little") + obj
+        file.write(b"\x4d\x4d" + (6 + len(editor)).to_bytes(4, "little") + editor)
+    return [("geosphere.3DS", "too many faces"), ("half skull.3ds", "cut short"),
+            ("notes.3ds", "not a 3DS file"), ("lamp.3ds", "no mesh"),
+            ("no such model.3ds", "missing")]
+
+
+def test_bad_files_give_one_line_and_no_window(context, samples):
+    for argument, what in make_bad_files(context, samples):
+        expected = context.refusal(argument)
+        check(expected.startswith(argument + ": "), f"orbis-render said {expected!r}")
+        # The watcher reports (and stops) any process that maps a window with our title.
+        watcher = subprocess.Popen([context.probe, "watch", e2e.TITLE, str(e2e.START_SECONDS)],
+                                   env=context.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        program = None
+        try:
+            check(watcher.stdout.readline().strip() == "ready", "the window watcher did not start")
+            program = Program(context, argument)
+            if context.name == "win32":
+                box = program.find(BOX_TITLE)
+                wait_for("the line on stderr", e2e.EXIT_SECONDS,
+                         lambda: True if expected in program.stderr_text() else None)
+                context.run("xdotool", "key", "--window", box, "Return", check=True)
+            status = program.wait_exit()
+            text = program.stderr_text()
+            check(status == 2, f"{what}: exit status {status}, stderr {text!r}")
+            lines = [line for line in text.splitlines() if line.strip()]
+            check(lines == [expected], f"{what}: stderr {text!r}, not the one line {expected!r}")
+        finally:
+            if program is not None:
+                program.stop()
+            watcher.kill()
+            seen = watcher.communicate()[0].strip()
+        check(not seen, f"{what}: a window was mapped ({seen})")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--render", required=True, help="the orbis-render program")
+    parser.add_argument("--probe", required=True, help="the x11-probe program")
+    parser.add_argument("--samples", required=True, help="the folder of sample 3DS files")
+    parser.add_argument("--linux", help="the Linux window program")
+    parser.add_argument("--win32", help="the Windows program, run under Wine")
+    parser.add_argument("--work", help="folder for scratch files (default: a new temporary one)")
+    args = parser.parse_args()
+    work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="orbis-user-mesh-"))
+    samples = os.path.abspath(args.samples)
+    if not os.path.isdir(samples):
+        print(f"no sample files at {samples}: skipped")
+        return 0
+
+    shells = []
+    if args.linux:
+        shells.append(("linux", [os.path.abspath(args.linux)]))
+    if args.win32:
+        shells.append(("win32", ["wine", os.path.abspath(args.win32)]))
+    failures = 0
+    for name, command in shells:
+        folder = os.path.join(work, name)
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(os.path.join(samples, "skull.3ds"), os.path.join(folder, MODEL))
+        server = e2e.Xvfb()
+        env = dict(os.environ, DISPLAY=server.display, LC_ALL="C.UTF-8")
+        env.pop("WAYLAND_DISPLAY", None)
+        try:
+            if name == "win32":
+                e2e.prepare_wine(env, work)
+            context = Context(name, command, env, args, folder)
+            tests = [(test_model_is_shown_and_steered, ()),
+                     (test_bad_files_give_one_line_and_no_window, (samples,))]
+            for test, extra in tests:
+                started = time.monotonic()
+                try:
+                    test(context, *extra)
+                    verdict = "ok"
+                except Failure as failure:
+                    verdict = f"FAILED: {failure}"
+                    failures += 1
+                except (OSError, ValueError, subprocess.SubprocessError) as error:
+                    verdict = f"FAILED: {error!r}"
+                    failures += 1
+                print(f"[{name}] {test.__name__}: {verdict} ({time.monotonic() - started:.1f} s)",
+                      flush=True)
+        finally:
+            if name == "win32":
+                subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+            server.stop()
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+    print("all user-model checks passed" if failures == 0 else f"{failures} check(s) failed")
+    return 0 if failures == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
