@@ -1,7 +1,6 @@
 // The Windows program: one fixed window, the scene prepared once, then the
 // frame loop until WM_QUIT.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstring>
 #include <string>
@@ -81,6 +80,14 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   ExitProcess(2);
 }
 
+// msvcrt's splitting of the wide command line, the one a wmain program gets
+// (CommandLineToArgvW would add shell32.dll to the DLLs the program needs).
+struct CrtStartupInfo {
+  int newMode;
+};
+extern "C" int __cdecl __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment, int expandWildcards,
+                                      CrtStartupInfo* startup);
+
 // The wide command line names any file; the ANSI one only those its code
 // page can spell. The name is passed on as UTF-8, opened as given.
 std::string Utf8Of(const wchar_t* text) {
@@ -96,14 +103,12 @@ std::string Utf8Of(const wchar_t* text) {
 // Returns whether there was.
 bool LoadUserMesh() {
   int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr || count < 2) {
-    LocalFree(words);
-    return false;
-  }
+  wchar_t** words = nullptr;
+  wchar_t** environment = nullptr;
+  CrtStartupInfo startup = {0};
+  if (__wgetmainargs(&count, &words, &environment, 0, &startup) != 0 || count < 2) return false;
   if (count > 2) RefuseStart("usage: orbis [FILE.3ds]");
   const std::string path = Utf8Of(words[1]);
-  LocalFree(words);
   char error[kLoadErrorSize];
   if (!LoadMeshFile(path.c_str(), scene, error, sizeof error)) RefuseStart(error);
   return true;
