@@ -14,7 +14,7 @@ namespace {
 struct BumpSpotStripeRule : DefaultFillRule {
   static int32_t EdgeSlope(int /*i*/, int16_t delta, int16_t dy) { return QuotientScaledSlope(delta, dy); }
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
-    return RoundedSpanSlope(left, right, width);
+    return RoundedSpotSpanSlope(left, right, width);
   }
 };
 
@@ -25,8 +25,11 @@ struct BumpSpotStripeShade {
   ORBIS_TARGET_AVX2 avx2::I32x8 operator()(avx2::I32x8 u, avx2::I32x8 v, avx2::I32x8 mx, avx2::I32x8 my,
                                     avx2::I32x8 pass) const {
     using namespace avx2;
-    const I32x8 light = BumpSpotTexels(u, v, mx, my, pass, noise, spotMap);
-    const I32x8 stripe = GatherTexels(stripes, WrappedTexelIndex(Floor(u), Floor(v)), pass);
+    // The stripe texel sits at the noise centre: one window serves both.
+    const I32x8 centre = WrappedTexelIndex(Floor(u), Floor(v));
+    const TexelWindow window = FindWindow(centre);
+    const I32x8 light = BumpSpotTexels(u, v, mx, my, centre, window, pass, noise, spotMap);
+    const I32x8 stripe = StripeTexels(stripes, centre, window, pass);
     return MultiplyTexels(light, stripe);
   }
 };

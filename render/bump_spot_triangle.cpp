@@ -20,7 +20,9 @@ struct BumpSpotShade {
   const Image32& spotMap;
   ORBIS_TARGET_AVX2 avx2::I32x8 operator()(avx2::I32x8 u, avx2::I32x8 v, avx2::I32x8 mx, avx2::I32x8 my,
                                     avx2::I32x8 pass) const {
-    return avx2::BumpSpotTexels(u, v, mx, my, pass, noise, spotMap);
+    using namespace avx2;
+    const I32x8 centre = WrappedTexelIndex(Floor(u), Floor(v));
+    return BumpSpotTexels(u, v, mx, my, centre, FindWindow(centre), pass, noise, spotMap);
   }
 };
 

@@ -18,6 +18,8 @@ struct SpotStripeShade {
                                     avx2::I32x8 pass) const {
     using namespace avx2;
     const I32x8 light = GatherTexels(spotMap, WrappedTexelIndex(Floor(mx), Floor(my)), pass);
+    // (A row window for the stripe texel, as mode 7 uses, is no faster here
+    // than the gather: it pays off only where the noise shares it.)
     const I32x8 stripe = GatherTexels(stripes, WrappedTexelIndex(Floor(u), Floor(v)), pass);
     return _mm256_or_si256(MultiplyTexels(light, stripe), Splat(static_cast<int32_t>(kFourthByte)));
   }

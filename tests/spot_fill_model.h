@@ -307,9 +307,13 @@ inline SpotSpan RandomSpan(std::mt19937& rng, bool wide) {
   }
   s.value[kSpotDepth] = pick(-40000 * 256, 40000 * 256);
   s.step[kSpotDepth] = pick(-3000, 3000);
+  // Increments of a quarter texel, of about a texel (as along most spans of
+  // the mesh) and of a few texels.
+  const int32_t scales[3] = {64, 300, 3 * 256};
+  const int32_t scale = scales[pick(0, 2)];
   for (int i = kSpotU; i < kSpotCount; ++i) {
     s.value[i] = pick(-2 * 256, 520 * 256);
-    s.step[i] = pick(-3 * 256, 3 * 256);
+    s.step[i] = pick(-scale, scale);
   }
   return s;
 }
