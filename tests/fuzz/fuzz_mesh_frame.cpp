@@ -1,39 +1,58 @@
-// A 3DS file all the way to the screen: whatever mesh the reader accepts
-// (any floats, NaN and infinity included, any face pattern within the
-// capacities) goes through the mesh preparation and one frame of drawing.
-// The render mode and the frame counter come from a hash of the bytes, so
-// every mode sees every kind of mesh.
+// A 3DS file all the way to the screen, by the road the programs take for a
+// user's file: LoadMeshBytes (read, check, centre and frame), the mesh steps
+// of the start-up, then frames. The images are built once per process (they
+// do not depend on the mesh). The render mode, the frame counter, a few zoom
+// steps and the size of the message buffer come from a hash of the bytes,
+// so every mode sees every kind of mesh.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/startup.h"
+#include "app/window_proc.h"
 #include "render/frame.h"
 #include "scene/mesh_prep.h"
-#include "scene/mesh_reader.h"
 #include "scene/state.h"
+#include "scene/user_mesh.h"
 
 namespace {
 
 Scene scene;
 
+uint16_t NoSeed() { return 0; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  PrepareScene(scene);  // the light maps and textures, once
+  PrepareScene(scene);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const MeshReadResult result = ReadMesh3ds(data, size, scene.mesh);
-  if (result.error != MeshReadError::kNone) return 0;
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+
+  scene.view = ViewSettings{};
+  // The message goes into a block of exactly its size, so an overrun is seen.
+  const size_t errorSize = 1 + (hash >> 20) % kLoadErrorSize;
+  char* error = static_cast<char*>(std::malloc(errorSize));
+  const bool loaded = LoadMeshBytes("fuzz.3ds", data, size, scene, error, errorSize);
+  if (std::memchr(error, 0, errorSize) == nullptr) std::abort();
+  std::free(error);
+  if (!loaded) {
+    if (scene.mesh.vertexCount != 0 || scene.mesh.faceCount != 0) std::abort();
+    return 0;
+  }
   ComputeFaceNormals(scene.mesh);
   ComputeVertexNormals(scene.mesh);
   ComputeSphericalTexCoords(scene.mesh, scene.view);
 
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
   scene.view.renderMode = static_cast<uint8_t>(hash & 7);
   scene.frameCounter = (hash >> 3) & 255;
+  const int zoom = static_cast<int>((hash >> 11) % 9) - 4;  // -4..4 steps
+  for (int i = 0; i < (zoom < 0 ? -zoom : zoom); ++i)
+    HandleWindowMessage(scene, kWmKeyDown, zoom < 0 ? kVkSubtract : kVkAdd, NoSeed);
   RenderFrame(scene);
   return 0;
 }

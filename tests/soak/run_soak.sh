@@ -4,7 +4,9 @@
 #
 #   bash tests/soak/run_soak.sh --short    4 x 2,500 frames (ASan+UBSan, and the same
 #                                          streams in the -O2 build: same checksums),
-#                                          valgrind 150 and 400 frames
+#                                          valgrind 150 and 400 frames, then the window
+#                                          programs of build/release and build/win32 (if
+#                                          built) under 20 s key storms (run_shell_soak.sh)
 #   bash tests/soak/run_soak.sh --long     8 x 125,000 frames = 1,000,000 (seeds 1..8,
 #                                          in parallel), valgrind 3,000 frames
 #   options: --chunks N --frames-per-chunk N --valgrind-frames N
@@ -19,6 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 
+short=0
 chunks=4
 per_chunk=2500
 vg_frames=400
@@ -26,7 +29,7 @@ asan=""
 plain=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --short) chunks=4; per_chunk=2500; vg_frames=400 ;;
+    --short) chunks=4; per_chunk=2500; vg_frames=400; short=1 ;;
     --long) chunks=8; per_chunk=125000; vg_frames=3000 ;;
     --chunks) chunks=$2; shift ;;
     --frames-per-chunk) per_chunk=$2; shift ;;
@@ -105,5 +108,12 @@ if command -v valgrind >/dev/null; then
     echo "soak: heap allocations grow with the frame count (${allocs[0]} vs ${allocs[1]})"
     exit 1
   fi
+fi
+
+# The window programs, when this tree's builds hold them.
+if [ "$short" = 1 ] && [ -x build/release/orbis ]; then
+  win32=()
+  [ -f build/win32/orbis.exe ] && command -v wine >/dev/null && win32=(build/win32)
+  bash tests/soak/run_shell_soak.sh --seconds 20 build/release "${win32[@]}"
 fi
 echo "soak: passed"
