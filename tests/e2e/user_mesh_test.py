@@ -164,6 +164,7 @@ def test_bad_files_give_one_line_and_no_window(context, samples):
                                    env=context.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, text=True)
         program = None
+        failed = None
         try:
             check(watcher.stdout.readline().strip() == "ready", "the window watcher did not start")
             program = Program(context, argument)
@@ -177,12 +178,17 @@ def test_bad_files_give_one_line_and_no_window(context, samples):
             check(status == 2, f"{what}: exit status {status}, stderr {text!r}")
             lines = [line for line in text.splitlines() if line.strip()]
             check(lines == [expected], f"{what}: stderr {text!r}, not the one line {expected!r}")
+        except Failure as failure:
+            failed = failure
         finally:
             if program is not None:
                 program.stop()
             watcher.kill()
             seen = watcher.communicate()[0].strip()
-        check(not seen, f"{what}: a window was mapped ({seen})")
+        # A window is the worse fault (the watcher also stops its process, so it never ends).
+        check(not seen, f"{what}: a window was mapped (window and process: {seen})")
+        if failed is not None:
+            raise failed
 
 
 def main():
