@@ -33,6 +33,20 @@ inline void FillFlatSpan(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& 
     FillFlatSpanSse41(span, pixel, color, depth);
 }
 
+using FlatSpanLoop = void (*)(const SpanSetup<2>&, uint32_t, ColorBuffer&, DepthBuffer&);
+
+// Steps 3 to 7 of the triangle with one pixel loop for every row.
+template <FlatSpanLoop kFill>
+inline void WalkFlatTriangle(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+  WalkEdges<2, FlatRule>(corner, [&](int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd) {
+    SpanSetup<2> span;
+    if (SetupSpan<2, FlatRule>(row, longEnd, shortEnd, span)) kFill(span, pixel, color, depth);
+  });
+}
+
+void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
+void WalkFlatTriangleAvx2(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
+
 }  // namespace
 
 void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
@@ -104,8 +118,24 @@ void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& 
   if (IsTriviallyRejected(corner)) return;
   // The fourth byte is forced on whatever the face colour carried.
   const uint32_t pixel = faceColor | 0xFF000000u;
-  WalkEdges<2, FlatRule>(corner, [&](int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd) {
-    SpanSetup<2> span;
-    if (SetupSpan<2, FlatRule>(row, longEnd, shortEnd, span)) FillFlatSpan(span, pixel, color, depth);
-  });
+  if (simd::HasAvx2())
+    WalkFlatTriangleAvx2(corner, pixel, color, depth);
+  else
+    WalkFlatTriangleSse41(corner, pixel, color, depth);
 }
+
+namespace {
+
+// Each walk is one function with its pixel loop inlined (flatten): no call
+// per row, and the loop's constants stay in registers across rows.
+__attribute__((flatten)) void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel,
+                                                    ColorBuffer& color, DepthBuffer& depth) {
+  WalkFlatTriangle<FillFlatSpanSse41>(corner, pixel, color, depth);
+}
+
+ORBIS_TARGET_AVX2 __attribute__((flatten)) void WalkFlatTriangleAvx2(const SetupVertex<2> corner[3], uint32_t pixel,
+                                                                     ColorBuffer& color, DepthBuffer& depth) {
+  WalkFlatTriangle<FillFlatSpanAvx2>(corner, pixel, color, depth);
+}
+
+}  // namespace

@@ -65,6 +65,22 @@ ORBIS_TARGET_AVX2 inline void GouraudGroupAvx2(simd::avx2::I32x8 z, simd::avx2::
 }
 #endif
 
+using GouraudSpanLoop = void (*)(const GouraudSpan&, ColorBuffer&, DepthBuffer&);
+
+// Steps 3 to 7 of the triangle with one pixel loop for every row.
+template <GouraudSpanLoop kFill>
+inline void WalkGouraudTriangle(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color,
+                                DepthBuffer& depth) {
+  WalkEdges<kGouraudValues, GouraudRule>(
+      corner, [&](int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd) {
+        GouraudSpan span;
+        if (SetupSpan<kGouraudValues, GouraudRule>(row, longEnd, shortEnd, span)) kFill(span, color, depth);
+      });
+}
+
+void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth);
+void WalkGouraudTriangleAvx2(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth);
+
 }  // namespace
 
 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
@@ -153,9 +169,24 @@ void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], Col
   }
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
-  WalkEdges<kGouraudValues, GouraudRule>(
-      corner, [&](int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd) {
-        GouraudSpan span;
-        if (SetupSpan<kGouraudValues, GouraudRule>(row, longEnd, shortEnd, span)) FillGouraudSpan(span, color, depth);
-      });
+  if (simd::HasAvx2())
+    WalkGouraudTriangleAvx2(corner, color, depth);
+  else
+    WalkGouraudTriangleSse41(corner, color, depth);
 }
+
+namespace {
+
+// Each walk is one function with its pixel loop inlined (flatten): no call
+// per row, and the loop's constants stay in registers across rows.
+__attribute__((flatten)) void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3],
+                                                       ColorBuffer& color, DepthBuffer& depth) {
+  WalkGouraudTriangle<FillGouraudSpanSse41>(corner, color, depth);
+}
+
+ORBIS_TARGET_AVX2 __attribute__((flatten)) void WalkGouraudTriangleAvx2(const SetupVertex<kGouraudValues> corner[3],
+                                                                        ColorBuffer& color, DepthBuffer& depth) {
+  WalkGouraudTriangle<FillGouraudSpanAvx2>(corner, color, depth);
+}
+
+}  // namespace
