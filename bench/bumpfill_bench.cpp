@@ -10,7 +10,7 @@
 #include "app/startup.h"
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/bump_spot_triangle.h"
-#include "render/cpu_features.h"
+#include "render/simd.h"
 #include "render/spot_stripe_triangle.h"
 
 namespace {
@@ -69,7 +69,7 @@ void RunSpans(benchmark::State& state, Fill&& fill) {
 
 template <bool kWide>
 void BM_BumpSpotSpans(benchmark::State& state) {
-  if (kWide && !CpuHasAvx2()) return state.SkipWithError("no AVX2");
+  if (kWide && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = Images();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
     if (kWide)
@@ -83,7 +83,7 @@ BENCHMARK(BM_BumpSpotSpans<true>)->Name("BM_BumpSpotSpans/avx2")->Unit(benchmark
 
 template <bool kWide>
 void BM_SpotStripeSpans(benchmark::State& state) {
-  if (kWide && !CpuHasAvx2()) return state.SkipWithError("no AVX2");
+  if (kWide && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = Images();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
     if (kWide)
@@ -97,7 +97,7 @@ BENCHMARK(BM_SpotStripeSpans<true>)->Name("BM_SpotStripeSpans/avx2")->Unit(bench
 
 template <bool kWide>
 void BM_BumpSpotStripeSpans(benchmark::State& state) {
-  if (kWide && !CpuHasAvx2()) return state.SkipWithError("no AVX2");
+  if (kWide && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = Images();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
     if (kWide)

@@ -3,7 +3,6 @@
 #include "render/bump_spot_stripe_triangle.h"
 
 #include "render/bump_spot_triangle.h"
-#include "render/cpu_features.h"
 #include "render/spot_lanes_avx2.h"
 #include "render/texel_address.h"
 
@@ -18,21 +17,24 @@ struct BumpSpotStripeRule : DefaultFillRule {
   }
 };
 
+#if ORBIS_HAVE_AVX2
 struct BumpSpotStripeShade {
   const Image8& noise;
   const Image32& spotMap;
   const Image32& stripes;
-  ORBIS_TARGET_AVX2 avx2::I32x8 operator()(avx2::I32x8 u, avx2::I32x8 v, avx2::I32x8 mx, avx2::I32x8 my,
-                                    avx2::I32x8 pass) const {
-    using namespace avx2;
+  [[gnu::always_inline]] ORBIS_TARGET_AVX2 spot_lanes::I32x8 operator()(spot_lanes::I32x8 u, spot_lanes::I32x8 v,
+                                                                       spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
+                                                                       spot_lanes::I32x8 pass) const {
+    using namespace spot_lanes;
     // The stripe texel sits at the noise centre: one window serves both.
-    const I32x8 centre = WrappedTexelIndex(Floor(u), Floor(v));
+    const I32x8 centre = TexelIndex8(u, v);
     const TexelWindow window = FindWindow(centre);
     const I32x8 light = BumpSpotTexels(u, v, mx, my, centre, window, pass, noise, spotMap);
     const I32x8 stripe = StripeTexels(stripes, centre, window, pass);
     return MultiplyTexels(light, stripe);
   }
 };
+#endif
 
 }  // namespace
 
@@ -57,14 +59,21 @@ void FillBumpSpotStripeSpanScalar(const SpotSpan& s, const Image8& noise, const 
   }
 }
 
+#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                                           const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  avx2::FillSpotSpan(s, color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
+                                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes::FillSpotSpan(s, color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
 }
+#else
+void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  FillBumpSpotStripeSpanScalar(s, noise, spotMap, stripes, color, depth);
+}
+#endif
 
 void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
                             const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  if (CpuHasAvx2())
+  if (simd::HasAvx2())
     FillBumpSpotStripeSpanAvx2(s, noise, spotMap, stripes, color, depth);
   else
     FillBumpSpotStripeSpanScalar(s, noise, spotMap, stripes, color, depth);
@@ -85,7 +94,7 @@ void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], 
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
-  const auto fill = CpuHasAvx2() ? FillBumpSpotStripeSpanAvx2 : FillBumpSpotStripeSpanScalar;
+  const auto fill = simd::HasAvx2() ? FillBumpSpotStripeSpanAvx2 : FillBumpSpotStripeSpanScalar;
   WalkEdges<kSpotCount, BumpSpotStripeRule>(
       sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
         SpotSpan s;

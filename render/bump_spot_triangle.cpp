@@ -2,7 +2,6 @@
 // by the slope of the noise at the pixel's texture position.
 #include "render/bump_spot_triangle.h"
 
-#include "render/cpu_features.h"
 #include "render/spot_lanes_avx2.h"
 
 namespace {
@@ -15,16 +14,19 @@ struct BumpSpotRule : SpotSpanRule {
   }
 };
 
+#if ORBIS_HAVE_AVX2
 struct BumpSpotShade {
   const Image8& noise;
   const Image32& spotMap;
-  ORBIS_TARGET_AVX2 avx2::I32x8 operator()(avx2::I32x8 u, avx2::I32x8 v, avx2::I32x8 mx, avx2::I32x8 my,
-                                    avx2::I32x8 pass) const {
-    using namespace avx2;
-    const I32x8 centre = WrappedTexelIndex(Floor(u), Floor(v));
+  [[gnu::always_inline]] ORBIS_TARGET_AVX2 spot_lanes::I32x8 operator()(spot_lanes::I32x8 u, spot_lanes::I32x8 v,
+                                                                       spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
+                                                                       spot_lanes::I32x8 pass) const {
+    using namespace spot_lanes;
+    const I32x8 centre = TexelIndex8(u, v);
     return BumpSpotTexels(u, v, mx, my, centre, FindWindow(centre), pass, noise, spotMap);
   }
 };
+#endif
 
 }  // namespace
 
@@ -64,14 +66,21 @@ void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image3
   }
 }
 
+#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                                     ColorBuffer& color, DepthBuffer& depth) {
-  avx2::FillSpotSpan(s, color, depth, BumpSpotShade{noise, spotMap});
+                                            ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes::FillSpotSpan(s, color, depth, BumpSpotShade{noise, spotMap});
 }
+#else
+void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                          DepthBuffer& depth) {
+  FillBumpSpotSpanScalar(s, noise, spotMap, color, depth);
+}
+#endif
 
 void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                       DepthBuffer& depth) {
-  if (CpuHasAvx2())
+  if (simd::HasAvx2())
     FillBumpSpotSpanAvx2(s, noise, spotMap, color, depth);
   else
     FillBumpSpotSpanScalar(s, noise, spotMap, color, depth);
@@ -89,7 +98,7 @@ void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const 
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
-  const auto fill = CpuHasAvx2() ? FillBumpSpotSpanAvx2 : FillBumpSpotSpanScalar;
+  const auto fill = simd::HasAvx2() ? FillBumpSpotSpanAvx2 : FillBumpSpotSpanScalar;
   WalkEdges<kSpotCount, BumpSpotRule>(sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
     SpotSpan s;
     if (SetupSpan<kSpotCount, BumpSpotRule>(row, longEnd, shortEnd, s)) fill(s, noise, spotMap, color, depth);

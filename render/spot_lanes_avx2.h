@@ -1,35 +1,24 @@
 #pragma once
 // Eight pixels at a time for the spans of render modes 3, 6 and 7, compiled
-// for AVX2 and called only where CpuHasAvx2() holds. Every lane holds the
+// for AVX2 and called only where simd::HasAvx2() holds. Every lane holds the
 // values the scalar rule gives its pixel: lane k starts at q + k x d and all
-// lanes add 8 x d per group, wrapping as the scalar sums do. Every gather
-// index is reduced to the image first, so no read leaves an image, whatever
+// lanes add 8 x d per group, wrapping as the scalar sums do. Every texel
+// index is reduced to its image first, so no read leaves an image, whatever
 // the interpolated values are.
-#include <immintrin.h>
-
 #include <cstdint>
 
 #include "render/bump_spot_triangle.h"
-#include "render/cpu_features.h"
+#include "render/simd.h"
+#include "render/span_lanes.h"
 #include "render/spot_fill.h"
 
+#if ORBIS_HAVE_AVX2
+namespace spot_lanes {
 
-namespace avx2 {
+using simd::avx2::I32x8;
+using simd::avx2::Splat;
 
-using I32x8 = __m256i;
-
-ORBIS_TARGET_AVX2 inline I32x8 Splat(int32_t v) { return _mm256_set1_epi32(v); }
-ORBIS_TARGET_AVX2 inline I32x8 LaneNumbers() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
-ORBIS_TARGET_AVX2 inline I32x8 Ramp(int32_t q, int32_t d) {
-  return _mm256_add_epi32(Splat(q), _mm256_mullo_epi32(Splat(d), LaneNumbers()));
-}
 ORBIS_TARGET_AVX2 inline I32x8 Floor(I32x8 q) { return _mm256_srai_epi32(q, kFrac24_8); }
-
-// row x 512 + column, reduced to the 262,144 texels of an image.
-ORBIS_TARGET_AVX2 inline I32x8 WrappedTexelIndex(I32x8 column, I32x8 row) {
-  return _mm256_and_si256(_mm256_add_epi32(_mm256_slli_epi32(row, 9), column),
-                          Splat(static_cast<int32_t>(kMapTexels - 1)));
-}
 
 // Texels at `index` where `active` is set, 0 elsewhere.
 ORBIS_TARGET_AVX2 inline I32x8 GatherTexels(const Image32& image, I32x8 index, I32x8 active) {
@@ -187,13 +176,18 @@ ORBIS_TARGET_AVX2 inline int GatherSlopes(const Image8& noise, I32x8 centre, I32
 }
 
 // The pixel loop shared by the three spans: depth test and writes for eight
-// pixels at a time, the tail masked. `shade(u, v, mx, my, pass)` gives the
-// colours of the lanes in `pass`; a group where no pixel passes reads no texel.
+// pixels at a time. `shade(u, v, mx, my, pass)` gives the colours of the
+// lanes in `pass`; a group where no pixel passes reads no texel. The last,
+// partial group is read and written whole with its extra lanes masked off
+// the test, so they store back what they read; only where a whole group
+// would reach past the end of the buffers do masked moves take over.
 template <class Shade>
-ORBIS_TARGET_AVX2 inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth, const Shade& shade) {
+ORBIS_TARGET_AVX2 inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth,
+                                           const Shade& shade) {
+  using namespace simd::avx2;
   const int32_t first = s.row * kScreenWidth + s.left;
   int32_t* cells = depth.cells + first;
-  int* pixels = reinterpret_cast<int*>(color.pixels + first);
+  uint32_t* pixels = color.pixels + first;
   I32x8 z = Ramp(s.value[kSpotDepth], s.step[kSpotDepth]);
   I32x8 u = Ramp(s.value[kSpotU], s.step[kSpotU]);
   I32x8 v = Ramp(s.value[kSpotV], s.step[kSpotV]);
@@ -204,35 +198,31 @@ ORBIS_TARGET_AVX2 inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& color
   const I32x8 dv = Splat(WrapMul32(s.step[kSpotV], 8));
   const I32x8 dmx = Splat(WrapMul32(s.step[kSpotMx], 8));
   const I32x8 dmy = Splat(WrapMul32(s.step[kSpotMy], 8));
-  const I32x8 lanes = LaneNumbers();
   for (int32_t k = 0; k < s.count; k += 8) {
-    const I32x8 inSpan = _mm256_cmpgt_epi32(Splat(s.count - k), lanes);
-    if (first + k + 8 <= kScreenPixels) {
-      // The whole group lies inside the buffers: read it all and write back
-      // the old values where no pixel is drawn (nothing else uses the buffers
-      // meanwhile), which is cheaper than masked moves.
-      const I32x8 stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + k));
-      const I32x8 pass = _mm256_and_si256(inSpan, _mm256_cmpgt_epi32(stored, z));
-      if (!_mm256_testz_si256(pass, pass)) {
-        const I32x8 old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + k));
-        const I32x8 shaded = shade(u, v, mx, my, pass);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + k), _mm256_blendv_epi8(old, shaded, pass));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + k), _mm256_blendv_epi8(stored, z, pass));
+    const I32x8 inSpan = LanesBefore(s.count - k);
+    if (GroupFitsBuffer(first + k, 8)) {
+      const I32x8 stored = Load(cells + k);
+      const I32x8 pass = And(inSpan, LessThan(z, stored));
+      if (LaneBits(pass) != 0) {
+        Store(pixels + k, Select(pass, shade(u, v, mx, my, pass), Load(pixels + k)));
+        Store(cells + k, Select(pass, z, stored));
       }
     } else {
+      int* last = reinterpret_cast<int*>(pixels + k);
       const I32x8 stored = _mm256_maskload_epi32(cells + k, inSpan);
-      const I32x8 pass = _mm256_and_si256(inSpan, _mm256_cmpgt_epi32(stored, z));
-      if (!_mm256_testz_si256(pass, pass)) {
-        _mm256_maskstore_epi32(pixels + k, pass, shade(u, v, mx, my, pass));
+      const I32x8 pass = And(inSpan, LessThan(z, stored));
+      if (LaneBits(pass) != 0) {
+        _mm256_maskstore_epi32(last, pass, shade(u, v, mx, my, pass));
         _mm256_maskstore_epi32(cells + k, pass, z);
       }
     }
-    z = _mm256_add_epi32(z, dz);
-    u = _mm256_add_epi32(u, du);
-    v = _mm256_add_epi32(v, dv);
-    mx = _mm256_add_epi32(mx, dmx);
-    my = _mm256_add_epi32(my, dmy);
+    z = Add(z, dz);
+    u = Add(u, du);
+    v = Add(v, dv);
+    mx = Add(mx, dmx);
+    my = Add(my, dmy);
   }
 }
 
-}  // namespace avx2
+}  // namespace spot_lanes
+#endif

@@ -2,7 +2,6 @@
 // by byte, by the spot light texel at the normal's map position.
 #include "render/spot_stripe_triangle.h"
 
-#include "render/cpu_features.h"
 #include "render/spot_lanes_avx2.h"
 #include "render/texel_address.h"
 
@@ -11,19 +10,22 @@ namespace {
 // Every lit pixel of this mode carries 255 in its fourth byte.
 constexpr uint32_t kFourthByte = 0xFF000000u;
 
+#if ORBIS_HAVE_AVX2
 struct SpotStripeShade {
   const Image32& spotMap;
   const Image32& stripes;
-  ORBIS_TARGET_AVX2 avx2::I32x8 operator()(avx2::I32x8 u, avx2::I32x8 v, avx2::I32x8 mx, avx2::I32x8 my,
-                                    avx2::I32x8 pass) const {
-    using namespace avx2;
-    const I32x8 light = GatherTexels(spotMap, WrappedTexelIndex(Floor(mx), Floor(my)), pass);
+  [[gnu::always_inline]] ORBIS_TARGET_AVX2 spot_lanes::I32x8 operator()(spot_lanes::I32x8 u, spot_lanes::I32x8 v,
+                                                                       spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
+                                                                       spot_lanes::I32x8 pass) const {
+    using namespace spot_lanes;
+    const I32x8 light = GatherTexels(spotMap, TexelIndex8(mx, my), pass);
     // (A row window for the stripe texel, as mode 7 uses, is no faster here
     // than the gather: it pays off only where the noise shares it.)
-    const I32x8 stripe = GatherTexels(stripes, WrappedTexelIndex(Floor(u), Floor(v)), pass);
+    const I32x8 stripe = GatherTexels(stripes, TexelIndex8(u, v), pass);
     return _mm256_or_si256(MultiplyTexels(light, stripe), Splat(static_cast<int32_t>(kFourthByte)));
   }
 };
+#endif
 
 }  // namespace
 
@@ -49,14 +51,21 @@ void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const I
   }
 }
 
+#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
-                                       ColorBuffer& color, DepthBuffer& depth) {
-  avx2::FillSpotSpan(s, color, depth, SpotStripeShade{spotMap, stripes});
+                                              ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes::FillSpotSpan(s, color, depth, SpotStripeShade{spotMap, stripes});
 }
+#else
+void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                            DepthBuffer& depth) {
+  FillSpotStripeSpanScalar(s, spotMap, stripes, color, depth);
+}
+#endif
 
 void FillSpotStripeSpan(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                         DepthBuffer& depth) {
-  if (CpuHasAvx2())
+  if (simd::HasAvx2())
     FillSpotStripeSpanAvx2(s, spotMap, stripes, color, depth);
   else
     FillSpotStripeSpanScalar(s, spotMap, stripes, color, depth);
@@ -76,7 +85,7 @@ void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], cons
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
-  const auto fill = CpuHasAvx2() ? FillSpotStripeSpanAvx2 : FillSpotStripeSpanScalar;
+  const auto fill = simd::HasAvx2() ? FillSpotStripeSpanAvx2 : FillSpotStripeSpanScalar;
   WalkEdges<kSpotCount, SpotSpanRule>(sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
     SpotSpan s;
     if (SetupSpan<kSpotCount, SpotSpanRule>(row, longEnd, shortEnd, s)) fill(s, spotMap, stripes, color, depth);

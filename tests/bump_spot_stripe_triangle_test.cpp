@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/cpu_features.h"
+#include "render/simd.h"
 #include "spot_fill_model.h"
 
 using spot_model::Bench;
@@ -163,7 +163,7 @@ TEST_F(BumpSpotStripeTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
       ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
         FillBumpSpotStripeSpanScalar(t, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
       })) << "scalar, span " << i;
-      if (CpuHasAvx2()) {
+      if (simd::HasAvx2()) {
         ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
           FillBumpSpotStripeSpanAvx2(t, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
         })) << "avx2, span " << i;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/cpu_features.h"
+#include "render/simd.h"
 #include "spot_fill_model.h"
 
 using spot_model::Bench;
@@ -205,7 +205,7 @@ TEST_F(BumpSpotTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
       ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
         FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth);
       })) << "scalar, span " << i;
-      if (CpuHasAvx2()) {
+      if (simd::HasAvx2()) {
         ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
           FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth);
         })) << "avx2, span " << i;
@@ -238,7 +238,7 @@ TEST_F(BumpSpotTriangleTest, SpanFormsAgreeWhereTheNoiseReadsWrap) {
         ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
           FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth);
         }));
-        if (CpuHasAvx2()) {
+        if (simd::HasAvx2()) {
           ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
             FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth);
           })) << noiseRow << " " << startColumn << " " << count;

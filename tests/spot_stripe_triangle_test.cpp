@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/cpu_features.h"
+#include "render/simd.h"
 #include "spot_fill_model.h"
 
 using spot_model::Bench;
@@ -156,7 +156,7 @@ TEST_F(SpotStripeTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
     ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
       FillSpotStripeSpanScalar(t, *b.spotMap, *b.stripes, *b.color, *b.depth);
     })) << "scalar, span " << i;
-    if (CpuHasAvx2()) {
+    if (simd::HasAvx2()) {
       ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
         FillSpotStripeSpanAvx2(t, *b.spotMap, *b.stripes, *b.color, *b.depth);
       })) << "avx2, span " << i;
