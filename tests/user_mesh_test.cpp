@@ -324,6 +324,34 @@ TEST_F(UserMeshTest, BadFilesAreRefusedWithOneLineAndAnEmptyStore) {
   }
 }
 
+// Cut at every length short of the whole, a real file is refused through the
+// load path too: one line with the name, and nothing of it left in the store.
+TEST_F(UserMeshTest, EveryCutOfASampleIsRefused) {
+  if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
+  for (const char* name : {"plane.3ds", "icosphere.3ds", "gun.3ds"}) {
+    std::ifstream in(kSamples / name, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 400u) << name;
+    for (size_t size = 0; size < bytes.size(); ++size) {
+      // A block of exactly the cut's size, so a read past it is caught by the sanitizer build.
+      std::unique_ptr<uint8_t[]> block(new uint8_t[size + (size == 0)]);
+      std::copy(bytes.begin(), bytes.begin() + long(size), block.get());
+      LoadEmbeddedMesh(scene_->mesh);
+      scene_->view.scale = 10.0f;
+      char text[kLoadErrorSize];
+      ASSERT_FALSE(LoadMeshBytes(name, block.get(), size, *scene_, text, sizeof text)) << name << " cut at " << size;
+      const std::string line = text;
+      ASSERT_EQ(line.rfind(std::string(name) + ": ", 0), 0u) << line;
+      ASSERT_GT(line.size(), std::strlen(name) + 2) << line;
+      ASSERT_EQ(scene_->mesh.vertexCount, 0) << name << " cut at " << size;
+      ASSERT_EQ(scene_->mesh.faceCount, 0) << name << " cut at " << size;
+      ASSERT_EQ(scene_->view.scale, 10.0f) << name << " cut at " << size;
+    }
+    char text[kLoadErrorSize];
+    EXPECT_TRUE(LoadMeshBytes(name, bytes.data(), bytes.size(), *scene_, text, sizeof text)) << text;
+  }
+}
+
 TEST_F(UserMeshTest, MessageKeepsTheProblemWhateverThePath) {
   const std::string folder(200, 'd');  // each part under the system's 255-byte name limit
   const std::string longName = folder + "/" + folder + "/" + folder + "/" + std::string(200, 'n') + ".3ds";
