@@ -42,9 +42,7 @@ void FillModulatedSpanScalar(const ModulatedSpan& s, const Image32& texture, Col
 
 // The grouped forms: 4 or 8 adjacent pixels, the span's last group possibly
 // partial (see span_lanes.h), and in every group the texel bytes widened to
-// 16-bit lanes and multiplied by the colour lanes. As in the textured
-// filler, each form has a span filler that runs the setup in the same
-// function.
+// 16-bit lanes and multiplied by the colour lanes.
 
 namespace {
 
@@ -108,13 +106,6 @@ inline void FillModulatedSpan4(const ModulatedSpan& s, const Image32& texture, C
     FillModulatedSpanScalar(SpanFrom(s, k), texture, color, depth);
 }
 
-void DrawModulatedSpan4(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd, const Image32& texture,
-                        ColorBuffer& color, DepthBuffer& depth) {
-  ModulatedSpan s;
-  if (SetupSpan<kModulatedCount, ModulatedFillRule>(row, longEnd, shortEnd, s))
-    FillModulatedSpan4(s, texture, color, depth);
-}
-
 #if ORBIS_HAVE_AVX2
 
 using simd::avx2::I32x8;
@@ -174,25 +165,7 @@ ORBIS_TARGET_AVX2 inline void FillModulatedSpan8(const ModulatedSpan& s, const I
     FillModulatedSpan4(SpanFrom(s, k), texture, color, depth);
 }
 
-ORBIS_TARGET_AVX2 void DrawModulatedSpan8(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd,
-                                          const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  ModulatedSpan s;
-  if (SetupSpan<kModulatedCount, ModulatedFillRule>(row, longEnd, shortEnd, s))
-    FillModulatedSpan8(s, texture, color, depth);
-}
-
 #endif
-
-using ModulatedSpanDrawer = void (*)(int32_t, const ModulatedEnd&, const ModulatedEnd&, const Image32&, ColorBuffer&,
-                                     DepthBuffer&);
-
-// The span filler of the widest form this processor runs.
-ModulatedSpanDrawer WidestModulatedSpanDrawer() {
-#if ORBIS_HAVE_AVX2
-  if (simd::HasAvx2()) return DrawModulatedSpan8;
-#endif
-  return DrawModulatedSpan4;
-}
 
 }  // namespace
 
@@ -211,16 +184,24 @@ void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, Color
 }
 #endif
 
+namespace {
+
+using ModulatedSpanFill = void (*)(const ModulatedSpan&, const Image32&, ColorBuffer&, DepthBuffer&);
+
+// The widest form this processor runs.
+ModulatedSpanFill WidestModulatedSpanFill() { return simd::HasAvx2() ? FillModulatedSpanAvx2 : FillModulatedSpanSse41; }
+
+}  // namespace
+
 void FillModulatedSpan(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillModulatedSpanAvx2(s, texture, color, depth);
-  else
-    FillModulatedSpanSse41(s, texture, color, depth);
+  WidestModulatedSpanFill()(s, texture, color, depth);
 }
 
 void DrawModulatedSpan(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd, const Image32& texture,
                        ColorBuffer& color, DepthBuffer& depth) {
-  WidestModulatedSpanDrawer()(row, longEnd, shortEnd, texture, color, depth);
+  ModulatedSpan s;
+  if (SetupSpan<kModulatedCount, ModulatedFillRule>(row, longEnd, shortEnd, s))
+    FillModulatedSpan(s, texture, color, depth);
 }
 
 void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
@@ -238,9 +219,8 @@ void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const
   }
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
-  const ModulatedSpanDrawer drawSpan = WidestModulatedSpanDrawer();
-  WalkEdges<kModulatedCount, ModulatedFillRule>(
-      corner, [&](int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd) {
-        drawSpan(row, longEnd, shortEnd, texture, color, depth);
-      });
+  ModulatedSpan spans[kScreenHeight];
+  const int count = SetUpFaceSpans<kModulatedCount, ModulatedFillRule>(corner, color, depth, spans);
+  const ModulatedSpanFill fill = WidestModulatedSpanFill();
+  for (int i = 0; i < count; ++i) fill(spans[i], texture, color, depth);
 }

@@ -16,6 +16,28 @@
 #include "render/simd.h"
 #include "render/texel_address.h"
 
+// Every span of one face after steps 1 to 7, in row order; returns how many
+// there are (at most one per screen row). The rows of a face never share a
+// pixel, so filling its spans after the walk rather than during it changes
+// nothing, and it lets the first and last cache lines of each span be
+// fetched while the rest are set up.
+template <int N, class Rule>
+int SetUpFaceSpans(const SetupVertex<N> corner[3], const ColorBuffer& color, const DepthBuffer& depth,
+                   SpanSetup<N> spans[kScreenHeight]) {
+  int count = 0;
+  WalkEdges<N, Rule>(corner, [&](int32_t row, const EdgeValues<N>& longEnd, const EdgeValues<N>& shortEnd) {
+    SpanSetup<N>& s = spans[count];
+    if (!SetupSpan<N, Rule>(row, longEnd, shortEnd, s)) return;
+    ++count;
+    const int32_t first = s.row * kScreenWidth + s.left, last = first + s.count - 1;
+    _mm_prefetch(reinterpret_cast<const char*>(depth.cells + first), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(color.pixels + first), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(depth.cells + last), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(color.pixels + last), _MM_HINT_T0);
+  });
+  return count;
+}
+
 // The span from offset k on: its first k pixels dropped, values advanced.
 template <int N>
 SpanSetup<N> SpanFrom(const SpanSetup<N>& s, int32_t k) {

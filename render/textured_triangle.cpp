@@ -41,9 +41,7 @@ void FillTexturedSpanScalar(const TexturedSpan& s, const Image32& image, ColorBu
 }
 
 // The grouped forms test 4 or 8 adjacent pixels at once; the span's last
-// group may be partial (see span_lanes.h). Each form also has a span filler
-// that runs the span setup in the same function, so that the span's values
-// go from the setup to the lanes without a round trip through memory.
+// group may be partial (see span_lanes.h).
 
 namespace {
 
@@ -78,12 +76,6 @@ inline void FillTexturedSpan4(const TexturedSpan& s, const Image32& image, Color
     FillTexturedGroup4(image, pixel + k, cell + k, LanesBefore4(s.count - k), u, v, z);
   else
     FillTexturedSpanScalar(SpanFrom(s, k), image, color, depth);
-}
-
-void DrawTexturedSpan4(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
-                       ColorBuffer& color, DepthBuffer& depth) {
-  TexturedSpan s;
-  if (SetupSpan<kTexturedCount, TexturedFillRule>(row, longEnd, shortEnd, s)) FillTexturedSpan4(s, image, color, depth);
 }
 
 #if ORBIS_HAVE_AVX2
@@ -123,24 +115,7 @@ ORBIS_TARGET_AVX2 inline void FillTexturedSpan8(const TexturedSpan& s, const Ima
     FillTexturedSpan4(SpanFrom(s, k), image, color, depth);
 }
 
-ORBIS_TARGET_AVX2 void DrawTexturedSpan8(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd,
-                                         const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  TexturedSpan s;
-  if (SetupSpan<kTexturedCount, TexturedFillRule>(row, longEnd, shortEnd, s)) FillTexturedSpan8(s, image, color, depth);
-}
-
 #endif
-
-using TexturedSpanDrawer = void (*)(int32_t, const TexturedEnd&, const TexturedEnd&, const Image32&, ColorBuffer&,
-                                    DepthBuffer&);
-
-// The span filler of the widest form this processor runs.
-TexturedSpanDrawer WidestTexturedSpanDrawer() {
-#if ORBIS_HAVE_AVX2
-  if (simd::HasAvx2()) return DrawTexturedSpan8;
-#endif
-  return DrawTexturedSpan4;
-}
 
 }  // namespace
 
@@ -159,16 +134,23 @@ void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuff
 }
 #endif
 
+namespace {
+
+using TexturedSpanFill = void (*)(const TexturedSpan&, const Image32&, ColorBuffer&, DepthBuffer&);
+
+// The widest form this processor runs.
+TexturedSpanFill WidestTexturedSpanFill() { return simd::HasAvx2() ? FillTexturedSpanAvx2 : FillTexturedSpanSse41; }
+
+}  // namespace
+
 void FillTexturedSpan(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillTexturedSpanAvx2(s, image, color, depth);
-  else
-    FillTexturedSpanSse41(s, image, color, depth);
+  WidestTexturedSpanFill()(s, image, color, depth);
 }
 
 void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
                       ColorBuffer& color, DepthBuffer& depth) {
-  WidestTexturedSpanDrawer()(row, longEnd, shortEnd, image, color, depth);
+  TexturedSpan s;
+  if (SetupSpan<kTexturedCount, TexturedFillRule>(row, longEnd, shortEnd, s)) FillTexturedSpan(s, image, color, depth);
 }
 
 void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image, ColorBuffer& color,
@@ -185,9 +167,8 @@ void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], cons
   if (IsTriviallyRejected(corner)) return;
   if (LiesBelowAndRightOfScreen(v)) return;
   if (!HasCoordinatesInsideImage(coord)) return;
-  const TexturedSpanDrawer drawSpan = WidestTexturedSpanDrawer();
-  WalkEdges<kTexturedCount, TexturedFillRule>(
-      corner, [&](int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd) {
-        drawSpan(row, longEnd, shortEnd, image, color, depth);
-      });
+  TexturedSpan spans[kScreenHeight];
+  const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, color, depth, spans);
+  const TexturedSpanFill fill = WidestTexturedSpanFill();
+  for (int i = 0; i < count; ++i) fill(spans[i], image, color, depth);
 }
