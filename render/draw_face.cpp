@@ -47,7 +47,31 @@ uint32_t FaceColorOf(const Vector3& n0, const Vector3& n1, const Vector3& n2, co
   return LightMapTexel(sphereLightMap, MapAxis(meanX, view), MapAxis(meanY, view)) | 0xFF000000u;
 }
 
+namespace {
+
+// Modes 1 and 5, and the values that select the mode 1 filler, read shade colours.
+inline bool ReadsShadeColors(uint8_t mode) { return mode == 1 || mode == 5 || mode > 7; }
+
+}  // namespace
+
+void ReadLightMap(const Scene& scene, const uint16_t index[3], LightMapReads& reads) {
+  const Vector3* const normals = scene.mesh.rotatedNormals;
+  const uint8_t mode = scene.view.renderMode;
+  if (mode == 0) {
+    reads.faceColor =
+        FaceColorOf(normals[index[0]], normals[index[1]], normals[index[2]], scene.view, scene.sphereLightMap);
+  } else if (ReadsShadeColors(mode)) {
+    for (int i = 0; i < 3; ++i) reads.shade[i] = ShadeColorOf(normals[index[i]], scene.view, scene.sphereLightMap);
+  }
+}
+
 void DrawFace(Scene& scene, const ScreenVertex v[3]) {
+  LightMapReads reads;
+  ReadLightMap(scene, scene.currentFace.index, reads);
+  DrawFaceWith(scene, v, reads);
+}
+
+void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const LightMapReads& reads) {
   const uint16_t* const index = scene.currentFace.index;
   const Vector3* const normals = scene.mesh.rotatedNormals;
   const ViewSettings& view = scene.view;
@@ -60,18 +84,12 @@ void DrawFace(Scene& scene, const ScreenVertex v[3]) {
   const auto texCoords = [&](TexCoord tex[3]) {
     for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
   };
-  const auto shadeColors = [&](ShadeColor shade[3]) {
-    for (int i = 0; i < 3; ++i) shade[i] = ShadeColorOf(normals[index[i]], view, scene.sphereLightMap);
-  };
 
   MapCoord map[3];
   TexCoord tex[3];
-  ShadeColor shade[3];
   switch (view.renderMode) {
     case 0:
-      DrawFlatTriangle(v, FaceColorOf(normals[index[0]], normals[index[1]], normals[index[2]], view,
-                                      scene.sphereLightMap),
-                       color, depth);
+      DrawFlatTriangle(v, reads.faceColor, color, depth);
       return;
     case 2: {
       // The textured filler takes (column, row) pairs: here the normals' map positions.
@@ -91,8 +109,7 @@ void DrawFace(Scene& scene, const ScreenVertex v[3]) {
       return;
     case 5:
       texCoords(tex);
-      shadeColors(shade);
-      DrawModulatedTriangle(v, tex, shade, scene.stripeTexture, color, depth);
+      DrawModulatedTriangle(v, tex, reads.shade, scene.stripeTexture, color, depth);
       return;
     case 6:
       texCoords(tex);
@@ -108,8 +125,7 @@ void DrawFace(Scene& scene, const ScreenVertex v[3]) {
       return;
     default:
       // Mode 1, and any value the keyboard never produces.
-      shadeColors(shade);
-      DrawGouraudTriangle(v, shade, color, depth);
+      DrawGouraudTriangle(v, reads.shade, color, depth);
       return;
   }
 }

@@ -57,18 +57,30 @@ void RenderFrame(Scene& scene) {
   ScreenVertex projected[kMaxVertices];
   for (int i = 0; i < mesh.vertexCount; ++i) projected[i] = ProjectVertex(mesh.rotatedVertices[i], view);
 
+  // Faces go in runs: the light-map reads of a whole run first, then its
+  // faces are drawn, so the reads wait on memory together, not one by one.
+  constexpr int kRun = 32;
   CurrentFace& current = scene.currentFace;
-  for (int f = 0; f < mesh.faceCount; ++f) {
-    const Face& face = mesh.faces[f];
-    current.index[0] = face.a;
-    current.index[1] = face.b;
-    current.index[2] = face.c;
-    ScreenVertex corner[3];
-    for (int i = 0; i < 3; ++i) {
-      const uint16_t index = current.index[i];
-      corner[i] = index < mesh.vertexCount ? projected[index] : ProjectVertex(mesh.rotatedVertices[index], view);
-      current.depth[i] = corner[i].depth;
+  for (int first = 0; first < mesh.faceCount; first += kRun) {
+    const int count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
+    LightMapReads reads[kRun];
+    for (int k = 0; k < count; ++k) {
+      const Face& face = mesh.faces[first + k];
+      const uint16_t index[3] = {face.a, face.b, face.c};
+      ReadLightMap(scene, index, reads[k]);
     }
-    DrawFace(scene, corner);
+    for (int k = 0; k < count; ++k) {
+      const Face& face = mesh.faces[first + k];
+      current.index[0] = face.a;
+      current.index[1] = face.b;
+      current.index[2] = face.c;
+      ScreenVertex corner[3];
+      for (int i = 0; i < 3; ++i) {
+        const uint16_t index = current.index[i];
+        corner[i] = index < mesh.vertexCount ? projected[index] : ProjectVertex(mesh.rotatedVertices[index], view);
+        current.depth[i] = corner[i].depth;
+      }
+      DrawFaceWith(scene, corner, reads[k]);
+    }
   }
 }
