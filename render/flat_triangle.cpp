@@ -80,21 +80,30 @@ ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel
   const I32x8 colour = Splat(static_cast<int32_t>(pixel));
   const I32x8 step = Splat(WrapMul32(span.step[1], 8));
   I32x8 candidate = Ramp(span.value[1], span.step[1]);
-  // Whole groups of eight; the lanes of the last one past the span's end are
-  // masked off (their cells are read and written back unchanged), so no
-  // pixel runs alone, except where a group would pass the buffer's end.
+  // Whole groups of eight, then one group whose lanes past the span's end
+  // are masked off (their cells are read and written back unchanged), so no
+  // pixel runs alone, except where that group would pass the buffer's end.
   if (start + span.count + 7 > kScreenPixels) {
     FillFlatTail(span, 0, pixel, c, z);
     return;
   }
-  for (int32_t k = 0; k < span.count; k += 8) {
+  int32_t k = 0;
+  for (; k + 8 <= span.count; k += 8) {
+    const I32x8 stored = Load(z + k);
+    const I32x8 pass = LessThan(candidate, stored);
+    if (LaneBits(pass) != 0) {
+      Store(z + k, Select(pass, candidate, stored));
+      Store(c + k, Select(pass, colour, Load(c + k)));
+    }
+    candidate = Add(candidate, step);
+  }
+  if (k < span.count) {
     const I32x8 stored = Load(z + k);
     const I32x8 pass = And(LessThan(candidate, stored), LanesBefore(span.count - k));
     if (LaneBits(pass) != 0) {
       Store(z + k, Select(pass, candidate, stored));
       Store(c + k, Select(pass, colour, Load(c + k)));
     }
-    candidate = Add(candidate, step);
   }
 #else
   FillFlatSpanSse41(span, pixel, color, depth);

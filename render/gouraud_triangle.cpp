@@ -130,20 +130,22 @@ ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer&
   const I32x8 stepG = Splat(WrapMul32(span.step[kGreen], 8));
   const I32x8 stepR = Splat(WrapMul32(span.step[kRed], 8));
   const I32x8 fourth = Splat(255);
-  // Whole groups of eight; the lanes of the last one past the span's end are
-  // masked off (their cells are read and written back unchanged), so no
-  // pixel runs alone, except where a group would pass the buffer's end.
+  // Whole groups of eight, then one group whose lanes past the span's end
+  // are masked off (their cells are read and written back unchanged), so no
+  // pixel runs alone, except where that group would pass the buffer's end.
   if (start + span.count + 7 > kScreenPixels) {
     FillGouraudTail(span, 0, c, zs);
     return;
   }
-  for (int32_t k = 0; k < span.count; k += 8) {
-    GouraudGroupAvx2(z, b, g, r, LanesBefore(span.count - k), fourth, c + k, zs + k);
+  int32_t k = 0;
+  for (; k + 8 <= span.count; k += 8) {
+    GouraudGroupAvx2(z, b, g, r, Splat(-1), fourth, c + k, zs + k);
     z = Add(z, stepZ);
     b = Add(b, stepB);
     g = Add(g, stepG);
     r = Add(r, stepR);
   }
+  if (k < span.count) GouraudGroupAvx2(z, b, g, r, LanesBefore(span.count - k), fourth, c + k, zs + k);
 #else
   FillGouraudSpanSse41(span, color, depth);
 #endif
