@@ -16,7 +16,8 @@
 # Chunk k uses seed k; a chunk's figures are one line of orbis-soak output.
 # Each chunk fails on any sanitizer report, on any allocation after start-up
 # or on resident memory that grows. Valgrind must report no error, and its
-# count of heap allocations must be the same after 150 and after 400 frames.
+# count of heap allocations must be the same after 150 and after 400 frames
+# (valgrind runs press TAB more often: 60 in 10,000 frames instead of 5).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -99,7 +100,7 @@ if command -v valgrind >/dev/null; then
   for n in 150 "$vg_frames"; do
     log=$out/valgrind-$n.log
     valgrind --tool=memcheck --error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite \
-      "$plain/tests/soak/orbis-soak" --frames "$n" --seed 7 >"$log" 2>&1 || {
+      "$plain/tests/soak/orbis-soak" --frames "$n" --seed 7 --tabs-per-10000 60 >"$log" 2>&1 || {
         echo "soak: valgrind reported errors after $n frames"; grep -E "==[0-9]+==" "$log" | head -40; exit 1; }
     allocs+=("$(grep -o 'total heap usage: [0-9,]* allocs' "$log" | tr -dc 0-9)")
     echo "  valgrind $n frames: $(grep -o 'ERROR SUMMARY: [0-9]* errors' "$log"), $(grep -o 'total heap usage: .*' "$log")"
