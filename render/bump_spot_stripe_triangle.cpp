@@ -94,11 +94,9 @@ void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], 
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
+  // All spans first (their cache lines fetched meanwhile), then their pixels.
+  SpotSpan spans[kScreenHeight];
+  const int count = SetUpFaceSpans<kSpotCount, BumpSpotStripeRule>(sorted, color, depth, spans);
   const auto fill = simd::HasAvx2() ? FillBumpSpotStripeSpanAvx2 : FillBumpSpotStripeSpanScalar;
-  WalkEdges<kSpotCount, BumpSpotStripeRule>(
-      sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
-        SpotSpan s;
-        if (SetupSpan<kSpotCount, BumpSpotStripeRule>(row, longEnd, shortEnd, s))
-          fill(s, noise, spotMap, stripes, color, depth);
-      });
+  for (int i = 0; i < count; ++i) fill(spans[i], noise, spotMap, stripes, color, depth);
 }

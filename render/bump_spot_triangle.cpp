@@ -98,9 +98,9 @@ void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const 
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
+  // All spans first (their cache lines fetched meanwhile), then their pixels.
+  SpotSpan spans[kScreenHeight];
+  const int count = SetUpFaceSpans<kSpotCount, BumpSpotRule>(sorted, color, depth, spans);
   const auto fill = simd::HasAvx2() ? FillBumpSpotSpanAvx2 : FillBumpSpotSpanScalar;
-  WalkEdges<kSpotCount, BumpSpotRule>(sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
-    SpotSpan s;
-    if (SetupSpan<kSpotCount, BumpSpotRule>(row, longEnd, shortEnd, s)) fill(s, noise, spotMap, color, depth);
-  });
+  for (int i = 0; i < count; ++i) fill(spans[i], noise, spotMap, color, depth);
 }

@@ -22,8 +22,7 @@ ORBIS_TARGET_AVX2 inline I32x8 Floor(I32x8 q) { return _mm256_srai_epi32(q, kFra
 
 // Texels at `index` where `active` is set, 0 elsewhere.
 ORBIS_TARGET_AVX2 inline I32x8 GatherTexels(const Image32& image, I32x8 index, I32x8 active) {
-  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(image.texels), index,
-                                     active, 4);
+  return _mm256_and_si256(ReadTexels8(image, index), active);
 }
 
 // The four bytes of eight texel pairs multiplied in 16-bit lanes, each (s x t) >> 8.
@@ -169,8 +168,9 @@ ORBIS_TARGET_AVX2 inline int GatherSlopes(const Image8& noise, I32x8 centre, I32
   const I32x8 inside = _mm256_cmpeq_epi32(_mm256_and_si256(either, Splat(~(kMapSize - 1))), zero);
   const I32x8 negative = _mm256_cmpgt_epi32(zero, _mm256_or_si256(mx, my));
   const I32x8 lit = _mm256_andnot_si256(negative, _mm256_and_si256(inside, active));
-  I32x8 texels = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(spotMap.texels),
-                                             _mm256_add_epi32(_mm256_slli_epi32(mapRow, 9), column), lit, 4);
+  // (Unlit lanes read a wrapped index and are then cleared.)
+  const I32x8 index = _mm256_add_epi32(_mm256_slli_epi32(mapRow, 9), column);
+  I32x8 texels = GatherTexels(spotMap, _mm256_and_si256(index, Splat(kMapTexels - 1)), lit);
   if (redo != 0) texels = RedoNearEnd(redo, u, v, mx, my, texels, noise, spotMap);
   return texels;
 }

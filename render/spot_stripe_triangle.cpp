@@ -85,9 +85,9 @@ void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], cons
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
+  // All spans first (their cache lines fetched meanwhile), then their pixels.
+  SpotSpan spans[kScreenHeight];
+  const int count = SetUpFaceSpans<kSpotCount, SpotSpanRule>(sorted, color, depth, spans);
   const auto fill = simd::HasAvx2() ? FillSpotStripeSpanAvx2 : FillSpotStripeSpanScalar;
-  WalkEdges<kSpotCount, SpotSpanRule>(sorted, [&](int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd) {
-    SpotSpan s;
-    if (SetupSpan<kSpotCount, SpotSpanRule>(row, longEnd, shortEnd, s)) fill(s, spotMap, stripes, color, depth);
-  });
+  for (int i = 0; i < count; ++i) fill(spans[i], spotMap, stripes, color, depth);
 }
