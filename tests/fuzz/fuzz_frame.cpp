@@ -1,6 +1,7 @@
 // One whole frame after an arbitrary key sequence. The scene is prepared
 // once per process; every input starts again from the start-up view and
-// lights, so each input alone decides what is drawn.
+// lights, so each input alone decides what is drawn. The mesh arrays past
+// the knot's counts are poisoned: no frame may touch a vertex that is not there.
 //
 // Input: byte 0 is the frame counter (0..255); then a stream of operations,
 // each one byte (low three bits the kind) plus its operands:
@@ -17,6 +18,7 @@
 
 #include "app/startup.h"
 #include "app/window_proc.h"
+#include "mesh_guard.h"
 #include "render/frame.h"
 #include "scene/state.h"
 
@@ -61,6 +63,7 @@ void RenderOne() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PrepareScene(scene);
+  PoisonUnusedMesh(scene.mesh);
   startLights = scene.lightTable;
   startRandomState = scene.randomState;
   startSphereMap = new Image32(scene.sphereLightMap);

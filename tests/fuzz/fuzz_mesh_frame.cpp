@@ -3,7 +3,8 @@
 // of the start-up, then frames. The images are built once per process (they
 // do not depend on the mesh). The render mode, the frame counter, a few zoom
 // steps and the size of the message buffer come from a hash of the bytes,
-// so every mode sees every kind of mesh.
+// so every mode sees every kind of mesh. Past the live counts the mesh
+// arrays are poisoned, so no step may touch a vertex or face that is not there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "app/startup.h"
 #include "app/window_proc.h"
+#include "mesh_guard.h"
 #include "render/frame.h"
 #include "scene/mesh_prep.h"
 #include "scene/state.h"
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
 
   scene.view = ViewSettings{};
+  UnpoisonMesh(scene.mesh);
   // The message goes into a block of exactly its size, so an overrun is seen.
   const size_t errorSize = 1 + (hash >> 20) % kLoadErrorSize;
   char* error = static_cast<char*>(std::malloc(errorSize));
@@ -44,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scene.mesh.vertexCount != 0 || scene.mesh.faceCount != 0) std::abort();
     return 0;
   }
+  PoisonUnusedMesh(scene.mesh);
   ComputeFaceNormals(scene.mesh);
   ComputeVertexNormals(scene.mesh);
   ComputeSphericalTexCoords(scene.mesh, scene.view);
