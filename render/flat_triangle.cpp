@@ -121,13 +121,18 @@ void DrawFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>
 }
 
 void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth) {
+  DrawFlatTriangleAs(simd::WidestSpanForm(), v, faceColor, color, depth);
+}
+
+void DrawFlatTriangleAs(simd::SpanForm form, const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color,
+                        DepthBuffer& depth) {
   SetupVertex<2> corner[3];
   for (int i = 0; i < 3; ++i) corner[i] = {v[i].y, {v[i].x, v[i].depth}};
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
   // The fourth byte is forced on whatever the face colour carried.
   const uint32_t pixel = faceColor | 0xFF000000u;
-  if (simd::HasAvx2())
+  if (form == simd::SpanForm::kAvx2)
     WalkFlatTriangleAvx2(corner, pixel, color, depth);
   else
     WalkFlatTriangleSse41(corner, pixel, color, depth);

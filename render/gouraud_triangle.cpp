@@ -163,6 +163,11 @@ void DrawGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& s
 
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
                          DepthBuffer& depth) {
+  DrawGouraudTriangleAs(simd::WidestSpanForm(), v, shade, color, depth);
+}
+
+void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const ShadeColor shade[3],
+                           ColorBuffer& color, DepthBuffer& depth) {
   SetupVertex<kGouraudValues> corner[3];
   for (int i = 0; i < 3; ++i) {
     corner[i] = {v[i].y,
@@ -171,7 +176,7 @@ void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], Col
   }
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
-  if (simd::HasAvx2())
+  if (form == simd::SpanForm::kAvx2)
     WalkGouraudTriangleAvx2(corner, color, depth);
   else
     WalkGouraudTriangleSse41(corner, color, depth);

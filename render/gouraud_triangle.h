@@ -1,11 +1,15 @@
 #pragma once
 #include "render/edge_walk.h"
 #include "render/shading_inputs.h"
+#include "render/simd.h"
 #include "scene/state.h"
 
 // Render mode 1: vertex colours interpolated, depth in 24.8.
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
                          DepthBuffer& depth);
+// The same with a given pixel loop (kAvx2 only where the processor has it).
+void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const ShadeColor shade[3],
+                           ColorBuffer& color, DepthBuffer& depth);
 
 // Quantities of a Gouraud edge or span end: x, depth, blue, green, red, all 24.8.
 constexpr int kGouraudValues = 5;

@@ -76,6 +76,11 @@ inline I32x4 PackPixels(I32x4 blue, I32x4 green, I32x4 red, I32x4 fourth) {
 // Whether the eight-lane paths may run on this processor (asked once).
 inline bool HasAvx2() { return ORBIS_HAVE_AVX2 && CpuHasAvx2(); }
 
+// The instruction set of a filler's pixel loop: the widest the processor has
+// unless a test asks for a particular one.
+enum class SpanForm { kSse41, kAvx2 };
+inline SpanForm WidestSpanForm() { return HasAvx2() ? SpanForm::kAvx2 : SpanForm::kSse41; }
+
 #if ORBIS_HAVE_AVX2
 // The same vocabulary on eight lanes. Callers carry ORBIS_TARGET_AVX2.
 namespace avx2 {

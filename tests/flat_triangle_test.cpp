@@ -138,9 +138,10 @@ TEST(FlatSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
 // and ones whose coordinates and depths cover the whole 16-bit range.
 TEST(FlatTriangleTest, MatchesTheModelForAnyCoordinates) {
   std::mt19937 rng(2);
-  Buffers model, drawn;
+  Buffers model, drawn, sse;
   model.Randomize(rng, 0, 3000 << 16);
   drawn.CopyFrom(model);
+  sse.CopyFrom(model);
   std::uniform_int_distribution<int32_t> wide(INT16_MIN, INT16_MAX), nearX(-100, 900), nearY(-100, 550),
       depth(0, 3000), coin(0, 3);
   for (int i = 0; i < 3000; ++i) {
@@ -157,7 +158,9 @@ TEST(FlatTriangleTest, MatchesTheModelForAnyCoordinates) {
       span_model::FlatSpan(row, a, b, colour, *model.color, *model.depth);
     });
     DrawFlatTriangle(v, colour, *drawn.color, *drawn.depth);
+    DrawFlatTriangleAs(simd::SpanForm::kSse41, v, colour, *sse.color, *sse.depth);
     ASSERT_TRUE(model == drawn) << "triangle " << i;
+    ASSERT_TRUE(model == sse) << "triangle " << i;
   }
 }
 

@@ -169,9 +169,10 @@ TEST(GouraudSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
 
 TEST(GouraudTriangleTest, MatchesTheModelForAnyCoordinatesAndColours) {
   std::mt19937 rng(4);
-  Buffers model, drawn;
+  Buffers model, drawn, sse;
   model.Randomize(rng, 0, 3000 << 8);
   drawn.CopyFrom(model);
+  sse.CopyFrom(model);
   std::uniform_int_distribution<int32_t> wide(INT16_MIN, INT16_MAX), nearX(-100, 900), nearY(-100, 550),
       depth(0, 3000), channel(0, 255), coin(0, 3);
   for (int i = 0; i < 3000; ++i) {
@@ -191,7 +192,9 @@ TEST(GouraudTriangleTest, MatchesTheModelForAnyCoordinatesAndColours) {
       span_model::GouraudSpan(row, a, b, *model.color, *model.depth);
     });
     DrawGouraudTriangle(v, shade, *drawn.color, *drawn.depth);
+    DrawGouraudTriangleAs(simd::SpanForm::kSse41, v, shade, *sse.color, *sse.depth);
     ASSERT_TRUE(model == drawn) << "triangle " << i;
+    ASSERT_TRUE(model == sse) << "triangle " << i;
   }
 }
 
