@@ -187,8 +187,8 @@ void BM_TexturedSpanForms(benchmark::State& state) {
     return;
   }
   const TexturedFill fill = forms[state.range(1)];
-  static const auto spans2 = RecordSpans<kTexturedCount, DefaultFillRule>(2, DrawsTexturedFace);
-  static const auto spans4 = RecordSpans<kTexturedCount, DefaultFillRule>(4, DrawsTexturedFace);
+  static const auto spans2 = RecordSpans<kTexturedCount, TexturedFillRule>(2, DrawsTexturedFace);
+  static const auto spans4 = RecordSpans<kTexturedCount, TexturedFillRule>(4, DrawsTexturedFace);
   const auto& spans = mode == 2 ? spans2 : spans4;
   Screen screen;
   TimeFrames(state, spans.size(), screen, [&](size_t frame) {

@@ -186,15 +186,35 @@ void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, Color
 
 namespace {
 
-using ModulatedSpanFill = void (*)(const ModulatedSpan&, const Image32&, ColorBuffer&, DepthBuffer&);
+// All spans of a face in one call of the widest form this processor runs.
+void FillModulatedSpans4(const ModulatedSpan* spans, int count, const Image32& texture, ColorBuffer& color,
+                         DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) FillModulatedSpan4(spans[i], texture, color, depth);
+}
 
-// The widest form this processor runs.
-ModulatedSpanFill WidestModulatedSpanFill() { return simd::HasAvx2() ? FillModulatedSpanAvx2 : FillModulatedSpanSse41; }
+#if ORBIS_HAVE_AVX2
+ORBIS_TARGET_AVX2 void FillModulatedSpans8(const ModulatedSpan* spans, int count, const Image32& texture,
+                                           ColorBuffer& color, DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) FillModulatedSpan8(spans[i], texture, color, depth);
+}
+#endif
+
+using ModulatedSpansFill = void (*)(const ModulatedSpan*, int, const Image32&, ColorBuffer&, DepthBuffer&);
+
+ModulatedSpansFill WidestModulatedSpansFill() {
+#if ORBIS_HAVE_AVX2
+  if (simd::HasAvx2()) return FillModulatedSpans8;
+#endif
+  return FillModulatedSpans4;
+}
 
 }  // namespace
 
 void FillModulatedSpan(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  WidestModulatedSpanFill()(s, texture, color, depth);
+  if (simd::HasAvx2())
+    FillModulatedSpanAvx2(s, texture, color, depth);
+  else
+    FillModulatedSpanSse41(s, texture, color, depth);
 }
 
 void DrawModulatedSpan(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd, const Image32& texture,
@@ -221,6 +241,5 @@ void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const
   if (IsTriviallyRejected(corner)) return;
   ModulatedSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kModulatedCount, ModulatedFillRule>(corner, color, depth, spans);
-  const ModulatedSpanFill fill = WidestModulatedSpanFill();
-  for (int i = 0; i < count; ++i) fill(spans[i], texture, color, depth);
+  WidestModulatedSpansFill()(spans, count, texture, color, depth);
 }

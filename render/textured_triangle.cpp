@@ -136,15 +136,35 @@ void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuff
 
 namespace {
 
-using TexturedSpanFill = void (*)(const TexturedSpan&, const Image32&, ColorBuffer&, DepthBuffer&);
+// All spans of a face in one call of the widest form this processor runs.
+void FillTexturedSpans4(const TexturedSpan* spans, int count, const Image32& image, ColorBuffer& color,
+                        DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) FillTexturedSpan4(spans[i], image, color, depth);
+}
 
-// The widest form this processor runs.
-TexturedSpanFill WidestTexturedSpanFill() { return simd::HasAvx2() ? FillTexturedSpanAvx2 : FillTexturedSpanSse41; }
+#if ORBIS_HAVE_AVX2
+ORBIS_TARGET_AVX2 void FillTexturedSpans8(const TexturedSpan* spans, int count, const Image32& image,
+                                          ColorBuffer& color, DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) FillTexturedSpan8(spans[i], image, color, depth);
+}
+#endif
+
+using TexturedSpansFill = void (*)(const TexturedSpan*, int, const Image32&, ColorBuffer&, DepthBuffer&);
+
+TexturedSpansFill WidestTexturedSpansFill() {
+#if ORBIS_HAVE_AVX2
+  if (simd::HasAvx2()) return FillTexturedSpans8;
+#endif
+  return FillTexturedSpans4;
+}
 
 }  // namespace
 
 void FillTexturedSpan(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  WidestTexturedSpanFill()(s, image, color, depth);
+  if (simd::HasAvx2())
+    FillTexturedSpanAvx2(s, image, color, depth);
+  else
+    FillTexturedSpanSse41(s, image, color, depth);
 }
 
 void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
@@ -169,6 +189,5 @@ void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], cons
   if (!HasCoordinatesInsideImage(coord)) return;
   TexturedSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, color, depth, spans);
-  const TexturedSpanFill fill = WidestTexturedSpanFill();
-  for (int i = 0; i < count; ++i) fill(spans[i], image, color, depth);
+  WidestTexturedSpansFill()(spans, count, image, color, depth);
 }
