@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "render/draw_face.h"
-#include "render/frame.h"
-#include "scene/numeric.h"
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/bump_spot_triangle.h"
+#include "render/draw_face.h"
+#include "render/frame.h"
 #include "render/simd.h"
 #include "render/spot_stripe_triangle.h"
+#include "scene/numeric.h"
 
 namespace {
 
@@ -118,7 +118,12 @@ std::vector<SpotSpan> MakeSpans() {
     s.value[kSpotV] = pick(192, 320) * 256;
     s.value[kSpotMx] = pick(10, 500) * 256;
     s.value[kSpotMy] = pick(10, 500) * 256;
-    for (int i = kSpotU; i < kSpotCount; ++i) s.step[i] = pick(-300, 300);
+    // About a texel per pixel along u and v, as on the mesh; the map position
+    // moves faster (the normal turns quickly across a face).
+    s.step[kSpotU] = pick(-300, 300);
+    s.step[kSpotV] = pick(-300, 300);
+    s.step[kSpotMx] = pick(-2000, 2000);
+    s.step[kSpotMy] = pick(-2000, 2000);
   }
   return spans;
 }
@@ -145,46 +150,49 @@ void RunSpans(benchmark::State& state, Fill&& fill) {
   state.SetItemsProcessed(pixels);
 }
 
-template <bool kWide>
+// The span forms: the scalar rule, four lanes (SSE4.1) and eight (AVX2).
+enum Form { kScalar, kSse41, kAvx2 };
+
+template <Form kForm>
 void BM_BumpSpotSpans(benchmark::State& state) {
-  if (kWide && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
+  if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = Images();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    if (kWide)
-      FillBumpSpotSpanAvx2(s, im.noiseTexture, im.spotLightMap, color, depth);
-    else
-      FillBumpSpotSpanScalar(s, im.noiseTexture, im.spotLightMap, color, depth);
+    const auto fill = kForm == kAvx2 ? FillBumpSpotSpanAvx2 : kForm == kSse41 ? FillBumpSpotSpanSse41 : FillBumpSpotSpanScalar;
+    fill(s, im.noiseTexture, im.spotLightMap, color, depth);
   });
 }
-BENCHMARK(BM_BumpSpotSpans<false>)->Name("BM_BumpSpotSpans/scalar")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BumpSpotSpans<true>)->Name("BM_BumpSpotSpans/avx2")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpSpotSpans<kScalar>)->Name("BM_BumpSpotSpans/scalar")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpSpotSpans<kSse41>)->Name("BM_BumpSpotSpans/sse41")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpSpotSpans<kAvx2>)->Name("BM_BumpSpotSpans/avx2")->Unit(benchmark::kMicrosecond);
 
-template <bool kWide>
+template <Form kForm>
 void BM_SpotStripeSpans(benchmark::State& state) {
-  if (kWide && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
+  if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = Images();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    if (kWide)
-      FillSpotStripeSpanAvx2(s, im.spotLightMap, im.stripeTexture, color, depth);
-    else
-      FillSpotStripeSpanScalar(s, im.spotLightMap, im.stripeTexture, color, depth);
+    const auto fill =
+        kForm == kAvx2 ? FillSpotStripeSpanAvx2 : kForm == kSse41 ? FillSpotStripeSpanSse41 : FillSpotStripeSpanScalar;
+    fill(s, im.spotLightMap, im.stripeTexture, color, depth);
   });
 }
-BENCHMARK(BM_SpotStripeSpans<false>)->Name("BM_SpotStripeSpans/scalar")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SpotStripeSpans<true>)->Name("BM_SpotStripeSpans/avx2")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpotStripeSpans<kScalar>)->Name("BM_SpotStripeSpans/scalar")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpotStripeSpans<kSse41>)->Name("BM_SpotStripeSpans/sse41")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpotStripeSpans<kAvx2>)->Name("BM_SpotStripeSpans/avx2")->Unit(benchmark::kMicrosecond);
 
-template <bool kWide>
+template <Form kForm>
 void BM_BumpSpotStripeSpans(benchmark::State& state) {
-  if (kWide && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
+  if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = Images();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    if (kWide)
-      FillBumpSpotStripeSpanAvx2(s, im.noiseTexture, im.spotLightMap, im.stripeTexture, color, depth);
-    else
-      FillBumpSpotStripeSpanScalar(s, im.noiseTexture, im.spotLightMap, im.stripeTexture, color, depth);
+    const auto fill = kForm == kAvx2    ? FillBumpSpotStripeSpanAvx2
+                      : kForm == kSse41 ? FillBumpSpotStripeSpanSse41
+                                        : FillBumpSpotStripeSpanScalar;
+    fill(s, im.noiseTexture, im.spotLightMap, im.stripeTexture, color, depth);
   });
 }
-BENCHMARK(BM_BumpSpotStripeSpans<false>)->Name("BM_BumpSpotStripeSpans/scalar")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BumpSpotStripeSpans<true>)->Name("BM_BumpSpotStripeSpans/avx2")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpSpotStripeSpans<kScalar>)->Name("BM_BumpSpotStripeSpans/scalar")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpSpotStripeSpans<kSse41>)->Name("BM_BumpSpotStripeSpans/sse41")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpSpotStripeSpans<kAvx2>)->Name("BM_BumpSpotStripeSpans/avx2")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

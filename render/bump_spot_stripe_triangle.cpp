@@ -4,6 +4,7 @@
 
 #include "render/bump_spot_triangle.h"
 #include "render/spot_lanes_avx2.h"
+#include "render/spot_lanes_sse41.h"
 #include "render/texel_address.h"
 
 namespace {
@@ -14,6 +15,18 @@ struct BumpSpotStripeRule : DefaultFillRule {
   static int32_t EdgeSlope(int /*i*/, int16_t delta, int16_t dy) { return QuotientScaledSlope(delta, dy); }
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
     return RoundedSpotSpanSlope(left, right, width);
+  }
+};
+
+struct BumpSpotStripeShade4 {
+  const Image8& noise;
+  const Image32& spotMap;
+  const Image32& stripes;
+  simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
+    const simd::I32x4 centre = TexelIndex4(u, v);
+    const spot_lanes4::TexelWindow window = spot_lanes4::FindWindow(centre);
+    const simd::I32x4 light = spot_lanes4::BumpSpotTexels(u, v, mx, my, window, noise, spotMap);
+    return spot_lanes4::MultiplyTexels(light, spot_lanes4::StripeTexels(stripes, centre, window));
   }
 };
 
@@ -67,16 +80,24 @@ ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image
 #else
 void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  FillBumpSpotStripeSpanScalar(s, noise, spotMap, stripes, color, depth);
+  FillBumpSpotStripeSpanSse41(s, noise, spotMap, stripes, color, depth);
 }
 #endif
+
+void FillBumpSpotStripeSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotStripeShade4{noise, spotMap, stripes},
+                            [&](const SpotSpan& rest) {
+                              FillBumpSpotStripeSpanScalar(rest, noise, spotMap, stripes, color, depth);
+                            });
+}
 
 void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
                             const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
   if (simd::HasAvx2())
     FillBumpSpotStripeSpanAvx2(s, noise, spotMap, stripes, color, depth);
   else
-    FillBumpSpotStripeSpanScalar(s, noise, spotMap, stripes, color, depth);
+    FillBumpSpotStripeSpanSse41(s, noise, spotMap, stripes, color, depth);
 }
 
 void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
@@ -97,6 +118,6 @@ void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], 
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, BumpSpotStripeRule>(sorted, color, depth, spans);
-  const auto fill = simd::HasAvx2() ? FillBumpSpotStripeSpanAvx2 : FillBumpSpotStripeSpanScalar;
+  const auto fill = simd::HasAvx2() ? FillBumpSpotStripeSpanAvx2 : FillBumpSpotStripeSpanSse41;
   for (int i = 0; i < count; ++i) fill(spans[i], noise, spotMap, stripes, color, depth);
 }

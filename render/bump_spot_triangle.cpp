@@ -3,6 +3,7 @@
 #include "render/bump_spot_triangle.h"
 
 #include "render/spot_lanes_avx2.h"
+#include "render/spot_lanes_sse41.h"
 
 namespace {
 
@@ -11,6 +12,14 @@ namespace {
 struct BumpSpotRule : SpotSpanRule {
   static int32_t EdgeSlope(int i, int16_t delta, int16_t dy) {
     return i >= kSpotU ? ReciprocalScaledSlope(delta, dy) : DefaultFillRule::EdgeSlope(i, delta, dy);
+  }
+};
+
+struct BumpSpotShade4 {
+  const Image8& noise;
+  const Image32& spotMap;
+  simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
+    return spot_lanes4::BumpSpotTexels(u, v, mx, my, spot_lanes4::FindWindow(TexelIndex4(u, v)), noise, spotMap);
   }
 };
 
@@ -74,16 +83,23 @@ ORBIS_TARGET_AVX2 void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noi
 #else
 void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                           DepthBuffer& depth) {
-  FillBumpSpotSpanScalar(s, noise, spotMap, color, depth);
+  FillBumpSpotSpanSse41(s, noise, spotMap, color, depth);
 }
 #endif
+
+void FillBumpSpotSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                           DepthBuffer& depth) {
+  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotShade4{noise, spotMap}, [&](const SpotSpan& rest) {
+    FillBumpSpotSpanScalar(rest, noise, spotMap, color, depth);
+  });
+}
 
 void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                       DepthBuffer& depth) {
   if (simd::HasAvx2())
     FillBumpSpotSpanAvx2(s, noise, spotMap, color, depth);
   else
-    FillBumpSpotSpanScalar(s, noise, spotMap, color, depth);
+    FillBumpSpotSpanSse41(s, noise, spotMap, color, depth);
 }
 
 void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
@@ -101,6 +117,6 @@ void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const 
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, BumpSpotRule>(sorted, color, depth, spans);
-  const auto fill = simd::HasAvx2() ? FillBumpSpotSpanAvx2 : FillBumpSpotSpanScalar;
+  const auto fill = simd::HasAvx2() ? FillBumpSpotSpanAvx2 : FillBumpSpotSpanSse41;
   for (int i = 0; i < count; ++i) fill(spans[i], noise, spotMap, color, depth);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "render/shading_inputs.h"
+#include "render/spot_fill.h"
 #include "scene/state.h"
 
 // Render mode 3: the spot light map read through normals bent by the noise slope.
@@ -10,18 +11,18 @@ void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const 
 uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise,
                        const Image32& spotMap);
 
-#include "render/spot_fill.h"
-
 // One row between the long-edge end and the short-edge end (either may be left).
 void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
                       const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth);
 
 // The pixel loop of a clipped span. The scalar form is the rule; the AVX2 form
-// gives the same bits and may only be called where CpuHasAvx2() holds.
-// FillBumpSpotSpan picks the faster one the processor runs.
+// and the four-lane SSE4.1 form give the same bits; the AVX2 one may only be
+// called where simd::HasAvx2() holds. FillBumpSpotSpan picks the fastest.
 void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                       DepthBuffer& depth);
 void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                             DepthBuffer& depth);
 void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                           DepthBuffer& depth);
+void FillBumpSpotSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                           DepthBuffer& depth);

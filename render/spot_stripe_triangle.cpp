@@ -3,12 +3,23 @@
 #include "render/spot_stripe_triangle.h"
 
 #include "render/spot_lanes_avx2.h"
+#include "render/spot_lanes_sse41.h"
 #include "render/texel_address.h"
 
 namespace {
 
 // Every lit pixel of this mode carries 255 in its fourth byte.
 constexpr uint32_t kFourthByte = 0xFF000000u;
+
+struct SpotStripeShade4 {
+  const Image32& spotMap;
+  const Image32& stripes;
+  simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
+    const simd::I32x4 light = ReadTexels4(spotMap, TexelIndex4(mx, my));
+    const simd::I32x4 stripe = ReadTexels4(stripes, TexelIndex4(u, v));
+    return simd::Or(spot_lanes4::MultiplyTexels(light, stripe), simd::Splat(static_cast<int32_t>(kFourthByte)));
+  }
+};
 
 #if ORBIS_HAVE_AVX2
 struct SpotStripeShade {
@@ -59,16 +70,23 @@ ORBIS_TARGET_AVX2 void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& 
 #else
 void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                             DepthBuffer& depth) {
-  FillSpotStripeSpanScalar(s, spotMap, stripes, color, depth);
+  FillSpotStripeSpanSse41(s, spotMap, stripes, color, depth);
 }
 #endif
+
+void FillSpotStripeSpanSse41(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                             DepthBuffer& depth) {
+  spot_lanes4::FillSpotSpan(s, color, depth, SpotStripeShade4{spotMap, stripes}, [&](const SpotSpan& rest) {
+    FillSpotStripeSpanScalar(rest, spotMap, stripes, color, depth);
+  });
+}
 
 void FillSpotStripeSpan(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                         DepthBuffer& depth) {
   if (simd::HasAvx2())
     FillSpotStripeSpanAvx2(s, spotMap, stripes, color, depth);
   else
-    FillSpotStripeSpanScalar(s, spotMap, stripes, color, depth);
+    FillSpotStripeSpanSse41(s, spotMap, stripes, color, depth);
 }
 
 void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image32& spotMap,
@@ -88,6 +106,6 @@ void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], cons
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, SpotSpanRule>(sorted, color, depth, spans);
-  const auto fill = simd::HasAvx2() ? FillSpotStripeSpanAvx2 : FillSpotStripeSpanScalar;
+  const auto fill = simd::HasAvx2() ? FillSpotStripeSpanAvx2 : FillSpotStripeSpanSse41;
   for (int i = 0; i < count; ++i) fill(spans[i], spotMap, stripes, color, depth);
 }

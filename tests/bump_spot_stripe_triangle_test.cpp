@@ -158,11 +158,16 @@ TEST_F(BumpSpotStripeTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
   for (int noiseRange : {3, 255}) {
     b.RandomImages(rng, noiseRange);
     b.RandomBuffers(rng);
-    for (int i = 0; i < 4000; ++i) {
-      const SpotSpan s = spot_model::RandomSpan(rng, i % 4 == 0);
+    std::vector<SpotSpan> spans = spot_model::SpansAtTheBufferEnd(rng);
+    for (int i = 0; i < 4000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const SpotSpan& s = spans[i];
       ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
         FillBumpSpotStripeSpanScalar(t, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
       })) << "scalar, span " << i;
+      ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
+        FillBumpSpotStripeSpanSse41(t, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
+      })) << "sse4.1, span " << i;
       if (simd::HasAvx2()) {
         ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
           FillBumpSpotStripeSpanAvx2(t, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);

@@ -200,11 +200,16 @@ TEST_F(BumpSpotTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
   for (int noiseRange : {3, 255}) {
     b.RandomImages(rng, noiseRange);
     b.RandomBuffers(rng);
-    for (int i = 0; i < 4000; ++i) {
-      const SpotSpan s = spot_model::RandomSpan(rng, i % 4 == 0);
+    std::vector<SpotSpan> spans = spot_model::SpansAtTheBufferEnd(rng);
+    for (int i = 0; i < 4000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const SpotSpan& s = spans[i];
       ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
         FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth);
       })) << "scalar, span " << i;
+      ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
+        FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth);
+      })) << "sse4.1, span " << i;
       if (simd::HasAvx2()) {
         ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
           FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth);
@@ -237,6 +242,9 @@ TEST_F(BumpSpotTriangleTest, SpanFormsAgreeWhereTheNoiseReadsWrap) {
         s.step[kSpotMy] = 3;
         ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
           FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth);
+        }));
+        ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
+          FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth);
         }));
         if (simd::HasAvx2()) {
           ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "render/shading_inputs.h"
 #include "render/spot_fill.h"
@@ -316,6 +317,23 @@ inline SpotSpan RandomSpan(std::mt19937& rng, bool wide) {
     s.step[i] = pick(-scale, scale);
   }
   return s;
+}
+
+// Random spans (as RandomSpan) that end at the last pixel of the buffers,
+// every length from 1 to 20: the grouped forms' last group cannot be read
+// whole there.
+inline std::vector<SpotSpan> SpansAtTheBufferEnd(std::mt19937& rng) {
+  std::vector<SpotSpan> spans;
+  for (int32_t count = 1; count <= 20; ++count) {
+    SpotSpan s = RandomSpan(rng, false);
+    s.row = 449;
+    s.left = 800 - count;
+    s.count = count;
+    s.value[0] = s.left;
+    s.value[kSpotDepth] = -40000 * 256;  // every pixel passes
+    spans.push_back(s);
+  }
+  return spans;
 }
 
 // Runs `fill` on the span and the model's pixel loop on the model's buffers;

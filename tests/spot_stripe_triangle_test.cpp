@@ -151,11 +151,16 @@ TEST_F(SpotStripeTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
   std::mt19937 rng(13);
   b.RandomImages(rng, 255);
   b.RandomBuffers(rng);
-  for (int i = 0; i < 6000; ++i) {
-    const SpotSpan s = spot_model::RandomSpan(rng, i % 4 == 0);
+  std::vector<SpotSpan> spans = spot_model::SpansAtTheBufferEnd(rng);
+  for (int i = 0; i < 6000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const SpotSpan& s = spans[i];
     ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
       FillSpotStripeSpanScalar(t, *b.spotMap, *b.stripes, *b.color, *b.depth);
     })) << "scalar, span " << i;
+    ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
+      FillSpotStripeSpanSse41(t, *b.spotMap, *b.stripes, *b.color, *b.depth);
+    })) << "sse4.1, span " << i;
     if (simd::HasAvx2()) {
       ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
         FillSpotStripeSpanAvx2(t, *b.spotMap, *b.stripes, *b.color, *b.depth);
