@@ -51,56 +51,86 @@ namespace {
 
 // Modes 1 and 5, and the values that select the mode 1 filler, read shade colours.
 inline bool ReadsShadeColors(uint8_t mode) { return mode == 1 || mode == 5 || mode > 7; }
+inline bool ReadsMapCoords(uint8_t mode) { return mode == 2 || mode == 3 || mode == 6 || mode == 7; }
 
 }  // namespace
 
-void ReadLightMap(const Scene& scene, const uint16_t index[3], LightMapReads& reads) {
+void DeriveVertexInputs(const Scene& scene, VertexInputTable& table) {
+  const uint8_t mode = scene.view.renderMode;
   const Vector3* const normals = scene.mesh.rotatedNormals;
+  if (ReadsMapCoords(mode)) {
+    for (int i = 0; i < scene.mesh.vertexCount; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
+  } else if (ReadsShadeColors(mode)) {
+    for (int i = 0; i < scene.mesh.vertexCount; ++i)
+      table.shade[i] = ShadeColorOf(normals[i], scene.view, scene.sphereLightMap);
+  }
+}
+
+namespace {
+
+// One corner's MapCoord or ShadeColor (or, at corner 0, the FaceColor), from the normals.
+void DeriveNormalInputs(const Scene& scene, const uint16_t index[3], int corner, NormalInputs& inputs) {
+  const uint8_t mode = scene.view.renderMode;
+  const Vector3* const normals = scene.mesh.rotatedNormals;
+  if (mode == 0) {
+    if (corner == 0)
+      inputs.faceColor =
+          FaceColorOf(normals[index[0]], normals[index[1]], normals[index[2]], scene.view, scene.sphereLightMap);
+  } else if (ReadsMapCoords(mode)) {
+    inputs.map[corner] = MapCoordOf(normals[index[corner]], scene.view);
+  } else if (ReadsShadeColors(mode)) {
+    inputs.shade[corner] = ShadeColorOf(normals[index[corner]], scene.view, scene.sphereLightMap);
+  }
+}
+
+}  // namespace
+
+void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint16_t index[3],
+                        NormalInputs& inputs) {
   const uint8_t mode = scene.view.renderMode;
   if (mode == 0) {
-    reads.faceColor =
-        FaceColorOf(normals[index[0]], normals[index[1]], normals[index[2]], scene.view, scene.sphereLightMap);
-  } else if (ReadsShadeColors(mode)) {
-    for (int i = 0; i < 3; ++i) reads.shade[i] = ShadeColorOf(normals[index[i]], scene.view, scene.sphereLightMap);
+    DeriveNormalInputs(scene, index, 0, inputs);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (index[i] >= scene.mesh.vertexCount)
+      DeriveNormalInputs(scene, index, i, inputs);
+    else if (ReadsMapCoords(mode))
+      inputs.map[i] = table.map[index[i]];
+    else if (ReadsShadeColors(mode))
+      inputs.shade[i] = table.shade[index[i]];
   }
 }
 
 void DrawFace(Scene& scene, const ScreenVertex v[3]) {
-  LightMapReads reads;
-  ReadLightMap(scene, scene.currentFace.index, reads);
-  DrawFaceWith(scene, v, reads);
+  NormalInputs inputs;
+  for (int i = 0; i < 3; ++i) DeriveNormalInputs(scene, scene.currentFace.index, i, inputs);
+  DrawFaceWith(scene, v, inputs);
 }
 
-void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const LightMapReads& reads) {
+void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const NormalInputs& inputs) {
   const uint16_t* const index = scene.currentFace.index;
-  const Vector3* const normals = scene.mesh.rotatedNormals;
   const ViewSettings& view = scene.view;
   ColorBuffer& color = scene.colorBuffer;
   DepthBuffer& depth = scene.depthBuffer;
-
-  const auto mapCoords = [&](MapCoord map[3]) {
-    for (int i = 0; i < 3; ++i) map[i] = MapCoordOf(normals[index[i]], view);
-  };
   const auto texCoords = [&](TexCoord tex[3]) {
     for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
   };
+  const MapCoord* const map = inputs.map;
 
-  MapCoord map[3];
   TexCoord tex[3];
   switch (view.renderMode) {
     case 0:
-      DrawFlatTriangle(v, reads.faceColor, color, depth);
+      DrawFlatTriangle(v, inputs.faceColor, color, depth);
       return;
     case 2: {
       // The textured filler takes (column, row) pairs: here the normals' map positions.
-      mapCoords(map);
       const TexCoord coord[3] = {{map[0].mx, map[0].my}, {map[1].mx, map[1].my}, {map[2].mx, map[2].my}};
       DrawTexturedTriangle(v, coord, scene.spotLightMap, color, depth);
       return;
     }
     case 3:
       texCoords(tex);
-      mapCoords(map);
       DrawBumpSpotTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, color, depth);
       return;
     case 4:
@@ -109,23 +139,21 @@ void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const LightMapReads& re
       return;
     case 5:
       texCoords(tex);
-      DrawModulatedTriangle(v, tex, reads.shade, scene.stripeTexture, color, depth);
+      DrawModulatedTriangle(v, tex, inputs.shade, scene.stripeTexture, color, depth);
       return;
     case 6:
       texCoords(tex);
-      mapCoords(map);
       DrawSpotStripeTriangle(v, tex, map, scene.spotLightMap, scene.stripeTexture, color, depth);
       return;
     case 7:
       // Mode 7 reads the noise and the stripes through the same TexCoord.
       texCoords(tex);
-      mapCoords(map);
       DrawBumpSpotStripeTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture, color,
                                  depth);
       return;
     default:
       // Mode 1, and any value the keyboard never produces.
-      DrawGouraudTriangle(v, reads.shade, color, depth);
+      DrawGouraudTriangle(v, inputs.shade, color, depth);
       return;
   }
 }

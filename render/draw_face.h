@@ -8,17 +8,30 @@
 // Draws one projected face; the vertex indices come from scene.currentFace.
 void DrawFace(Scene& scene, const ScreenVertex v[3]);
 
-// The light-map reads of a face (FaceColor in mode 0, the three ShadeColors
-// in modes 1 and 5; nothing in the others). Deriving them for a run of faces
-// before drawing those lets the reads of many faces wait on memory at once.
-struct LightMapReads {
+// What a face's filler needs from its vertices' rotated normals and the
+// sphere light map: FaceColor in mode 0, ShadeColors in modes 1 and 5,
+// MapCoords in modes 2, 3, 6 and 7. What the mode does not use is unset.
+struct NormalInputs {
   uint32_t faceColor;
   ShadeColor shade[3];
+  MapCoord map[3];
 };
-void ReadLightMap(const Scene& scene, const uint16_t index[3], LightMapReads& reads);
 
-// DrawFace with the light-map reads done ahead by ReadLightMap.
-void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const LightMapReads& reads);
+// A frame's per-vertex MapCoords and ShadeColors, for the modes that use
+// them: derived once per vertex rather than once per corner, and the light
+// map read in one sweep, not face by face.
+struct VertexInputTable {
+  MapCoord map[kMaxVertices];
+  ShadeColor shade[kMaxVertices];
+};
+void DeriveVertexInputs(const Scene& scene, VertexInputTable& table);
+
+// A face's inputs from the table (vertices beyond vertexCount are derived afresh).
+void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint16_t index[3],
+                        NormalInputs& inputs);
+
+// DrawFace with the inputs gathered ahead.
+void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const NormalInputs& inputs);
 
 // Light-map column and row facing a rotated normal: round(n x 255 + 255).
 MapCoord MapCoordOf(const Vector3& normal, const ViewSettings& view);

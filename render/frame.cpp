@@ -57,17 +57,20 @@ void RenderFrame(Scene& scene) {
   ScreenVertex projected[kMaxVertices];
   for (int i = 0; i < mesh.vertexCount; ++i) projected[i] = ProjectVertex(mesh.rotatedVertices[i], view);
 
-  // Faces go in runs: the light-map reads of a whole run first, then its
-  // faces are drawn, so the reads wait on memory together, not one by one.
+  // Per-vertex shading inputs once, then faces in runs: the light-map reads
+  // of a whole run first, then its faces are drawn, so the reads wait on
+  // memory together, not one by one.
+  VertexInputTable vertexInputs;
+  DeriveVertexInputs(scene, vertexInputs);
   constexpr int kRun = 32;
   CurrentFace& current = scene.currentFace;
   for (int first = 0; first < mesh.faceCount; first += kRun) {
     const int count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
-    LightMapReads reads[kRun];
+    NormalInputs inputs[kRun];
     for (int k = 0; k < count; ++k) {
       const Face& face = mesh.faces[first + k];
       const uint16_t index[3] = {face.a, face.b, face.c};
-      ReadLightMap(scene, index, reads[k]);
+      GatherNormalInputs(scene, vertexInputs, index, inputs[k]);
     }
     for (int k = 0; k < count; ++k) {
       const Face& face = mesh.faces[first + k];
@@ -80,7 +83,7 @@ void RenderFrame(Scene& scene) {
         corner[i] = index < mesh.vertexCount ? projected[index] : ProjectVertex(mesh.rotatedVertices[index], view);
         current.depth[i] = corner[i].depth;
       }
-      DrawFaceWith(scene, corner, reads[k]);
+      DrawFaceWith(scene, corner, inputs[k]);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "render/draw_face.h"
 #include "render/frame.h"
 #include "scene/numeric.h"
 #include "span_model.h"
@@ -192,6 +193,38 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
             << int(mode) << " " << scale << " " << frame;
       }
     }
+  }
+  scene.view = ViewSettings{};
+  scene.frameCounter = 0;
+}
+
+// The frame derives shading inputs per vertex and in runs of faces; every
+// mode must draw what clearing and one DrawFace per face, in order, draws.
+TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
+  Scene& scene = KnotScene();
+  auto color = std::make_unique<ColorBuffer>();
+  auto depth = std::make_unique<DepthBuffer>();
+  for (int mode = 0; mode < 10; ++mode) {
+    scene.view.renderMode = static_cast<uint8_t>(mode);
+    scene.frameCounter = 77;
+    RenderFrame(scene);
+    *color = scene.colorBuffer;
+    *depth = scene.depthBuffer;
+    std::fill_n(scene.colorBuffer.pixels, kScreenPixels, 0u);
+    std::fill_n(scene.depthBuffer.cells, kScreenPixels, kDepthReset);
+    for (int f = 0; f < scene.mesh.faceCount; ++f) {
+      const Face& face = scene.mesh.faces[f];
+      const uint16_t index[3] = {face.a, face.b, face.c};
+      ScreenVertex corner[3];
+      for (int i = 0; i < 3; ++i) {
+        scene.currentFace.index[i] = index[i];
+        corner[i] = ProjectVertex(scene.mesh.rotatedVertices[index[i]], scene.view);
+        scene.currentFace.depth[i] = corner[i].depth;
+      }
+      DrawFace(scene, corner);
+    }
+    EXPECT_EQ(std::memcmp(color.get(), &scene.colorBuffer, sizeof(ColorBuffer)), 0) << mode;
+    EXPECT_EQ(std::memcmp(depth.get(), &scene.depthBuffer, sizeof(DepthBuffer)), 0) << mode;
   }
   scene.view = ViewSettings{};
   scene.frameCounter = 0;
