@@ -167,11 +167,15 @@ SpanSetup<N> RandomSpan(std::mt19937& rng, std::initializer_list<int> coordinate
 }
 
 // Stored depths around the span's own: equal, one nearer, one farther or
-// anything, so that passing and failing pixels mix within every group.
+// anything, so that passing and failing pixels mix within every group; the
+// cells just outside the span get anything, so that a lane let past either
+// end would show.
 template <int N>
 void ScatterDepths(std::mt19937& rng, const SpanSetup<N>& s, int depthIndex, DepthBuffer& depth) {
   int32_t* row = depth.cells + s.row * kScreenWidth;
-  for (int x = 0; x < kScreenWidth; ++x) row[x] = static_cast<int32_t>(rng());
+  const int32_t from = s.left < 8 ? 0 : s.left - 8;
+  const int32_t to = s.left + s.count + 8 < kScreenWidth ? s.left + s.count + 8 : kScreenWidth;
+  for (int32_t x = from; x < to; ++x) row[x] = static_cast<int32_t>(rng());
   for (int32_t k = 0; k < s.count; ++k) {
     const int32_t z = AdvanceFixed(s.value[depthIndex], s.step[depthIndex], k);
     const int32_t offsets[4] = {0, 1, -1, static_cast<int32_t>(rng())};
@@ -184,8 +188,8 @@ using SpanFill = std::function<void(const SpanSetup<N>&, const Image32&, ColorBu
 
 // Runs `rounds` random spans through the scalar rule and through each other
 // form, each on its own copy of the screen, and returns a description of the
-// first difference (empty if there is none). The rows around each span are
-// compared after every span and the whole screens at the end.
+// first difference (empty if there is none). The span and the cells just
+// around it are compared after every span, the whole screens at the end.
 template <int N>
 std::string CompareSpanForms(uint32_t seed, int rounds, int depthIndex, std::initializer_list<int> coordinates,
                              const SpanFill<N>& scalar, const std::vector<SpanFill<N>>& forms) {
@@ -206,8 +210,9 @@ std::string CompareSpanForms(uint32_t seed, int rounds, int depthIndex, std::ini
     scalar(s, *texture, *model.color, *model.depth);
     for (size_t f = 0; f < forms.size(); ++f) {
       forms[f](s, *texture, *screens[f].color, *screens[f].depth);
-      const int first = (s.row > 0 ? s.row - 1 : 0) * kScreenWidth;
-      const int last = (s.row + 2 < kScreenHeight ? s.row + 2 : kScreenHeight) * kScreenWidth;
+      const int start = s.row * kScreenWidth + s.left;
+      const int first = start < 8 ? 0 : start - 8;
+      const int last = start + s.count + 8 < kScreenPixels ? start + s.count + 8 : kScreenPixels;
       for (int i = first; i < last; ++i)
         if (screens[f].color->pixels[i] != model.color->pixels[i] ||
             screens[f].depth->cells[i] != model.depth->cells[i])
