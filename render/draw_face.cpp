@@ -1,5 +1,7 @@
 #include "render/draw_face.h"
 
+#include <xmmintrin.h>
+
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/bump_spot_triangle.h"
 #include "render/flat_triangle.h"
@@ -21,8 +23,25 @@ inline int16_t MapAxis(long double component, const ViewSettings& view) {
 // Unit normals give indices in 0..510 on both axes; anything else (wrapped
 // rounding results, unnormalised data) is read modulo the map size so it
 // still lands inside the map.
+inline uint32_t LightMapIndex(int16_t column, int16_t row) {
+  return static_cast<uint32_t>(row * kMapSize + column) & (kMapTexels - 1);
+}
 inline uint32_t LightMapTexel(const Image32& map, int16_t column, int16_t row) {
-  return map.texels[static_cast<uint32_t>(row * kMapSize + column) & (kMapTexels - 1)];
+  return map.texels[LightMapIndex(column, row)];
+}
+
+inline ShadeColor ShadeColorOfTexel(uint32_t texel) {
+  return {static_cast<uint16_t>(texel & 0xFF), static_cast<uint16_t>(texel >> 8 & 0xFF),
+          static_cast<uint16_t>(texel >> 16 & 0xFF)};
+}
+
+// The light-map index of a face's mean normal; the mean stays in extended
+// precision and z is never needed.
+uint32_t FaceColorIndexOf(const Vector3& n0, const Vector3& n1, const Vector3& n2, const ViewSettings& view) {
+  const long double corners = view.cornerCount;
+  const long double meanX = ((static_cast<long double>(n0.x) + n1.x) + n2.x) / corners;
+  const long double meanY = ((static_cast<long double>(n0.y) + n1.y) + n2.y) / corners;
+  return LightMapIndex(MapAxis(meanX, view), MapAxis(meanY, view));
 }
 
 }  // namespace
@@ -33,18 +52,12 @@ MapCoord MapCoordOf(const Vector3& normal, const ViewSettings& view) {
 
 ShadeColor ShadeColorOf(const Vector3& normal, const ViewSettings& view, const Image32& sphereLightMap) {
   const MapCoord at = MapCoordOf(normal, view);
-  const uint32_t texel = LightMapTexel(sphereLightMap, at.mx, at.my);
-  return {static_cast<uint16_t>(texel & 0xFF), static_cast<uint16_t>(texel >> 8 & 0xFF),
-          static_cast<uint16_t>(texel >> 16 & 0xFF)};
+  return ShadeColorOfTexel(LightMapTexel(sphereLightMap, at.mx, at.my));
 }
 
 uint32_t FaceColorOf(const Vector3& n0, const Vector3& n1, const Vector3& n2, const ViewSettings& view,
                      const Image32& sphereLightMap) {
-  // The mean stays in extended precision; z is never needed.
-  const long double corners = view.cornerCount;
-  const long double meanX = ((static_cast<long double>(n0.x) + n1.x) + n2.x) / corners;
-  const long double meanY = ((static_cast<long double>(n0.y) + n1.y) + n2.y) / corners;
-  return LightMapTexel(sphereLightMap, MapAxis(meanX, view), MapAxis(meanY, view)) | 0xFF000000u;
+  return sphereLightMap.texels[FaceColorIndexOf(n0, n1, n2, view)] | 0xFF000000u;
 }
 
 namespace {
@@ -58,12 +71,13 @@ inline bool ReadsMapCoords(uint8_t mode) { return mode == 2 || mode == 3 || mode
 void DeriveVertexInputs(const Scene& scene, VertexInputTable& table) {
   const uint8_t mode = scene.view.renderMode;
   const Vector3* const normals = scene.mesh.rotatedNormals;
-  if (ReadsMapCoords(mode)) {
-    for (int i = 0; i < scene.mesh.vertexCount; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
-  } else if (ReadsShadeColors(mode)) {
-    for (int i = 0; i < scene.mesh.vertexCount; ++i)
-      table.shade[i] = ShadeColorOf(normals[i], scene.view, scene.sphereLightMap);
-  }
+  if (!ReadsMapCoords(mode) && !ReadsShadeColors(mode)) return;
+  for (int i = 0; i < scene.mesh.vertexCount; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
+  if (!ReadsShadeColors(mode)) return;
+  // All positions first, then all reads: the reads have nothing left to wait
+  // for but memory, so many are under way at once.
+  for (int i = 0; i < scene.mesh.vertexCount; ++i)
+    table.shade[i] = ShadeColorOfTexel(LightMapTexel(scene.sphereLightMap, table.map[i].mx, table.map[i].my));
 }
 
 namespace {
@@ -100,6 +114,27 @@ void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const
     else if (ReadsShadeColors(mode))
       inputs.shade[i] = table.shade[index[i]];
   }
+}
+
+void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Face faces[], int count,
+                     NormalInputs inputs[]) {
+  if (scene.view.renderMode != 0) {
+    for (int k = 0; k < count; ++k) {
+      const uint16_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
+      GatherNormalInputs(scene, table, index, inputs[k]);
+    }
+    return;
+  }
+  // Every face's light-map index first, each read asked for at once; the
+  // reads then find their texels on the way or already there.
+  const Vector3* const normals = scene.mesh.rotatedNormals;
+  const uint32_t* const texels = scene.sphereLightMap.texels;
+  for (int k = 0; k < count; ++k) {
+    const uint32_t at = FaceColorIndexOf(normals[faces[k].a], normals[faces[k].b], normals[faces[k].c], scene.view);
+    _mm_prefetch(reinterpret_cast<const char*>(texels + at), _MM_HINT_T0);
+    inputs[k].faceColor = at;
+  }
+  for (int k = 0; k < count; ++k) inputs[k].faceColor = texels[inputs[k].faceColor] | 0xFF000000u;
 }
 
 void DrawFace(Scene& scene, const ScreenVertex v[3]) {

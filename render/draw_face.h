@@ -30,6 +30,10 @@ void DeriveVertexInputs(const Scene& scene, VertexInputTable& table);
 void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint16_t index[3],
                         NormalInputs& inputs);
 
+// The inputs of `count` consecutive faces, their light-map reads under way together.
+void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Face faces[], int count,
+                     NormalInputs inputs[]);
+
 // DrawFace with the inputs gathered ahead.
 void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const NormalInputs& inputs);
 

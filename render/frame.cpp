@@ -67,11 +67,7 @@ void RenderFrame(Scene& scene) {
   for (int first = 0; first < mesh.faceCount; first += kRun) {
     const int count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
     NormalInputs inputs[kRun];
-    for (int k = 0; k < count; ++k) {
-      const Face& face = mesh.faces[first + k];
-      const uint16_t index[3] = {face.a, face.b, face.c};
-      GatherNormalInputs(scene, vertexInputs, index, inputs[k]);
-    }
+    GatherRunInputs(scene, vertexInputs, mesh.faces + first, count, inputs);
     for (int k = 0; k < count; ++k) {
       const Face& face = mesh.faces[first + k];
       current.index[0] = face.a;
