@@ -14,7 +14,7 @@ namespace {
 struct BumpSpotStripeRule : DefaultFillRule {
   static int32_t EdgeSlope(int /*i*/, int16_t delta, int16_t dy) { return QuotientScaledSlope(delta, dy); }
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
-    return RoundedSpotSpanSlope(left, right, width);
+    return RoundedSpanSlope(left, right, width);
   }
 };
 

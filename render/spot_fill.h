@@ -2,8 +2,6 @@
 // What the fillers of render modes 3, 6 and 7 share: the order of their six
 // walked quantities, the entry of their vertices, the two slope forms scaled
 // by slopeScale, and the byte-by-byte product of two texels.
-#include <xmmintrin.h>
-
 #include <cstdint>
 
 #include "render/edge_walk.h"
@@ -21,18 +19,6 @@ inline void EnterSpotVertices(const ScreenVertex v[3], const TexCoord tex[3], co
   for (int i = 0; i < 3; ++i) out[i] = {v[i].y, {v[i].x, v[i].depth, tex[i].u, tex[i].v, map[i].mx, map[i].my}};
 }
 
-// RoundFloatToInt32 in one instruction: the conversion rounds to nearest,
-// ties to even (the default mode), and yields INT32_MIN out of range or for
-// NaN, the same bits as the checked form. The slopes below run once per edge
-// and once per span, where the checks were a large part of the setup.
-inline int32_t RoundSingle(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
-
-// RoundedSpanSlope through RoundSingle.
-inline int32_t RoundedSpotSpanSlope(int32_t left, int32_t right, int16_t width) {
-  if (width == 0) return 0;
-  return RoundSingle(static_cast<float>(WrapSub32(right, left)) / static_cast<float>(width));
-}
-
 // The values are entered x 256 but their edge slopes are scaled by 255, so an
 // edge advances them by delta x 255/256 over its height. The factor is the
 // fixed setting, read from the defaults because nothing ever changes it.
@@ -43,19 +29,19 @@ constexpr float kSlopeScale = static_cast<float>(ViewSettings{}.slopeScale);
 inline int32_t ReciprocalScaledSlope(int16_t delta, int16_t dy) {
   const float rowsPerScale = static_cast<float>(dy) / kSlopeScale;
   const float reciprocal = 1.0f / rowsPerScale;
-  return RoundSingle(static_cast<float>(delta) * reciprocal);
+  return RoundFloatToInt32(static_cast<float>(delta) * reciprocal);
 }
 
 // Mode 7: delta / (dy / slopeScale), a true single-precision division.
 inline int32_t QuotientScaledSlope(int16_t delta, int16_t dy) {
-  return RoundSingle(static_cast<float>(delta) / (static_cast<float>(dy) / kSlopeScale));
+  return RoundFloatToInt32(static_cast<float>(delta) / (static_cast<float>(dy) / kSlopeScale));
 }
 
 // Modes 3 and 6: depth steps across a span by the truncating rule, the four
 // texture values by increments rounded in single precision.
 struct SpotSpanRule : DefaultFillRule {
   static int32_t SpanSlope(int i, int32_t left, int32_t right, int16_t width) {
-    return i >= kSpotU ? RoundedSpotSpanSlope(left, right, width) : TruncatingSpanSlope(left, right, width);
+    return i >= kSpotU ? RoundedSpanSlope(left, right, width) : TruncatingSpanSlope(left, right, width);
   }
 };
 

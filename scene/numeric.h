@@ -6,6 +6,8 @@
 // rintl rounds as nearbyintl does in the default mode but skips the saving
 // and restoring of the floating-point environment (about 40 times faster);
 // the only difference, the inexact flag, is never read.
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -25,11 +27,11 @@ inline int32_t RoundToInt32(long double v) {
 }
 
 // Single-precision form, for the per-pixel and per-edge increments that are
-// computed in float: the float is rounded to an integer, ties to even.
-inline int32_t RoundFloatToInt32(float v) {
-  if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(std::nearbyintf(v));
-}
+// computed in float: the float is rounded to an integer, ties to even. The
+// SSE conversion does exactly that in the default rounding mode and yields
+// INT32_MIN out of range or for NaN; it runs once per span, where a checked
+// nearbyintf cost a good part of the span's setup.
+inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
 // Round an extended-precision value once to a 32-bit float (where a value is stored).
 inline float StoreFloat(long double v) { return static_cast<float>(v); }

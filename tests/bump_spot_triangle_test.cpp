@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "render/simd.h"
 #include "spot_fill_model.h"
 
@@ -130,6 +132,34 @@ TEST_F(BumpSpotTriangleTest, TextureValuesStepBy255Over256AlongEdgesButXAndDepth
   EXPECT_NE(b.Pixel(98, 127), 0x12345678u);
   EXPECT_EQ(b.Pixel(99, 127), 0x12345678u);
   EXPECT_EQ(b.Pixel(0, 128), 0x12345678u);  // the bottom row is never drawn
+}
+
+TEST(SpotIncrementTest, RoundedIncrementsTieToEvenAndGiveIntMinOutOfRange) {
+  // Per-pixel increments: the wrapped difference as a float over the width.
+  EXPECT_EQ(RoundedSpanSlope(0, 5, 2), 2);     // 2.5 -> 2
+  EXPECT_EQ(RoundedSpanSlope(0, 7, 2), 4);     // 3.5 -> 4
+  EXPECT_EQ(RoundedSpanSlope(0, -5, 2), -2);   // -2.5 -> -2
+  EXPECT_EQ(RoundedSpanSlope(0, 767, 3), 256); // 255.67 -> 256
+  EXPECT_EQ(RoundedSpanSlope(9, 5, 0), 0);     // a zero 16-bit width
+  // The difference wraps in 32 bits: INT32_MAX - (-1) is INT32_MIN.
+  EXPECT_EQ(RoundedSpanSlope(-1, INT32_MAX, 1), INT32_MIN);
+  EXPECT_EQ(RoundedSpanSlope(0, INT32_MIN, -1), INT32_MIN);  // 2^31: out of range
+  EXPECT_EQ(RoundFloatToInt32(std::nanf("")), INT32_MIN);
+  EXPECT_EQ(RoundFloatToInt32(-2147483648.0f), INT32_MIN);   // in range, and the same value
+  EXPECT_EQ(RoundFloatToInt32(2147483520.0f), 2147483520);
+  EXPECT_EQ(RoundFloatToInt32(-2147483904.0f), INT32_MIN);
+  // Edge increments: mode 3 multiplies by the single-precision reciprocal of
+  // dy / 255, mode 7 divides by dy / 255. For 129 over 2 rows the true value
+  // is the tie 16447.5: the division rounds it to even, the reciprocal
+  // (slightly below 127.5) to 16447.
+  EXPECT_EQ(ReciprocalScaledSlope(129, 2), 16447);
+  EXPECT_EQ(QuotientScaledSlope(129, 2), 16448);
+  EXPECT_EQ(ReciprocalScaledSlope(-129, 2), -16447);
+  EXPECT_EQ(ReciprocalScaledSlope(1, 1), 255);
+  // Single precision misses 32767 x 255 = 8355585 by one (255 as 1 / (1 / 255)
+  // is 254.999985).
+  EXPECT_EQ(ReciprocalScaledSlope(32767, 1), 8355584);
+  EXPECT_EQ(ReciprocalScaledSlope(-32768, -1), 32768 * 255);
 }
 
 TEST_F(BumpSpotTriangleTest, RejectedAndDegenerateTrianglesDrawNothing) {
