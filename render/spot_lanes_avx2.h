@@ -20,8 +20,9 @@ using simd::avx2::Splat;
 
 ORBIS_TARGET_AVX2 inline I32x8 Floor(I32x8 q) { return _mm256_srai_epi32(q, kFrac24_8); }
 
-// Texels at `index` where `active` is set, 0 elsewhere.
-ORBIS_TARGET_AVX2 inline I32x8 GatherTexels(const Image32& image, I32x8 index, I32x8 active) {
+// Texels at `index` where `active` is set, 0 elsewhere. Each lane is read on
+// its own (faster than a gather here); every index must lie in the image.
+ORBIS_TARGET_AVX2 inline I32x8 TexelsWhere(const Image32& image, I32x8 index, I32x8 active) {
   return _mm256_and_si256(ReadTexels8(image, index), active);
 }
 
@@ -78,7 +79,7 @@ ORBIS_TARGET_AVX2 inline I32x8 WindowTexels(const Image32& image, const TexelWin
 // Texels at eight wrapped indices: from the window where the group fits it.
 ORBIS_TARGET_AVX2 inline I32x8 StripeTexels(const Image32& image, I32x8 index, const TexelWindow& w, I32x8 active) {
   if (w.fitsTexels) return WindowTexels(image, w);
-  return GatherTexels(image, index, active);
+  return TexelsWhere(image, index, active);
 }
 
 // 16 bytes in both halves (the byte shuffle picks within each half).
@@ -170,7 +171,7 @@ ORBIS_TARGET_AVX2 inline int GatherSlopes(const Image8& noise, I32x8 centre, I32
   const I32x8 lit = _mm256_andnot_si256(negative, _mm256_and_si256(inside, active));
   // (Unlit lanes read a wrapped index and are then cleared.)
   const I32x8 index = _mm256_add_epi32(_mm256_slli_epi32(mapRow, 9), column);
-  I32x8 texels = GatherTexels(spotMap, _mm256_and_si256(index, Splat(kMapTexels - 1)), lit);
+  I32x8 texels = TexelsWhere(spotMap, _mm256_and_si256(index, Splat(kMapTexels - 1)), lit);
   if (redo != 0) texels = RedoNearEnd(redo, u, v, mx, my, texels, noise, spotMap);
   return texels;
 }

@@ -29,10 +29,10 @@ struct SpotStripeShade {
                                                                        spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
                                                                        spot_lanes::I32x8 pass) const {
     using namespace spot_lanes;
-    const I32x8 light = GatherTexels(spotMap, TexelIndex8(mx, my), pass);
+    const I32x8 light = TexelsWhere(spotMap, TexelIndex8(mx, my), pass);
     // (A row window for the stripe texel, as mode 7 uses, is no faster here
-    // than the gather: it pays off only where the noise shares it.)
-    const I32x8 stripe = GatherTexels(stripes, TexelIndex8(u, v), pass);
+    // than reading it lane by lane: it pays off only where the noise shares it.)
+    const I32x8 stripe = TexelsWhere(stripes, TexelIndex8(u, v), pass);
     return _mm256_or_si256(MultiplyTexels(light, stripe), Splat(static_cast<int32_t>(kFourthByte)));
   }
 };
