@@ -88,9 +88,20 @@ void BM_FlatSpans(benchmark::State& state) {
   auto depth = std::make_unique<DepthBuffer>(*pristine);
   const std::vector<SpanCase> spans = MakeSpans(16);
   int64_t pixels = 0;
+  const bool eightLanes = state.range(0) == 8;
+  if (eightLanes && !simd::HasAvx2()) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
   for (auto _ : state) {
     for (const SpanCase& s : spans) {
-      DrawFlatSpan(s.row, {{s.longX, s.longZ}}, {{s.shortX, s.shortZ}}, 0x123456, *color, *depth);
+      SpanSetup<2> span;
+      if (SetupFlatSpan(s.row, {{s.longX, s.longZ}}, {{s.shortX, s.shortZ}}, span)) {
+        if (eightLanes)
+          FillFlatSpanAvx2(span, 0xFF123456u, *color, *depth);
+        else
+          FillFlatSpanSse41(span, 0xFF123456u, *color, *depth);
+      }
       pixels += (s.shortX - s.longX) >> 8;
     }
     state.PauseTiming();
@@ -99,7 +110,8 @@ void BM_FlatSpans(benchmark::State& state) {
   }
   state.SetItemsProcessed(pixels);
 }
-BENCHMARK(BM_FlatSpans)->Unit(benchmark::kMicrosecond);
+// Argument: lanes per group (4: SSE4.1, 8: AVX2).
+BENCHMARK(BM_FlatSpans)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 void BM_GouraudSpans(benchmark::State& state) {
   auto color = std::make_unique<ColorBuffer>();
@@ -107,11 +119,22 @@ void BM_GouraudSpans(benchmark::State& state) {
   auto depth = std::make_unique<DepthBuffer>(*pristine);
   const std::vector<SpanCase> spans = MakeSpans(8);
   int64_t pixels = 0;
+  const bool eightLanes = state.range(0) == 8;
+  if (eightLanes && !simd::HasAvx2()) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
   for (auto _ : state) {
     for (const SpanCase& s : spans) {
       const GouraudEnd a{{s.longX, s.longZ, s.blue[0] * 256, s.green[0] * 256, s.red[0] * 256}};
       const GouraudEnd b{{s.shortX, s.shortZ, s.blue[1] * 256, s.green[1] * 256, s.red[1] * 256}};
-      DrawGouraudSpan(s.row, a, b, *color, *depth);
+      GouraudSpan span;
+      if (SetupGouraudSpan(s.row, a, b, span)) {
+        if (eightLanes)
+          FillGouraudSpanAvx2(span, *color, *depth);
+        else
+          FillGouraudSpanSse41(span, *color, *depth);
+      }
       pixels += (s.shortX - s.longX) >> 8;
     }
     state.PauseTiming();
@@ -120,6 +143,6 @@ void BM_GouraudSpans(benchmark::State& state) {
   }
   state.SetItemsProcessed(pixels);
 }
-BENCHMARK(BM_GouraudSpans)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GouraudSpans)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
