@@ -79,9 +79,16 @@ void DrawCapturedFace(int mode, const CapturedFace& f, ColorBuffer& color, Depth
     DrawTexturedTriangle(f.v, f.coord, ModeImage(mode), color, depth);
 }
 
+// The two buffers side by side, as in the Scene: their relative placement
+// decides which cache sets a pixel and its depth share.
 struct Screen {
-  std::unique_ptr<ColorBuffer> color = std::make_unique<ColorBuffer>();
-  std::unique_ptr<DepthBuffer> depth = std::make_unique<DepthBuffer>();
+  struct Buffers {
+    ColorBuffer color;
+    DepthBuffer depth;
+  };
+  std::unique_ptr<Buffers> buffers = std::make_unique<Buffers>();
+  ColorBuffer* color = &buffers->color;
+  DepthBuffer* depth = &buffers->depth;
   void Reset() {
     std::fill_n(color->pixels, kScreenPixels, 0u);
     std::fill_n(depth->cells, kScreenPixels, kDepthReset);
