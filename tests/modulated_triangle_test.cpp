@@ -4,6 +4,8 @@
 #include <random>
 
 #include "fill_model.h"
+#include "knot_frames.h"
+#include "render/frame.h"
 #include "render/simd.h"
 #include "render/modulated_triangle.h"
 
@@ -214,4 +216,32 @@ TEST(ModulatedTriangleTest, RandomFacesMatchTheModel) {
     return f;
   });
   EXPECT_GT(wide, 10000);
+}
+
+// Whole frames of mode 5 as the program draws them, against the model fed
+// face by face with inputs derived by the rules.
+TEST(ModulatedTriangleTest, KnotFramesMatchTheModel) {
+  Scene& scene = knot_frames::PreparedScene();
+  Screen model;
+  for (float scale : {10.0f, 57.0f})
+    for (uint32_t frame : {0u, 37u, 200u}) {
+      scene.view.renderMode = 5;
+      scene.view.scale = scale;
+      scene.frameCounter = frame;
+      RenderFrame(scene);
+      model.Reset();
+      for (int f = 0; f < scene.mesh.faceCount; ++f) {
+        const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
+        ModelModulatedTriangle({{in.v[0], in.v[1], in.v[2]}, {in.tex[0], in.tex[1], in.tex[2]},
+                                {in.shade[0], in.shade[1], in.shade[2]}},
+                               scene.stripeTexture, model);
+      }
+      int drawn = 0;
+      for (int i = 0; i < kScreenPixels; ++i) drawn += model.depth->cells[i] != kDepthReset;
+      EXPECT_GT(drawn, 50000) << "scale " << scale << " frame " << frame;
+      EXPECT_TRUE(knot_frames::SameBuffers(scene, *model.color, *model.depth))
+          << "scale " << scale << " frame " << frame;
+    }
+  scene.view = ViewSettings{};
+  scene.frameCounter = 0;
 }

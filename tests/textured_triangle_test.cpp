@@ -3,6 +3,8 @@
 #include <random>
 
 #include "fill_model.h"
+#include "knot_frames.h"
+#include "render/frame.h"
 #include "render/simd.h"
 #include "render/textured_triangle.h"
 
@@ -223,4 +225,32 @@ TEST(TexturedTriangleTest, RandomFacesMatchTheModel) {
     });
     EXPECT_GE(wide, anyCoordinate ? 0 : 10000) << anyCoordinate;
   }
+}
+
+// Whole frames of modes 2 and 4 as the program draws them, against the model
+// fed face by face with inputs derived by the rules.
+TEST(TexturedTriangleTest, KnotFramesMatchTheModel) {
+  Scene& scene = knot_frames::PreparedScene();
+  Screen model;
+  int drawn = 0;
+  for (int mode : {2, 4})
+    for (float scale : {10.0f, 57.0f})
+      for (uint32_t frame : {0u, 37u, 200u}) {
+        scene.view.renderMode = static_cast<uint8_t>(mode);
+        scene.view.scale = scale;
+        scene.frameCounter = frame;
+        RenderFrame(scene);
+        model.Reset();
+        const Image32& image = mode == 2 ? scene.spotLightMap : scene.stripeTexture;
+        for (int f = 0; f < scene.mesh.faceCount; ++f) {
+          const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
+          ModelTexturedTriangle(in.v, mode == 2 ? in.map : in.tex, image, model);
+        }
+        EXPECT_TRUE(knot_frames::SameBuffers(scene, *model.color, *model.depth))
+            << "mode " << mode << " scale " << scale << " frame " << frame;
+        drawn += CountChangedPixels(model);
+      }
+  EXPECT_GT(drawn, 12 * 50000);
+  scene.view = ViewSettings{};
+  scene.frameCounter = 0;
 }

@@ -1,0 +1,56 @@
+#pragma once
+// Frames of the embedded knot for comparing whole frames against the filler
+// models: the scene prepared once, and each face's filler inputs derived
+// here by the rules (projection, map position, shade colour), independently
+// of the dispatch.
+#include <cstring>
+
+#include "app/startup.h"
+#include "scene/numeric.h"
+#include "scene/state.h"
+#include "render/shading_inputs.h"
+
+namespace knot_frames {
+
+inline Scene& PreparedScene() {
+  static Scene* const scene = [] {
+    auto* s = new Scene;
+    PrepareScene(*s);
+    return s;
+  }();
+  return *scene;
+}
+
+struct FaceInputs {
+  ScreenVertex v[3];
+  TexCoord tex[3];  // the mesh's texture coordinates
+  TexCoord map[3];  // the normals' light-map positions (mx, my)
+  ShadeColor shade[3];
+};
+
+inline FaceInputs InputsOf(const Scene& scene, int face) {
+  const MeshStore& mesh = scene.mesh;
+  const float scale = scene.view.scale;
+  const uint16_t index[3] = {mesh.faces[face].a, mesh.faces[face].b, mesh.faces[face].c};
+  auto axis = [scale](float c, int16_t offset) { return RoundToInt16(static_cast<long double>(c) * scale + offset); };
+  auto mapAxis = [](float c) { return RoundToInt16(static_cast<long double>(c) * 255 + 255); };
+  FaceInputs in;
+  for (int i = 0; i < 3; ++i) {
+    const Vector3& p = mesh.rotatedVertices[index[i]];
+    const Vector3& n = mesh.rotatedNormals[index[i]];
+    in.v[i] = {axis(p.x, 400), axis(p.y, 225), axis(p.z, 1000)};
+    in.tex[i] = mesh.texCoords[index[i]];
+    in.map[i] = {mapAxis(n.x), mapAxis(n.y)};
+    const uint32_t texel = scene.sphereLightMap.texels[(in.map[i].v * 512 + in.map[i].u) & (kMapTexels - 1)];
+    in.shade[i] = {static_cast<uint16_t>(texel & 0xFF), static_cast<uint16_t>(texel >> 8 & 0xFF),
+                   static_cast<uint16_t>(texel >> 16 & 0xFF)};
+  }
+  return in;
+}
+
+inline bool SameBuffers(const Scene& scene, const ColorBuffer& color, const DepthBuffer& depth) {
+  return std::memcmp(&color, &scene.colorBuffer, sizeof(ColorBuffer)) == 0 &&
+         std::memcmp(&depth, &scene.depthBuffer, sizeof(DepthBuffer)) == 0;
+}
+
+}  // namespace knot_frames
