@@ -158,7 +158,9 @@ void BM_BumpSpotSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = Images();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    const auto fill = kForm == kAvx2 ? FillBumpSpotSpanAvx2 : kForm == kSse41 ? FillBumpSpotSpanSse41 : FillBumpSpotSpanScalar;
+    const auto fill = kForm == kAvx2    ? FillBumpSpotSpanAvx2
+                      : kForm == kSse41 ? FillBumpSpotSpanSse41
+                                        : FillBumpSpotSpanScalar;
     fill(s, im.noiseTexture, im.spotLightMap, color, depth);
   });
 }
@@ -171,8 +173,9 @@ void BM_SpotStripeSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = Images();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    const auto fill =
-        kForm == kAvx2 ? FillSpotStripeSpanAvx2 : kForm == kSse41 ? FillSpotStripeSpanSse41 : FillSpotStripeSpanScalar;
+    const auto fill = kForm == kAvx2    ? FillSpotStripeSpanAvx2
+                      : kForm == kSse41 ? FillSpotStripeSpanSse41
+                                        : FillSpotStripeSpanScalar;
     fill(s, im.spotLightMap, im.stripeTexture, color, depth);
   });
 }

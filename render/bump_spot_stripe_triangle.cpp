@@ -36,8 +36,8 @@ struct BumpSpotStripeShade {
   const Image32& spotMap;
   const Image32& stripes;
   [[gnu::always_inline]] ORBIS_TARGET_AVX2 spot_lanes::I32x8 operator()(spot_lanes::I32x8 u, spot_lanes::I32x8 v,
-                                                                       spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
-                                                                       spot_lanes::I32x8 pass) const {
+                                                                        spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
+                                                                        spot_lanes::I32x8 pass) const {
     using namespace spot_lanes;
     // The stripe texel sits at the noise centre: one window serves both.
     const I32x8 centre = TexelIndex8(u, v);
@@ -72,28 +72,40 @@ void FillBumpSpotStripeSpanScalar(const SpotSpan& s, const Image8& noise, const 
   }
 }
 
+namespace {
+
+// The pixels of all spans of a face in one call, so that the loop over them
+// is compiled for AVX2 too.
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  spot_lanes::FillSpotSpan(s, color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
+ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image8& noise,
+                                                   const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                                                   DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i)
+    spot_lanes::FillSpotSpan(spans[i], color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
 }
 #else
-void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                                const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  FillBumpSpotStripeSpanSse41(s, noise, spotMap, stripes, color, depth);
+void FillBumpSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image8& noise, const Image32& spotMap,
+                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) FillBumpSpotStripeSpanSse41(spans[i], noise, spotMap, stripes, color, depth);
 }
 #endif
 
-void FillBumpSpotStripeSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotStripeShade4{noise, spotMap, stripes},
-                            [&](const SpotSpan& rest) {
-                              FillBumpSpotStripeSpanScalar(rest, noise, spotMap, stripes, color, depth);
-                            });
+}  // namespace
+
+void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
+                                ColorBuffer& color, DepthBuffer& depth) {
+  FillBumpSpotStripeSpansAvx2(&s, 1, noise, spotMap, stripes, color, depth);
 }
 
-void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                            const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+void FillBumpSpotStripeSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
+                                 ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotStripeShade4{noise, spotMap, stripes}, [&](const SpotSpan& rest) {
+    FillBumpSpotStripeSpanScalar(rest, noise, spotMap, stripes, color, depth);
+  });
+}
+
+void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
+                            ColorBuffer& color, DepthBuffer& depth) {
   if (simd::HasAvx2())
     FillBumpSpotStripeSpanAvx2(s, noise, spotMap, stripes, color, depth);
   else
@@ -101,16 +113,15 @@ void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image3
 }
 
 void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
-                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                            DepthBuffer& depth) {
+                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
   SpotSpan s;
   if (SetupSpan<kSpotCount, BumpSpotStripeRule>(row, longEnd, shortEnd, s))
     FillBumpSpotStripeSpan(s, noise, spotMap, stripes, color, depth);
 }
 
-void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                                const Image8& noise, const Image32& spotMap, const Image32& stripes,
-                                ColorBuffer& color, DepthBuffer& depth) {
+void DrawBumpSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
+                                  const MapCoord map[3], const Image8& noise, const Image32& spotMap,
+                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
   SpotVertex sorted[3];
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
@@ -118,6 +129,14 @@ void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], 
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, BumpSpotStripeRule>(sorted, color, depth, spans);
-  const auto fill = simd::HasAvx2() ? FillBumpSpotStripeSpanAvx2 : FillBumpSpotStripeSpanSse41;
-  for (int i = 0; i < count; ++i) fill(spans[i], noise, spotMap, stripes, color, depth);
+  if (form == simd::SpanForm::kAvx2)
+    FillBumpSpotStripeSpansAvx2(spans, count, noise, spotMap, stripes, color, depth);
+  else
+    for (int i = 0; i < count; ++i) FillBumpSpotStripeSpanSse41(spans[i], noise, spotMap, stripes, color, depth);
+}
+
+void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
+                                const Image8& noise, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                                DepthBuffer& depth) {
+  DrawBumpSpotStripeTriangleAs(simd::WidestSpanForm(), v, tex, map, noise, spotMap, stripes, color, depth);
 }

@@ -1,26 +1,30 @@
 #pragma once
 #include "render/shading_inputs.h"
+#include "render/simd.h"
 #include "render/spot_fill.h"
 #include "scene/state.h"
 
 // Render mode 7: the embossed spot light of mode 3 multiplied by the stripe texture.
 void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                                const Image8& noise, const Image32& spotMap, const Image32& stripes,
-                                ColorBuffer& color, DepthBuffer& depth);
+                                const Image8& noise, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                                DepthBuffer& depth);
+// The same with a chosen pixel loop (kAvx2 only where simd::HasAvx2() holds).
+void DrawBumpSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
+                                  const MapCoord map[3], const Image8& noise, const Image32& spotMap,
+                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
 
 // One row between the long-edge end and the short-edge end (either may be left).
 void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
-                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                            DepthBuffer& depth);
+                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
 
 // The pixel loop of a clipped span: the scalar rule, the eight-lane AVX2 form
 // (only where simd::HasAvx2() holds) and the four-lane SSE4.1 form, all with
 // the same bits, and the choice of the fastest.
-void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                            const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
+void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
+                            ColorBuffer& color, DepthBuffer& depth);
 void FillBumpSpotStripeSpanScalar(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
                                   const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
-void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                                const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
-void FillBumpSpotStripeSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
+void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
+                                ColorBuffer& color, DepthBuffer& depth);
+void FillBumpSpotStripeSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
+                                 ColorBuffer& color, DepthBuffer& depth);

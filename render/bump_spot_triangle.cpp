@@ -28,8 +28,8 @@ struct BumpSpotShade {
   const Image8& noise;
   const Image32& spotMap;
   [[gnu::always_inline]] ORBIS_TARGET_AVX2 spot_lanes::I32x8 operator()(spot_lanes::I32x8 u, spot_lanes::I32x8 v,
-                                                                       spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
-                                                                       spot_lanes::I32x8 pass) const {
+                                                                        spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
+                                                                        spot_lanes::I32x8 pass) const {
     using namespace spot_lanes;
     const I32x8 centre = TexelIndex8(u, v);
     return BumpSpotTexels(u, v, mx, my, centre, FindWindow(centre), pass, noise, spotMap);
@@ -39,16 +39,13 @@ struct BumpSpotShade {
 
 }  // namespace
 
-uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise,
-                       const Image32& spotMap) {
+uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise, const Image32& spotMap) {
   // The map position is read as unsigned: a negative one is never inside.
   if (mx < 0 || my < 0) return 0;
   // The noise is one ring of bytes: neighbours past a row's end come from the
   // next row, rows past the last from the first.
   const uint32_t centre = (static_cast<uint32_t>(FloorFixed(v)) << 9) + static_cast<uint32_t>(FloorFixed(u));
-  const auto height = [&noise](uint32_t index) {
-    return static_cast<int32_t>(noise.texels[index & (kMapTexels - 1)]);
-  };
+  const auto height = [&noise](uint32_t index) { return static_cast<int32_t>(noise.texels[index & (kMapTexels - 1)]); };
   const int32_t gx = height(centre - 1) - height(centre + 1);
   const int32_t gy = height(centre - kMapSize) - height(centre + kMapSize);
   const int32_t column = gx + FloorFixed(mx);
@@ -75,23 +72,33 @@ void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image3
   }
 }
 
+namespace {
+
+// The pixels of all spans of a face in one call, so that the loop over them
+// is compiled for AVX2 too.
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
-                                            ColorBuffer& color, DepthBuffer& depth) {
-  spot_lanes::FillSpotSpan(s, color, depth, BumpSpotShade{noise, spotMap});
+ORBIS_TARGET_AVX2 void FillBumpSpotSpansAvx2(const SpotSpan spans[], int count, const Image8& noise,
+                                             const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) spot_lanes::FillSpotSpan(spans[i], color, depth, BumpSpotShade{noise, spotMap});
 }
 #else
-void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
-                          DepthBuffer& depth) {
-  FillBumpSpotSpanSse41(s, noise, spotMap, color, depth);
+void FillBumpSpotSpansAvx2(const SpotSpan spans[], int count, const Image8& noise, const Image32& spotMap,
+                           ColorBuffer& color, DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) FillBumpSpotSpanSse41(spans[i], noise, spotMap, color, depth);
 }
 #endif
 
+}  // namespace
+
+void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                          DepthBuffer& depth) {
+  FillBumpSpotSpansAvx2(&s, 1, noise, spotMap, color, depth);
+}
+
 void FillBumpSpotSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                            DepthBuffer& depth) {
-  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotShade4{noise, spotMap}, [&](const SpotSpan& rest) {
-    FillBumpSpotSpanScalar(rest, noise, spotMap, color, depth);
-  });
+  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotShade4{noise, spotMap},
+                            [&](const SpotSpan& rest) { FillBumpSpotSpanScalar(rest, noise, spotMap, color, depth); });
 }
 
 void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
@@ -108,8 +115,8 @@ void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortE
   if (SetupSpan<kSpotCount, BumpSpotRule>(row, longEnd, shortEnd, s)) FillBumpSpotSpan(s, noise, spotMap, color, depth);
 }
 
-void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                          const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
+void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
+                            const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
   SpotVertex sorted[3];
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
@@ -117,6 +124,13 @@ void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const 
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, BumpSpotRule>(sorted, color, depth, spans);
-  const auto fill = simd::HasAvx2() ? FillBumpSpotSpanAvx2 : FillBumpSpotSpanSse41;
-  for (int i = 0; i < count; ++i) fill(spans[i], noise, spotMap, color, depth);
+  if (form == simd::SpanForm::kAvx2)
+    FillBumpSpotSpansAvx2(spans, count, noise, spotMap, color, depth);
+  else
+    for (int i = 0; i < count; ++i) FillBumpSpotSpanSse41(spans[i], noise, spotMap, color, depth);
+}
+
+void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const Image8& noise,
+                          const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
+  DrawBumpSpotTriangleAs(simd::WidestSpanForm(), v, tex, map, noise, spotMap, color, depth);
 }

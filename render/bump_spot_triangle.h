@@ -1,15 +1,18 @@
 #pragma once
 #include "render/shading_inputs.h"
+#include "render/simd.h"
 #include "render/spot_fill.h"
 #include "scene/state.h"
 
 // Render mode 3: the spot light map read through normals bent by the noise slope.
-void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                          const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth);
+void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const Image8& noise,
+                          const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth);
+// The same with a chosen pixel loop (kAvx2 only where simd::HasAvx2() holds).
+void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
+                            const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth);
 
 // The noise-displaced spot-light lookup shared with render mode 7 (values in 24.8).
-uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise,
-                       const Image32& spotMap);
+uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise, const Image32& spotMap);
 
 // One row between the long-edge end and the short-edge end (either may be left).
 void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,

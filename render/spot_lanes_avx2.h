@@ -72,8 +72,8 @@ ORBIS_TARGET_AVX2 inline I32x8 WindowTexels(const Image32& image, const TexelWin
   const uint32_t* first = image.texels + w.firstRow * kMapSize + w.firstColumn;
   const I32x8 upper = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
   const I32x8 lower = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + kMapSize));
-  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(upper, w.column),
-                            _mm256_permutevar8x32_epi32(lower, w.column), w.secondRow);
+  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(upper, w.column), _mm256_permutevar8x32_epi32(lower, w.column),
+                            w.secondRow);
 }
 
 // Texels at eight wrapped indices: from the window where the group fits it.
@@ -96,8 +96,9 @@ ORBIS_TARGET_AVX2 inline void WindowSlopes(const Image8& noise, const TexelWindo
   const I32x8 r2 = SixteenBytes(rowAbove + 2 * kMapSize), r3 = SixteenBytes(rowAbove + 3 * kMapSize);
   // Byte picks: c - 1 into byte 0 and c + 1 into byte 1; c alone for the
   // rows above and below; 0x80 clears the other bytes.
-  const I32x8 across = _mm256_or_si256(_mm256_or_si256(w.column, _mm256_slli_epi32(_mm256_add_epi32(w.column, Splat(2)), 8)),
-                                       Splat(static_cast<int32_t>(0x80800000u)));
+  const I32x8 across =
+      _mm256_or_si256(_mm256_or_si256(w.column, _mm256_slli_epi32(_mm256_add_epi32(w.column, Splat(2)), 8)),
+                      Splat(static_cast<int32_t>(0x80800000u)));
   const I32x8 down = _mm256_or_si256(_mm256_add_epi32(w.column, Splat(1)), Splat(static_cast<int32_t>(0x80808000u)));
   const I32x8 pair = _mm256_blendv_epi8(_mm256_shuffle_epi8(r1, across), _mm256_shuffle_epi8(r2, across), w.secondRow);
   const I32x8 up = _mm256_blendv_epi8(_mm256_shuffle_epi8(r0, down), _mm256_shuffle_epi8(r1, down), w.secondRow);
@@ -107,9 +108,9 @@ ORBIS_TARGET_AVX2 inline void WindowSlopes(const Image8& noise, const TexelWindo
 }
 
 // The scalar lookup for the lanes set in `redo`, the others kept.
-[[gnu::noinline, gnu::cold]] ORBIS_TARGET_AVX2 inline I32x8 RedoNearEnd(int redo, I32x8 u, I32x8 v, I32x8 mx,
-                                                                       I32x8 my, I32x8 texels, const Image8& noise,
-                                                                       const Image32& spotMap) {
+[[gnu::noinline, gnu::cold]] ORBIS_TARGET_AVX2 inline I32x8 RedoNearEnd(int redo, I32x8 u, I32x8 v, I32x8 mx, I32x8 my,
+                                                                        I32x8 texels, const Image8& noise,
+                                                                        const Image32& spotMap) {
   alignas(32) int32_t lu[8], lv[8], lmx[8], lmy[8], out[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lu), u);
   _mm256_store_si256(reinterpret_cast<__m256i*>(lv), v);
@@ -134,9 +135,9 @@ ORBIS_TARGET_AVX2 inline int GatherSlopes(const Image8& noise, I32x8 centre, I32
   const I32x8 above = _mm256_and_si256(_mm256_sub_epi32(centre, Splat(kMapSize)), wrap);
   const I32x8 below = _mm256_and_si256(_mm256_add_epi32(centre, Splat(kMapSize)), wrap);
   const I32x8 lastStart = Splat(kMapTexels - 4);
-  const I32x8 nearEnd = _mm256_or_si256(
-      _mm256_cmpgt_epi32(left, lastStart),
-      _mm256_or_si256(_mm256_cmpgt_epi32(above, lastStart), _mm256_cmpgt_epi32(below, lastStart)));
+  const I32x8 nearEnd =
+      _mm256_or_si256(_mm256_cmpgt_epi32(left, lastStart),
+                      _mm256_or_si256(_mm256_cmpgt_epi32(above, lastStart), _mm256_cmpgt_epi32(below, lastStart)));
   const int* bytes = reinterpret_cast<const int*>(noise.texels);
   const I32x8 zero = _mm256_setzero_si256();
   const I32x8 row = _mm256_mask_i32gather_epi32(zero, bytes, _mm256_min_epu32(left, lastStart), active, 1);
@@ -149,10 +150,9 @@ ORBIS_TARGET_AVX2 inline int GatherSlopes(const Image8& noise, I32x8 centre, I32
 }
 
 // BumpSpotTexel for eight pixels whose noise centres are `centre` (wrapped).
-[[gnu::always_inline]] ORBIS_TARGET_AVX2 inline I32x8 BumpSpotTexels(I32x8 u, I32x8 v, I32x8 mx, I32x8 my,
-                                                                     I32x8 centre, const TexelWindow& w,
-                                                                     I32x8 active, const Image8& noise,
-                                                                     const Image32& spotMap) {
+[[gnu::always_inline]] ORBIS_TARGET_AVX2 inline I32x8 BumpSpotTexels(I32x8 u, I32x8 v, I32x8 mx, I32x8 my, I32x8 centre,
+                                                                     const TexelWindow& w, I32x8 active,
+                                                                     const Image8& noise, const Image32& spotMap) {
   I32x8 gx, gy;
   int redo = 0;
   if (w.fitsNoise)

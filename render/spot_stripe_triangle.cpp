@@ -26,8 +26,8 @@ struct SpotStripeShade {
   const Image32& spotMap;
   const Image32& stripes;
   [[gnu::always_inline]] ORBIS_TARGET_AVX2 spot_lanes::I32x8 operator()(spot_lanes::I32x8 u, spot_lanes::I32x8 v,
-                                                                       spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
-                                                                       spot_lanes::I32x8 pass) const {
+                                                                        spot_lanes::I32x8 mx, spot_lanes::I32x8 my,
+                                                                        spot_lanes::I32x8 pass) const {
     using namespace spot_lanes;
     const I32x8 light = TexelsWhere(spotMap, TexelIndex8(mx, my), pass);
     // (A row window for the stripe texel, as mode 7 uses, is no faster here
@@ -40,8 +40,8 @@ struct SpotStripeShade {
 
 }  // namespace
 
-void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
-                              ColorBuffer& color, DepthBuffer& depth) {
+void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                              DepthBuffer& depth) {
   const int32_t first = s.row * kScreenWidth + s.left;
   int32_t z = s.value[kSpotDepth], u = s.value[kSpotU], v = s.value[kSpotV];
   int32_t mx = s.value[kSpotMx], my = s.value[kSpotMy];
@@ -62,17 +62,28 @@ void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const I
   }
 }
 
+namespace {
+
+// The pixels of all spans of a face in one call, so that the loop over them
+// is compiled for AVX2 too.
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
-                                              ColorBuffer& color, DepthBuffer& depth) {
-  spot_lanes::FillSpotSpan(s, color, depth, SpotStripeShade{spotMap, stripes});
+ORBIS_TARGET_AVX2 void FillSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image32& spotMap,
+                                               const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) spot_lanes::FillSpotSpan(spans[i], color, depth, SpotStripeShade{spotMap, stripes});
 }
 #else
-void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                            DepthBuffer& depth) {
-  FillSpotStripeSpanSse41(s, spotMap, stripes, color, depth);
+void FillSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image32& spotMap, const Image32& stripes,
+                             ColorBuffer& color, DepthBuffer& depth) {
+  for (int i = 0; i < count; ++i) FillSpotStripeSpanSse41(spans[i], spotMap, stripes, color, depth);
 }
 #endif
+
+}  // namespace
+
+void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                            DepthBuffer& depth) {
+  FillSpotStripeSpansAvx2(&s, 1, spotMap, stripes, color, depth);
+}
 
 void FillSpotStripeSpanSse41(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                              DepthBuffer& depth) {
@@ -96,9 +107,9 @@ void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shor
     FillSpotStripeSpan(s, spotMap, stripes, color, depth);
 }
 
-void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                            DepthBuffer& depth) {
+void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
+                              const MapCoord map[3], const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                              DepthBuffer& depth) {
   SpotVertex sorted[3];
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
@@ -106,6 +117,13 @@ void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], cons
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, SpotSpanRule>(sorted, color, depth, spans);
-  const auto fill = simd::HasAvx2() ? FillSpotStripeSpanAvx2 : FillSpotStripeSpanSse41;
-  for (int i = 0; i < count; ++i) fill(spans[i], spotMap, stripes, color, depth);
+  if (form == simd::SpanForm::kAvx2)
+    FillSpotStripeSpansAvx2(spans, count, spotMap, stripes, color, depth);
+  else
+    for (int i = 0; i < count; ++i) FillSpotStripeSpanSse41(spans[i], spotMap, stripes, color, depth);
+}
+
+void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
+                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  DrawSpotStripeTriangleAs(simd::WidestSpanForm(), v, tex, map, spotMap, stripes, color, depth);
 }

@@ -1,12 +1,16 @@
 #pragma once
 #include "render/shading_inputs.h"
+#include "render/simd.h"
 #include "render/spot_fill.h"
 #include "scene/state.h"
 
 // Render mode 6: the stripe texture multiplied by the spot light map.
 void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                            DepthBuffer& depth);
+                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
+// The same with a chosen pixel loop (kAvx2 only where simd::HasAvx2() holds).
+void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
+                              const MapCoord map[3], const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                              DepthBuffer& depth);
 
 // One row between the long-edge end and the short-edge end (either may be left).
 void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image32& spotMap,
@@ -17,8 +21,8 @@ void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shor
 // the same bits, and the choice of the fastest.
 void FillSpotStripeSpan(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                         DepthBuffer& depth);
-void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
-                              ColorBuffer& color, DepthBuffer& depth);
+void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                              DepthBuffer& depth);
 void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                             DepthBuffer& depth);
 void FillSpotStripeSpanSse41(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,

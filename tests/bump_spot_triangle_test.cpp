@@ -22,12 +22,13 @@ void NameTexels(Image32& image) {
 }
 uint32_t Named(int row, int column) { return 0x5A000000u | static_cast<uint32_t>(row * 512 + column); }
 
-void Draw(const Vertex v[3], Bench& b) {
+// Draws with the widest pixel loop, or with the one asked for.
+void Draw(const Vertex v[3], Bench& b, simd::SpanForm form = simd::WidestSpanForm()) {
   ScreenVertex screen[3];
   TexCoord tex[3];
   MapCoord map[3];
   spot_model::Split(v, screen, tex, map);
-  DrawBumpSpotTriangle(screen, tex, map, *b.noise, *b.spotMap, *b.color, *b.depth);
+  DrawBumpSpotTriangleAs(form, screen, tex, map, *b.noise, *b.spotMap, *b.color, *b.depth);
 }
 
 class BumpSpotTriangleTest : public ::testing::Test {
@@ -50,7 +51,7 @@ TEST_F(BumpSpotTriangleTest, TexelFollowsTheNoiseSlopeAndTheRingOfNoiseBytes) {
 
   struct Case {
     const char* what;
-    int row, column;                         // noise centre
+    int row, column;                           // noise centre
     int leftRow, leftCol, rightRow, rightCol;  // where its horizontal neighbours live
     int upRow, upCol, downRow, downCol;        // and its vertical ones
   };
@@ -83,13 +84,13 @@ TEST_F(BumpSpotTriangleTest, DisplacedPositionOffTheMapOrNegativeMapPositionIsBl
     uint32_t expected;
   };
   const Case cases[] = {
-      {0, 1, 7, 7, 0 * 256, 9 * 256, 0},               // column -1
-      {1, 0, 7, 7, 511 * 256 + 255, 9 * 256, 0},       // column 512
-      {7, 7, 0, 1, 9 * 256, 0 * 256 + 128, 0},         // row -1
-      {7, 7, 1, 0, 9 * 256, 511 * 256, 0},             // row 512
-      {0, 1, 7, 7, 1 * 256, 9 * 256, Named(9, 0)},     // column 0 is on the map
-      {1, 0, 0, 1, 510 * 256, 1 * 256, Named(0, 511)}, // and so are column 511 and row 0
-      {7, 7, 1, 0, 9 * 256, 510 * 256, Named(511, 9)}, // and row 511
+      {0, 1, 7, 7, 0 * 256, 9 * 256, 0},                // column -1
+      {1, 0, 7, 7, 511 * 256 + 255, 9 * 256, 0},        // column 512
+      {7, 7, 0, 1, 9 * 256, 0 * 256 + 128, 0},          // row -1
+      {7, 7, 1, 0, 9 * 256, 511 * 256, 0},              // row 512
+      {0, 1, 7, 7, 1 * 256, 9 * 256, Named(9, 0)},      // column 0 is on the map
+      {1, 0, 0, 1, 510 * 256, 1 * 256, Named(0, 511)},  // and so are column 511 and row 0
+      {7, 7, 1, 0, 9 * 256, 510 * 256, Named(511, 9)},  // and row 511
       // A negative map position is black even where the slope would bring it back.
       {9, 0, 7, 7, -1, 9 * 256, 0},
       {7, 7, 9, 0, 9 * 256, -256, 0},
@@ -136,16 +137,16 @@ TEST_F(BumpSpotTriangleTest, TextureValuesStepBy255Over256AlongEdgesButXAndDepth
 
 TEST(SpotIncrementTest, RoundedIncrementsTieToEvenAndGiveIntMinOutOfRange) {
   // Per-pixel increments: the wrapped difference as a float over the width.
-  EXPECT_EQ(RoundedSpanSlope(0, 5, 2), 2);     // 2.5 -> 2
-  EXPECT_EQ(RoundedSpanSlope(0, 7, 2), 4);     // 3.5 -> 4
-  EXPECT_EQ(RoundedSpanSlope(0, -5, 2), -2);   // -2.5 -> -2
-  EXPECT_EQ(RoundedSpanSlope(0, 767, 3), 256); // 255.67 -> 256
-  EXPECT_EQ(RoundedSpanSlope(9, 5, 0), 0);     // a zero 16-bit width
+  EXPECT_EQ(RoundedSpanSlope(0, 5, 2), 2);      // 2.5 -> 2
+  EXPECT_EQ(RoundedSpanSlope(0, 7, 2), 4);      // 3.5 -> 4
+  EXPECT_EQ(RoundedSpanSlope(0, -5, 2), -2);    // -2.5 -> -2
+  EXPECT_EQ(RoundedSpanSlope(0, 767, 3), 256);  // 255.67 -> 256
+  EXPECT_EQ(RoundedSpanSlope(9, 5, 0), 0);      // a zero 16-bit width
   // The difference wraps in 32 bits: INT32_MAX - (-1) is INT32_MIN.
   EXPECT_EQ(RoundedSpanSlope(-1, INT32_MAX, 1), INT32_MIN);
   EXPECT_EQ(RoundedSpanSlope(0, INT32_MIN, -1), INT32_MIN);  // 2^31: out of range
   EXPECT_EQ(RoundFloatToInt32(std::nanf("")), INT32_MIN);
-  EXPECT_EQ(RoundFloatToInt32(-2147483648.0f), INT32_MIN);   // in range, and the same value
+  EXPECT_EQ(RoundFloatToInt32(-2147483648.0f), INT32_MIN);  // in range, and the same value
   EXPECT_EQ(RoundFloatToInt32(2147483520.0f), 2147483520);
   EXPECT_EQ(RoundFloatToInt32(-2147483904.0f), INT32_MIN);
   // Edge increments: mode 3 multiplies by the single-precision reciprocal of
@@ -164,11 +165,11 @@ TEST(SpotIncrementTest, RoundedIncrementsTieToEvenAndGiveIntMinOutOfRange) {
 
 TEST_F(BumpSpotTriangleTest, RejectedAndDegenerateTrianglesDrawNothing) {
   const Vertex cases[][3] = {
-      {{-1, 10, 0, 0, 0, 0, 0}, {-50, 40, 0, 0, 0, 0, 0}, {-3, 90, 0, 0, 0, 0, 0}},      // all x < 0
-      {{10, -1, 0, 0, 0, 0, 0}, {50, -40, 0, 0, 0, 0, 0}, {30, -90, 0, 0, 0, 0, 0}},     // all y < 0
-      {{10, 450, 0, 0, 0, 0, 0}, {50, 470, 0, 0, 0, 0, 0}, {30, 900, 0, 0, 0, 0, 0}},    // below the screen
-      {{800, 10, 0, 0, 0, 0, 0}, {850, 40, 0, 0, 0, 0, 0}, {900, 90, 0, 0, 0, 0, 0}},    // right of it
-      {{10, 20, 0, 0, 0, 0, 0}, {200, 20, 0, 0, 0, 0, 0}, {400, 20, 0, 0, 0, 0, 0}},     // one row
+      {{-1, 10, 0, 0, 0, 0, 0}, {-50, 40, 0, 0, 0, 0, 0}, {-3, 90, 0, 0, 0, 0, 0}},    // all x < 0
+      {{10, -1, 0, 0, 0, 0, 0}, {50, -40, 0, 0, 0, 0, 0}, {30, -90, 0, 0, 0, 0, 0}},   // all y < 0
+      {{10, 450, 0, 0, 0, 0, 0}, {50, 470, 0, 0, 0, 0, 0}, {30, 900, 0, 0, 0, 0, 0}},  // below the screen
+      {{800, 10, 0, 0, 0, 0, 0}, {850, 40, 0, 0, 0, 0, 0}, {900, 90, 0, 0, 0, 0, 0}},  // right of it
+      {{10, 20, 0, 0, 0, 0, 0}, {200, 20, 0, 0, 0, 0, 0}, {400, 20, 0, 0, 0, 0, 0}},   // one row
   };
   for (const auto& tri : cases) {
     Draw(tri, b);
@@ -234,16 +235,16 @@ TEST_F(BumpSpotTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
     for (int i = 0; i < 4000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
     for (size_t i = 0; i < spans.size(); ++i) {
       const SpotSpan& s = spans[i];
-      ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-        FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth);
-      })) << "scalar, span " << i;
-      ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-        FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth);
-      })) << "sse4.1, span " << i;
+      ASSERT_TRUE(spot_model::FillAgrees(
+          kMode, s, b, [&](const SpotSpan& t) { FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
+          << "scalar, span " << i;
+      ASSERT_TRUE(spot_model::FillAgrees(
+          kMode, s, b, [&](const SpotSpan& t) { FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
+          << "sse4.1, span " << i;
       if (simd::HasAvx2()) {
-        ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-          FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth);
-        })) << "avx2, span " << i;
+        ASSERT_TRUE(spot_model::FillAgrees(
+            kMode, s, b, [&](const SpotSpan& t) { FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
+            << "avx2, span " << i;
       }
     }
   }
@@ -277,9 +278,10 @@ TEST_F(BumpSpotTriangleTest, SpanFormsAgreeWhereTheNoiseReadsWrap) {
           FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth);
         }));
         if (simd::HasAvx2()) {
-          ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-            FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth);
-          })) << noiseRow << " " << startColumn << " " << count;
+          ASSERT_TRUE(spot_model::FillAgrees(
+              kMode, s, b,
+              [&](const SpotSpan& t) { FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
+              << noiseRow << " " << startColumn << " " << count;
         }
       }
     }
@@ -305,7 +307,8 @@ TEST_F(BumpSpotTriangleTest, SpansAndTrianglesGiveTheRuleOnRandomInput) {
     const bool wide = i % 4 == 0;
     Vertex tri[3];
     for (Vertex& p : tri) p = spot_model::RandomVertex(rng, wide);
-    Draw(tri, b);
+    // Both pixel loops in turn (the four-lane one alone without AVX2).
+    Draw(tri, b, i % 2 == 0 ? simd::SpanForm::kSse41 : simd::WidestSpanForm());
     spot_model::ModelTriangle(kMode, tri, b);
     if (i % 10 == 9) {
       ASSERT_TRUE(b.Same()) << "triangles up to " << i;

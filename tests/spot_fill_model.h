@@ -105,8 +105,8 @@ inline uint32_t Color(Mode mode, int32_t u, int32_t v, int32_t mx, int32_t my, c
 
 // The pixel loop from a clipped left column: `count` pixels, values[0..4] =
 // depth, u, v, mx, my at the first one.
-inline void Pixels(Mode mode, int32_t row, int32_t left, int32_t count, const int32_t start[5],
-                   const int32_t step[5], const Images& im, ColorBuffer& color, DepthBuffer& depth) {
+inline void Pixels(Mode mode, int32_t row, int32_t left, int32_t count, const int32_t start[5], const int32_t step[5],
+                   const Images& im, ColorBuffer& color, DepthBuffer& depth) {
   int32_t q[5];
   for (int i = 0; i < 5; ++i) q[i] = start[i];
   for (int32_t k = 0; k < count; ++k) {
@@ -121,8 +121,8 @@ inline void Pixels(Mode mode, int32_t row, int32_t left, int32_t count, const in
 
 // One span: end a from the long edge, end b from the short edge, each
 // x (24.8) then depth, u, v, mx, my.
-inline void Span(Mode mode, int32_t row, const int32_t a[6], const int32_t b[6], const Images& im,
-                 ColorBuffer& color, DepthBuffer& depth) {
+inline void Span(Mode mode, int32_t row, const int32_t a[6], const int32_t b[6], const Images& im, ColorBuffer& color,
+                 DepthBuffer& depth) {
   if (row < 0 || row >= 450) return;
   int32_t xa = a[0] >> 8, xb = b[0] >> 8;
   if (xa == xb) return;
@@ -140,7 +140,8 @@ inline void Span(Mode mode, int32_t row, const int32_t a[6], const int32_t b[6],
     start[i] = l[i + 1];
   }
   if (xa < 0) {
-    for (int i = 0; i < 5; ++i) start[i] = Wrap32(static_cast<int64_t>(start[i]) + Wrap32(static_cast<int64_t>(step[i]) * -xa));
+    for (int i = 0; i < 5; ++i)
+      start[i] = Wrap32(static_cast<int64_t>(start[i]) + Wrap32(static_cast<int64_t>(step[i]) * -xa));
     xa = 0;
   }
   if (xb > 800) xb = 800;
@@ -350,8 +351,10 @@ bool FillAgrees(Mode mode, const SpotSpan& s, Bench& b, Fill&& fill) {
   Pixels(mode, s.row, s.left, s.count, start, step, b.images(), *b.modelColor, *b.modelDepth);
   fill(s);
   const bool same = b.SameRow(s.row);
-  for (ColorBuffer* c : {b.color.get(), b.modelColor.get()}) std::memcpy(c->pixels + first, savedColor, sizeof savedColor);
-  for (DepthBuffer* d : {b.depth.get(), b.modelDepth.get()}) std::memcpy(d->cells + first, savedDepth, sizeof savedDepth);
+  for (ColorBuffer* c : {b.color.get(), b.modelColor.get()})
+    std::memcpy(c->pixels + first, savedColor, sizeof savedColor);
+  for (DepthBuffer* d : {b.depth.get(), b.modelDepth.get()})
+    std::memcpy(d->cells + first, savedDepth, sizeof savedDepth);
   return same;
 }
 

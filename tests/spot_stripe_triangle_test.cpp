@@ -14,12 +14,13 @@ namespace {
 constexpr Mode kMode = Mode::kSpotStripe;
 constexpr uint32_t kUntouched = 0x12345678u;
 
-void Draw(const Vertex v[3], Bench& b) {
+// Draws with the widest pixel loop, or with the one asked for.
+void Draw(const Vertex v[3], Bench& b, simd::SpanForm form = simd::WidestSpanForm()) {
   ScreenVertex screen[3];
   TexCoord tex[3];
   MapCoord map[3];
   spot_model::Split(v, screen, tex, map);
-  DrawSpotStripeTriangle(screen, tex, map, *b.spotMap, *b.stripes, *b.color, *b.depth);
+  DrawSpotStripeTriangleAs(form, screen, tex, map, *b.spotMap, *b.stripes, *b.color, *b.depth);
 }
 
 void Fill(Image32& image, uint32_t texel) {
@@ -34,8 +35,10 @@ class SpotStripeTriangleTest : public ::testing::Test {
 
 // A square of two triangles with constant attributes.
 void DrawSquare(Bench& b, int16_t depth, int16_t u, int16_t v, int16_t mx, int16_t my) {
-  const Vertex upper[3] = {{100, 100, depth, u, v, mx, my}, {140, 100, depth, u, v, mx, my}, {100, 140, depth, u, v, mx, my}};
-  const Vertex lower[3] = {{140, 100, depth, u, v, mx, my}, {140, 140, depth, u, v, mx, my}, {100, 140, depth, u, v, mx, my}};
+  const Vertex upper[3] = {
+      {100, 100, depth, u, v, mx, my}, {140, 100, depth, u, v, mx, my}, {100, 140, depth, u, v, mx, my}};
+  const Vertex lower[3] = {
+      {140, 100, depth, u, v, mx, my}, {140, 140, depth, u, v, mx, my}, {100, 140, depth, u, v, mx, my}};
   Draw(upper, b);
   Draw(lower, b);
 }
@@ -155,16 +158,19 @@ TEST_F(SpotStripeTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
   for (int i = 0; i < 6000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
   for (size_t i = 0; i < spans.size(); ++i) {
     const SpotSpan& s = spans[i];
-    ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-      FillSpotStripeSpanScalar(t, *b.spotMap, *b.stripes, *b.color, *b.depth);
-    })) << "scalar, span " << i;
-    ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-      FillSpotStripeSpanSse41(t, *b.spotMap, *b.stripes, *b.color, *b.depth);
-    })) << "sse4.1, span " << i;
+    ASSERT_TRUE(spot_model::FillAgrees(
+        kMode, s, b,
+        [&](const SpotSpan& t) { FillSpotStripeSpanScalar(t, *b.spotMap, *b.stripes, *b.color, *b.depth); }))
+        << "scalar, span " << i;
+    ASSERT_TRUE(spot_model::FillAgrees(
+        kMode, s, b,
+        [&](const SpotSpan& t) { FillSpotStripeSpanSse41(t, *b.spotMap, *b.stripes, *b.color, *b.depth); }))
+        << "sse4.1, span " << i;
     if (simd::HasAvx2()) {
-      ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-        FillSpotStripeSpanAvx2(t, *b.spotMap, *b.stripes, *b.color, *b.depth);
-      })) << "avx2, span " << i;
+      ASSERT_TRUE(spot_model::FillAgrees(
+          kMode, s, b,
+          [&](const SpotSpan& t) { FillSpotStripeSpanAvx2(t, *b.spotMap, *b.stripes, *b.color, *b.depth); }))
+          << "avx2, span " << i;
     }
   }
 }
@@ -187,7 +193,8 @@ TEST_F(SpotStripeTriangleTest, SpansAndTrianglesGiveTheRuleOnRandomInput) {
   for (int i = 0; i < 600; ++i) {
     Vertex tri[3];
     for (Vertex& p : tri) p = spot_model::RandomVertex(rng, i % 4 == 0);
-    Draw(tri, b);
+    // Both pixel loops in turn (the four-lane one alone without AVX2).
+    Draw(tri, b, i % 2 == 0 ? simd::SpanForm::kSse41 : simd::WidestSpanForm());
     spot_model::ModelTriangle(kMode, tri, b);
     if (i % 10 == 9) {
       ASSERT_TRUE(b.Same()) << "triangles up to " << i;
