@@ -162,6 +162,32 @@ TEST(ModulatedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
         << "seed " << seed;
 }
 
+TEST(ModulatedTriangleTest, SpansWithEndsOffTheScreenMatchTheModel) {
+  std::mt19937 rng(12);
+  const auto texture = fill_model::MakeRandomTexture(rng);
+  Screen drawn, model;
+  drawn.Reset();
+  model.Reset();
+  auto pixel = ModulatedPixel(*texture, model);
+  for (int round = 0; round < 20000; ++round) {
+    EdgeValues<kModulatedCount> a, b;
+    for (auto* end : {&a, &b}) {
+      end->q[0] = static_cast<int32_t>(rng() % (3000 * 256)) - 1000 * 256;
+      end->q[kModulatedDepth] = static_cast<int32_t>(rng() % (4000 * 256)) - 2000 * 256;
+      for (int i = kModulatedBlue; i <= kModulatedRed; ++i) end->q[i] = static_cast<int32_t>(rng() % (256 * 256));
+      for (int i = kModulatedU; i <= kModulatedV; ++i) end->q[i] = static_cast<int32_t>(rng() % (512 * 256));
+    }
+    if (round % 4 == 0) a.q[0] = static_cast<int32_t>(rng());  // anywhere: the width wraps in 16 bits
+    const int32_t row = static_cast<int32_t>(rng() % 470) - 10;
+    DrawModulatedSpan(row, a, b, *texture, *drawn.color, *drawn.depth);
+    fill_model::DrawSpan<kModulatedCount>(row, a.q, b.q, pixel);
+  }
+  EXPECT_EQ(drawn.FirstDifference(model), -1);
+  int changed = 0;
+  for (int i = 0; i < kScreenPixels; ++i) changed += drawn.depth->cells[i] != kDepthReset;
+  EXPECT_GT(changed, 100000);
+}
+
 namespace {
 
 int16_t RandomInt16(std::mt19937& rng, int32_t low, int32_t high) {
