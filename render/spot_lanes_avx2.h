@@ -39,7 +39,7 @@ ORBIS_TARGET_AVX2 inline I32x8 MultiplyTexels(I32x8 s, I32x8 t) {
 // column of lanes 0 and 7. Along a span the texture position moves by less
 // than a texel per pixel as a rule, so most groups of eight fall within two
 // neighbouring rows and a few columns; then plain row loads and byte or lane
-// shuffles replace the gathers. Whether a group fits is checked on every
+// shuffles replace the reads lane by lane. Whether a group fits is checked on every
 // lane, so the choice never changes a value.
 struct TexelWindow {
   int32_t firstRow, firstColumn;
