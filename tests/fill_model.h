@@ -15,6 +15,7 @@
 #include "render/edge_walk.h"
 #include "render/fixed_point.h"
 #include "scene/state.h"
+#include "model_walk.h"
 
 namespace fill_model {
 
@@ -58,15 +59,7 @@ void DrawSpan(int32_t y, const int32_t* longEnd, const int32_t* shortEnd, Pixel&
 // fixed point.
 template <int N, class Enter, class Pixel>
 void DrawTriangle(Vertex<N> v[3], Enter enter, Pixel pixel) {
-  for (;;) {
-    if (v[0].y > v[1].y) std::swap(v[0], v[1]);
-    if (v[1].y > v[2].y) {
-      std::swap(v[1], v[2]);
-      continue;
-    }
-    break;
-  }
-  if ((v[0].q[0] < 0 && v[1].q[0] < 0 && v[2].q[0] < 0) || (v[0].y < 0 && v[1].y < 0 && v[2].y < 0)) return;
+  if (model_walk::SortAndReject(v, [](const Vertex<N>& p) { return p.q[0]; })) return;
   int32_t slope[3][N];  // edges 0-1, 0-2, 1-2
   const int ends[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (int e = 0; e < 3; ++e) {

@@ -10,6 +10,7 @@
 
 #include "scene/numeric.h"
 #include "scene/state.h"
+#include "model_walk.h"
 
 namespace span_model {
 
@@ -98,15 +99,7 @@ struct Corner {
 // stepped one at a time. fracDepth is 16 for the flat filler, 8 otherwise.
 template <class SpanFn>
 void Triangle(Corner v[3], int valueCount, int fracDepth, SpanFn span) {
-  for (;;) {
-    if (v[0].y > v[1].y) std::swap(v[0], v[1]);
-    if (v[1].y > v[2].y) {
-      std::swap(v[1], v[2]);
-      continue;
-    }
-    break;
-  }
-  if ((v[0].x < 0 && v[1].x < 0 && v[2].x < 0) || (v[0].y < 0 && v[1].y < 0 && v[2].y < 0)) return;
+  if (model_walk::SortAndReject(v, [](const Corner& p) { return p.x; })) return;
   auto frac = [&](int i) { return i == 0 ? fracDepth : 8; };
   auto enter = [&](const Corner& c) {
     End e{int32_t(uint32_t(int32_t(c.x)) << 8), {}};

@@ -14,6 +14,7 @@
 #include "render/shading_inputs.h"
 #include "render/spot_fill.h"
 #include "scene/state.h"
+#include "model_walk.h"
 
 namespace spot_model {
 
@@ -149,15 +150,7 @@ inline void Span(Mode mode, int32_t row, const int32_t a[6], const int32_t b[6],
 }
 
 inline void Triangle(Mode mode, Vertex v[3], const Images& im, ColorBuffer& color, DepthBuffer& depth) {
-  for (;;) {
-    if (v[0].y > v[1].y) std::swap(v[0], v[1]);
-    if (v[1].y > v[2].y) {
-      std::swap(v[1], v[2]);
-      continue;
-    }
-    break;
-  }
-  if ((v[0].x < 0 && v[1].x < 0 && v[2].x < 0) || (v[0].y < 0 && v[1].y < 0 && v[2].y < 0)) return;
+  if (model_walk::SortAndReject(v, [](const Vertex& p) { return p.x; })) return;
   auto values = [](const Vertex& p, int32_t out[6]) {
     const int16_t in[6] = {p.x, p.depth, p.u, p.v, p.mx, p.my};
     for (int i = 0; i < 6; ++i) out[i] = in[i] * 256;
