@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "render/simd.h"
-#include "spot_fill_model.h"
+#include "spot_checks.h"
 
 using spot_model::Bench;
+using spot_model::FillImage;
 using spot_model::Mode;
 using spot_model::Vertex;
 
@@ -23,10 +24,6 @@ void Draw(const Vertex v[3], Bench& b, simd::SpanForm form = simd::WidestSpanFor
   DrawBumpSpotStripeTriangleAs(form, screen, tex, map, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
 }
 
-void Fill(Image32& image, uint32_t texel) {
-  for (uint32_t& t : image.texels) t = texel;
-}
-
 class BumpSpotStripeTriangleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,14 +33,8 @@ class BumpSpotStripeTriangleTest : public ::testing::Test {
   Bench b;
 };
 
-// A square of two triangles with constant attributes.
 void DrawSquare(Bench& b, int16_t depth, int16_t u, int16_t v, int16_t mx, int16_t my) {
-  const Vertex upper[3] = {
-      {100, 100, depth, u, v, mx, my}, {140, 100, depth, u, v, mx, my}, {100, 140, depth, u, v, mx, my}};
-  const Vertex lower[3] = {
-      {140, 100, depth, u, v, mx, my}, {140, 140, depth, u, v, mx, my}, {100, 140, depth, u, v, mx, my}};
-  Draw(upper, b);
-  Draw(lower, b);
+  spot_model::DrawSquare([&](const Vertex tri[3]) { Draw(tri, b); }, depth, u, v, mx, my);
 }
 
 }  // namespace
@@ -64,8 +55,8 @@ TEST_F(BumpSpotStripeTriangleTest, PixelIsTheByteProductOfAllFourBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    Fill(*b.spotMap, c.light);
-    Fill(*b.stripes, c.stripe);
+    FillImage(*b.spotMap, c.light);
+    FillImage(*b.stripes, c.stripe);
     DrawSquare(b, 700, 200, 250, 255, 255);
     EXPECT_EQ(b.Pixel(120, 120), c.expected);
     EXPECT_EQ(b.Depth(120, 120), 700 * 256);
@@ -73,8 +64,8 @@ TEST_F(BumpSpotStripeTriangleTest, PixelIsTheByteProductOfAllFourBytes) {
 }
 
 TEST_F(BumpSpotStripeTriangleTest, OffTheMapIsBlackInAllFourBytesWithDepthStored) {
-  Fill(*b.spotMap, 0xFFFFFFFFu);
-  Fill(*b.stripes, 0xFFFFFFFFu);
+  FillImage(*b.spotMap, 0xFFFFFFFFu);
+  FillImage(*b.stripes, 0xFFFFFFFFu);
   // Noise around texel (30, 40) slopes by -1 across: map column 0 - 1 = -1.
   b.noise->texels[30 * 512 + 39] = 0;
   b.noise->texels[30 * 512 + 41] = 1;
@@ -98,8 +89,8 @@ TEST_F(BumpSpotStripeTriangleTest, EveryEdgeValueStepsBy255Over256) {
   // after 128 rows, not 256.
   EXPECT_EQ(QuotientScaledSlope(256, 128), 510);
   EXPECT_EQ(128 * QuotientScaledSlope(256, 128), 255 * 256);
-  Fill(*b.spotMap, 0xFFFFFFFFu);
-  Fill(*b.stripes, 0xFFFFFFFFu);
+  FillImage(*b.spotMap, 0xFFFFFFFFu);
+  FillImage(*b.stripes, 0xFFFFFFFFu);
   // Long edge from (0, 0) to (256, 128), short edge straight down column 0:
   // row 127 ends before column (127 x 510) >> 8 = 253 (254 with the
   // truncating rule of the other fillers).
@@ -125,8 +116,8 @@ TEST_F(BumpSpotStripeTriangleTest, EveryEdgeValueStepsBy255Over256) {
 }
 
 TEST_F(BumpSpotStripeTriangleTest, RejectsHalvesAndEqualDepth) {
-  Fill(*b.spotMap, 0xFFFFFFFFu);
-  Fill(*b.stripes, 0xFFFFFFFFu);
+  FillImage(*b.spotMap, 0xFFFFFFFFu);
+  FillImage(*b.stripes, 0xFFFFFFFFu);
   const Vertex rejected[][3] = {
       {{-1, 10, 0, 0, 0, 0, 0}, {-50, 40, 0, 0, 0, 0, 0}, {-3, 90, 0, 0, 0, 0, 0}},
       {{10, -1, 0, 0, 0, 0, 0}, {50, -40, 0, 0, 0, 0, 0}, {30, -90, 0, 0, 0, 0, 0}},
@@ -146,10 +137,10 @@ TEST_F(BumpSpotStripeTriangleTest, RejectsHalvesAndEqualDepth) {
 
   // Equal depth keeps the first pixel; a nearer one replaces it.
   SetUp();
-  Fill(*b.spotMap, 0xFFFFFFFFu);
-  Fill(*b.stripes, 0xFFFFFFFFu);
+  FillImage(*b.spotMap, 0xFFFFFFFFu);
+  FillImage(*b.stripes, 0xFFFFFFFFu);
   DrawSquare(b, 300, 0, 0, 9, 9);
-  Fill(*b.stripes, 0x80808080u);
+  FillImage(*b.stripes, 0x80808080u);
   DrawSquare(b, 300, 0, 0, 9, 9);
   EXPECT_EQ(b.Pixel(110, 110), 0xFEFEFEFEu);
   DrawSquare(b, 299, 0, 0, 9, 9);
@@ -163,29 +154,18 @@ TEST_F(BumpSpotStripeTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
     b.RandomBuffers(rng);
     std::vector<SpotSpan> spans = spot_model::SpansAtTheBufferEnd(rng);
     for (int i = 0; i < 4000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
-    for (size_t i = 0; i < spans.size(); ++i) {
-      const SpotSpan& s = spans[i];
-      ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b,
-                                         [&](const SpotSpan& t) {
-                                           FillBumpSpotStripeSpanScalar(t, *b.noise, *b.spotMap, *b.stripes, *b.color,
-                                                                        *b.depth);
-                                         }))
-          << "scalar, span " << i;
-      ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b,
-                                         [&](const SpotSpan& t) {
-                                           FillBumpSpotStripeSpanSse41(t, *b.noise, *b.spotMap, *b.stripes, *b.color,
-                                                                       *b.depth);
-                                         }))
-          << "sse4.1, span " << i;
-      if (simd::HasAvx2()) {
-        ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b,
-                                           [&](const SpotSpan& t) {
-                                             FillBumpSpotStripeSpanAvx2(t, *b.noise, *b.spotMap, *b.stripes, *b.color,
-                                                                        *b.depth);
-                                           }))
-            << "avx2, span " << i;
-      }
-    }
+    ASSERT_TRUE(spot_model::FormsAgree(
+        kMode, spans, b,
+        [&](const SpotSpan& t) {
+          FillBumpSpotStripeSpanScalar(t, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
+        },
+        [&](const SpotSpan& t) {
+          FillBumpSpotStripeSpanSse41(t, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
+        },
+        [&](const SpotSpan& t) {
+          FillBumpSpotStripeSpanAvx2(t, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
+        }))
+        << "noise range " << noiseRange;
   }
 }
 
@@ -193,25 +173,10 @@ TEST_F(BumpSpotStripeTriangleTest, SpansAndTrianglesGiveTheRuleOnRandomInput) {
   std::mt19937 rng(29);
   b.RandomImages(rng, 6);
   b.RandomBuffers(rng);
-  for (int i = 0; i < 3000; ++i) {
-    const bool wide = i % 3 == 0;
-    const SpotEnd a = spot_model::RandomEnd(rng, wide), e = spot_model::RandomEnd(rng, wide);
-    const int32_t row = std::uniform_int_distribution<int32_t>(-2, 451)(rng);
-    DrawBumpSpotStripeSpan(row, a, e, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
-    spot_model::ModelSpan(kMode, row, a, e, b);
-    if (row >= 0 && row < 450) {
-      ASSERT_TRUE(b.SameRow(row)) << "span " << i;
-    }
-  }
-  ASSERT_TRUE(b.Same());
-  for (int i = 0; i < 600; ++i) {
-    Vertex tri[3];
-    for (Vertex& p : tri) p = spot_model::RandomVertex(rng, i % 4 == 0);
-    // Both pixel loops in turn (the four-lane one alone without AVX2).
-    Draw(tri, b, i % 2 == 0 ? simd::SpanForm::kSse41 : simd::WidestSpanForm());
-    spot_model::ModelTriangle(kMode, tri, b);
-    if (i % 10 == 9) {
-      ASSERT_TRUE(b.Same()) << "triangles up to " << i;
-    }
-  }
+  ASSERT_TRUE(spot_model::SpansAndTrianglesAgree(
+      kMode, rng, b,
+      [&](int32_t row, const SpotEnd& a, const SpotEnd& e) {
+        DrawBumpSpotStripeSpan(row, a, e, *b.noise, *b.spotMap, *b.stripes, *b.color, *b.depth);
+      },
+      [&](const Vertex tri[3], simd::SpanForm form) { Draw(tri, b, form); }));
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "render/simd.h"
-#include "spot_fill_model.h"
+#include "spot_checks.h"
 
 using spot_model::Bench;
 using spot_model::Mode;
@@ -233,20 +233,12 @@ TEST_F(BumpSpotTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
     b.RandomBuffers(rng);
     std::vector<SpotSpan> spans = spot_model::SpansAtTheBufferEnd(rng);
     for (int i = 0; i < 4000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
-    for (size_t i = 0; i < spans.size(); ++i) {
-      const SpotSpan& s = spans[i];
-      ASSERT_TRUE(spot_model::FillAgrees(
-          kMode, s, b, [&](const SpotSpan& t) { FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
-          << "scalar, span " << i;
-      ASSERT_TRUE(spot_model::FillAgrees(
-          kMode, s, b, [&](const SpotSpan& t) { FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
-          << "sse4.1, span " << i;
-      if (simd::HasAvx2()) {
-        ASSERT_TRUE(spot_model::FillAgrees(
-            kMode, s, b, [&](const SpotSpan& t) { FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
-            << "avx2, span " << i;
-      }
-    }
+    ASSERT_TRUE(spot_model::FormsAgree(
+        kMode, spans, b,
+        [&](const SpotSpan& t) { FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth); },
+        [&](const SpotSpan& t) { FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth); },
+        [&](const SpotSpan& t) { FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
+        << "noise range " << noiseRange;
   }
 }
 
@@ -271,18 +263,12 @@ TEST_F(BumpSpotTriangleTest, SpanFormsAgreeWhereTheNoiseReadsWrap) {
         s.value[kSpotMx] = 250 * 256;
         s.value[kSpotMy] = 250 * 256;
         s.step[kSpotMy] = 3;
-        ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-          FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth);
-        }));
-        ASSERT_TRUE(spot_model::FillAgrees(kMode, s, b, [&](const SpotSpan& t) {
-          FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth);
-        }));
-        if (simd::HasAvx2()) {
-          ASSERT_TRUE(spot_model::FillAgrees(
-              kMode, s, b,
-              [&](const SpotSpan& t) { FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
-              << noiseRow << " " << startColumn << " " << count;
-        }
+        ASSERT_TRUE(spot_model::FormsAgree(
+            kMode, {s}, b,
+            [&](const SpotSpan& t) { FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth); },
+            [&](const SpotSpan& t) { FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth); },
+            [&](const SpotSpan& t) { FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
+            << noiseRow << " " << startColumn << " " << count;
       }
     }
   }
@@ -292,26 +278,10 @@ TEST_F(BumpSpotTriangleTest, SpansAndTrianglesGiveTheRuleOnRandomInput) {
   std::mt19937 rng(5);
   b.RandomImages(rng, 6);
   b.RandomBuffers(rng);
-  for (int i = 0; i < 3000; ++i) {
-    const bool wide = i % 3 == 0;
-    const SpotEnd a = spot_model::RandomEnd(rng, wide), e = spot_model::RandomEnd(rng, wide);
-    const int32_t row = std::uniform_int_distribution<int32_t>(-2, 451)(rng);
-    DrawBumpSpotSpan(row, a, e, *b.noise, *b.spotMap, *b.color, *b.depth);
-    spot_model::ModelSpan(kMode, row, a, e, b);
-    if (row >= 0 && row < 450) {
-      ASSERT_TRUE(b.SameRow(row)) << "span " << i;
-    }
-  }
-  ASSERT_TRUE(b.Same());
-  for (int i = 0; i < 600; ++i) {
-    const bool wide = i % 4 == 0;
-    Vertex tri[3];
-    for (Vertex& p : tri) p = spot_model::RandomVertex(rng, wide);
-    // Both pixel loops in turn (the four-lane one alone without AVX2).
-    Draw(tri, b, i % 2 == 0 ? simd::SpanForm::kSse41 : simd::WidestSpanForm());
-    spot_model::ModelTriangle(kMode, tri, b);
-    if (i % 10 == 9) {
-      ASSERT_TRUE(b.Same()) << "triangles up to " << i;
-    }
-  }
+  ASSERT_TRUE(spot_model::SpansAndTrianglesAgree(
+      kMode, rng, b,
+      [&](int32_t row, const SpotEnd& a, const SpotEnd& e) {
+        DrawBumpSpotSpan(row, a, e, *b.noise, *b.spotMap, *b.color, *b.depth);
+      },
+      [&](const Vertex tri[3], simd::SpanForm form) { Draw(tri, b, form); }));
 }

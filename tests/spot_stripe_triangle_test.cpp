@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "render/simd.h"
-#include "spot_fill_model.h"
+#include "spot_checks.h"
 
 using spot_model::Bench;
+using spot_model::FillImage;
 using spot_model::Mode;
 using spot_model::Vertex;
 
@@ -23,24 +24,14 @@ void Draw(const Vertex v[3], Bench& b, simd::SpanForm form = simd::WidestSpanFor
   DrawSpotStripeTriangleAs(form, screen, tex, map, *b.spotMap, *b.stripes, *b.color, *b.depth);
 }
 
-void Fill(Image32& image, uint32_t texel) {
-  for (uint32_t& t : image.texels) t = texel;
-}
-
 class SpotStripeTriangleTest : public ::testing::Test {
  protected:
   void SetUp() override { b.ClearBuffers(kUntouched, kDepthReset); }
   Bench b;
 };
 
-// A square of two triangles with constant attributes.
 void DrawSquare(Bench& b, int16_t depth, int16_t u, int16_t v, int16_t mx, int16_t my) {
-  const Vertex upper[3] = {
-      {100, 100, depth, u, v, mx, my}, {140, 100, depth, u, v, mx, my}, {100, 140, depth, u, v, mx, my}};
-  const Vertex lower[3] = {
-      {140, 100, depth, u, v, mx, my}, {140, 140, depth, u, v, mx, my}, {100, 140, depth, u, v, mx, my}};
-  Draw(upper, b);
-  Draw(lower, b);
+  spot_model::DrawSquare([&](const Vertex tri[3]) { Draw(tri, b); }, depth, u, v, mx, my);
 }
 
 }  // namespace
@@ -62,8 +53,8 @@ TEST_F(SpotStripeTriangleTest, PixelIsTheByteProductWithFourthByte255) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    Fill(*b.spotMap, c.light);
-    Fill(*b.stripes, c.stripe);
+    FillImage(*b.spotMap, c.light);
+    FillImage(*b.stripes, c.stripe);
     DrawSquare(b, 700, 200, 250, 255, 255);
     EXPECT_EQ(b.Pixel(120, 120), c.expected);
     EXPECT_EQ(b.Depth(120, 120), 700 * 256);
@@ -86,8 +77,8 @@ TEST_F(SpotStripeTriangleTest, TexelsComeFromBothPositionsAndWrapInTheirImages) 
   // A map position of -1 reads the last texel of the row before (the index
   // wraps through the whole image), not a texel outside it.
   SetUp();
-  Fill(*b.stripes, 0xFFFFFFFFu);
-  Fill(*b.spotMap, 0);
+  FillImage(*b.stripes, 0xFFFFFFFFu);
+  FillImage(*b.spotMap, 0);
   b.spotMap->texels[kMapTexels - 1] = 0x00102030u;  // row -1 wraps to 511
   b.spotMap->texels[9 * 512 + 511] = 0x00405060u;   // column -1 of row 10
   DrawSquare(b, 700, 10, 10, -1, 0);
@@ -101,7 +92,7 @@ TEST_F(SpotStripeTriangleTest, EdgesStepByTheTruncatingRuleAndSpansRound) {
   // du = 256 over 128 rows steps 512 per row here (not 510 as in mode 3):
   // column 0 of row 126 shows stripe column 252, row 127 column 254.
   for (uint32_t i = 0; i < kMapTexels; ++i) b.stripes->texels[i] = i & 0xFF;
-  Fill(*b.spotMap, 0xFFFFFFFFu);
+  FillImage(*b.spotMap, 0xFFFFFFFFu);
   const Vertex tri[3] = {{0, 0, 100, 0, 0, 9, 9}, {100, 128, 100, 0, 0, 9, 9}, {0, 128, 100, 256, 0, 9, 9}};
   Draw(tri, b);
   EXPECT_EQ(b.Pixel(0, 126), 0xFF000000u | (252 * 255 >> 8));
@@ -122,8 +113,8 @@ TEST_F(SpotStripeTriangleTest, EdgesStepByTheTruncatingRuleAndSpansRound) {
 }
 
 TEST_F(SpotStripeTriangleTest, RejectsHalvesAndEqualDepth) {
-  Fill(*b.spotMap, 0x00FFFFFFu);
-  Fill(*b.stripes, 0x00FFFFFFu);
+  FillImage(*b.spotMap, 0x00FFFFFFu);
+  FillImage(*b.stripes, 0x00FFFFFFu);
   const Vertex rejected[][3] = {
       {{-1, 10, 0, 0, 0, 0, 0}, {-50, 40, 0, 0, 0, 0, 0}, {-3, 90, 0, 0, 0, 0, 0}},
       {{10, -1, 0, 0, 0, 0, 0}, {50, -40, 0, 0, 0, 0, 0}, {30, -90, 0, 0, 0, 0, 0}},
@@ -143,7 +134,7 @@ TEST_F(SpotStripeTriangleTest, RejectsHalvesAndEqualDepth) {
   // Equal depth keeps the first pixel; a nearer one replaces it.
   SetUp();
   DrawSquare(b, 300, 0, 0, 0, 0);
-  Fill(*b.spotMap, 0x00808080u);
+  FillImage(*b.spotMap, 0x00808080u);
   DrawSquare(b, 300, 0, 0, 0, 0);
   EXPECT_EQ(b.Pixel(110, 110), 0xFFFEFEFEu);
   DrawSquare(b, 299, 0, 0, 0, 0);
@@ -156,48 +147,21 @@ TEST_F(SpotStripeTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
   b.RandomBuffers(rng);
   std::vector<SpotSpan> spans = spot_model::SpansAtTheBufferEnd(rng);
   for (int i = 0; i < 6000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
-  for (size_t i = 0; i < spans.size(); ++i) {
-    const SpotSpan& s = spans[i];
-    ASSERT_TRUE(spot_model::FillAgrees(
-        kMode, s, b,
-        [&](const SpotSpan& t) { FillSpotStripeSpanScalar(t, *b.spotMap, *b.stripes, *b.color, *b.depth); }))
-        << "scalar, span " << i;
-    ASSERT_TRUE(spot_model::FillAgrees(
-        kMode, s, b,
-        [&](const SpotSpan& t) { FillSpotStripeSpanSse41(t, *b.spotMap, *b.stripes, *b.color, *b.depth); }))
-        << "sse4.1, span " << i;
-    if (simd::HasAvx2()) {
-      ASSERT_TRUE(spot_model::FillAgrees(
-          kMode, s, b,
-          [&](const SpotSpan& t) { FillSpotStripeSpanAvx2(t, *b.spotMap, *b.stripes, *b.color, *b.depth); }))
-          << "avx2, span " << i;
-    }
-  }
+  ASSERT_TRUE(spot_model::FormsAgree(
+      kMode, spans, b,
+      [&](const SpotSpan& t) { FillSpotStripeSpanScalar(t, *b.spotMap, *b.stripes, *b.color, *b.depth); },
+      [&](const SpotSpan& t) { FillSpotStripeSpanSse41(t, *b.spotMap, *b.stripes, *b.color, *b.depth); },
+      [&](const SpotSpan& t) { FillSpotStripeSpanAvx2(t, *b.spotMap, *b.stripes, *b.color, *b.depth); }));
 }
 
 TEST_F(SpotStripeTriangleTest, SpansAndTrianglesGiveTheRuleOnRandomInput) {
   std::mt19937 rng(17);
   b.RandomImages(rng, 255);
   b.RandomBuffers(rng);
-  for (int i = 0; i < 3000; ++i) {
-    const bool wide = i % 3 == 0;
-    const SpotEnd a = spot_model::RandomEnd(rng, wide), e = spot_model::RandomEnd(rng, wide);
-    const int32_t row = std::uniform_int_distribution<int32_t>(-2, 451)(rng);
-    DrawSpotStripeSpan(row, a, e, *b.spotMap, *b.stripes, *b.color, *b.depth);
-    spot_model::ModelSpan(kMode, row, a, e, b);
-    if (row >= 0 && row < 450) {
-      ASSERT_TRUE(b.SameRow(row)) << "span " << i;
-    }
-  }
-  ASSERT_TRUE(b.Same());
-  for (int i = 0; i < 600; ++i) {
-    Vertex tri[3];
-    for (Vertex& p : tri) p = spot_model::RandomVertex(rng, i % 4 == 0);
-    // Both pixel loops in turn (the four-lane one alone without AVX2).
-    Draw(tri, b, i % 2 == 0 ? simd::SpanForm::kSse41 : simd::WidestSpanForm());
-    spot_model::ModelTriangle(kMode, tri, b);
-    if (i % 10 == 9) {
-      ASSERT_TRUE(b.Same()) << "triangles up to " << i;
-    }
-  }
+  ASSERT_TRUE(spot_model::SpansAndTrianglesAgree(
+      kMode, rng, b,
+      [&](int32_t row, const SpotEnd& a, const SpotEnd& e) {
+        DrawSpotStripeSpan(row, a, e, *b.spotMap, *b.stripes, *b.color, *b.depth);
+      },
+      [&](const Vertex tri[3], simd::SpanForm form) { Draw(tri, b, form); }));
 }
