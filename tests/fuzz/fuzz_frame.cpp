@@ -7,7 +7,8 @@
 // each one byte (low three bits the kind) plus its operands:
 //   0 SPACE   1 TAB, seed = next two bytes   2 zoom in   3 zoom out
 //   4 a run of (next byte x 4 + 1) zoom-ins   5 the same run of zoom-outs
-//     (runs of a few hundred reach a scale of infinity and of zero)
+//     (runs of a few hundred reach a scale of infinity, or the floor of
+//     zooming out, 2^-148, where 0.8 and 1.2 times it round back to it)
 //   6 key-down of the virtual key in the next two bytes (any key, known or not)
 //   7 another message: number and wParam from the next four bytes
 // The operation byte's upper bits ask for an extra frame after it, so keys

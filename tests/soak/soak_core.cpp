@@ -8,10 +8,11 @@
 // The stream mixes single presses of SPACE, TAB (random seed), zoom in and
 // out, ESC, unknown keys and other messages with held zoom keys: runs of 400
 // to 900 presses, which mostly take the scale to infinity (about 480
-// zoom-ins from 10) or to zero (about 470 zoom-outs). Once there it stays
-// (inf x 0.8 is inf, 0 x 1.2 is 0), so every `session` frames the view goes
-// back to its start-up values, as if the program had been started again; the
-// lights are kept.
+// zoom-ins from 10) or to its floor (about 470 zoom-outs): not zero but
+// 2^-148 = 2.8e-45, since 0.8 and 1.2 times it both round back to it. Once
+// there the scale stays (inf x 0.8 is inf too), so every `session` frames
+// the view goes back to its start-up values, as if the program had been
+// started again; the lights are kept.
 //
 // Output: one line of figures and a checksum of every frame drawn; builds
 // that give the same bits print the same checksum for the same arguments.
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "app/startup.h"
@@ -92,7 +94,7 @@ uint16_t ReadSeed() { return tabSeed; }
 
 struct Figures {
   long frames = 0, keys = 0, spaces = 0, tabs = 0, zoomIns = 0, zoomOuts = 0, escapes = 0,
-       unknownKeys = 0, otherMessages = 0, infiniteFrames = 0, zeroFrames = 0;
+       unknownKeys = 0, otherMessages = 0, infiniteFrames = 0, tinyFrames = 0;
 };
 
 struct KeyStream {
@@ -207,7 +209,8 @@ int main(int argc, char** argv) {
       checksum = (checksum ^ scene.colorBuffer.pixels[i]) * 1099511628211ull;
     ++f.frames;
     if (std::isinf(scene.view.scale)) ++f.infiniteFrames;
-    if (scene.view.scale == 0.0f) ++f.zeroFrames;
+    // Zooming out ends at 2^-148 (twice the smallest subnormal), not at zero.
+    if (scene.view.scale <= 2 * std::numeric_limits<float>::denorm_min()) ++f.tinyFrames;
 
     uint32_t message;
     uintptr_t wParam;
@@ -233,10 +236,10 @@ int main(int argc, char** argv) {
 #endif
   std::printf(
       "frames %ld keys %ld (space %ld tab %ld zoom-in %ld zoom-out %ld esc %ld unknown %ld other %ld) "
-      "frames at scale inf %ld at scale 0 %ld; allocations after start-up %ld, heap growth %ld B, "
+      "frames at scale inf %ld at the floor 2^-148 %ld; allocations after start-up %ld, heap growth %ld B, "
       "RSS after warm-up %ld KB at end %ld KB; checksum %016llx\n",
       f.frames, f.keys, f.spaces, f.tabs, f.zoomIns, f.zoomOuts, f.escapes, f.unknownKeys,
-      f.otherMessages, f.infiniteFrames, f.zeroFrames, allocationCount.load(), heapGrowth,
+      f.otherMessages, f.infiniteFrames, f.tinyFrames, allocationCount.load(), heapGrowth,
       rssAfterWarmUp, rssAtEnd, static_cast<unsigned long long>(checksum));
   if (allocationCount.load() != 0) Fail("memory was allocated after start-up");
   if (heapGrowth != 0) Fail("the heap grew after start-up");
