@@ -3,6 +3,7 @@
 #include "render/bump_spot_stripe_triangle.h"
 
 #include "render/bump_spot_triangle.h"
+#include "render/span_forms.h"
 #include "render/spot_lanes_avx2.h"
 #include "render/spot_lanes_sse41.h"
 #include "render/texel_address.h"
@@ -74,21 +75,25 @@ void FillBumpSpotStripeSpanScalar(const SpotSpan& s, const Image8& noise, const 
 
 namespace {
 
-// The pixels of all spans of a face in one call, so that the loop over them
-// is compiled for AVX2 too.
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image8& noise,
-                                                   const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                                                   DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i)
-    spot_lanes::FillSpotSpan(spans[i], color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
-}
-#else
-void FillBumpSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image8& noise, const Image32& spotMap,
-                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) FillBumpSpotStripeSpanSse41(spans[i], noise, spotMap, stripes, color, depth);
+[[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillBumpSpotStripeSpan8(const SpotSpan& s, const Image8& noise,
+                                                                             const Image32& spotMap,
+                                                                             const Image32& stripes,
+                                                                             ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes::FillSpotSpan(s, color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
 }
 #endif
+
+// The pixels of all spans of a face in one call, so that the loop over them
+// is compiled for AVX2 too.
+void FillBumpSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image8& noise, const Image32& spotMap,
+                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+#if ORBIS_HAVE_AVX2
+  FillEachSpanAvx2<FillBumpSpotStripeSpan8>(spans, count, noise, spotMap, stripes, color, depth);
+#else
+  FillEachSpan<FillBumpSpotStripeSpanSse41>(spans, count, noise, spotMap, stripes, color, depth);
+#endif
+}
 
 }  // namespace
 
@@ -106,10 +111,7 @@ void FillBumpSpotStripeSpanSse41(const SpotSpan& s, const Image8& noise, const I
 
 void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
                             ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillBumpSpotStripeSpanAvx2(s, noise, spotMap, stripes, color, depth);
-  else
-    FillBumpSpotStripeSpanSse41(s, noise, spotMap, stripes, color, depth);
+  CallWidestForm<FillBumpSpotStripeSpanSse41, FillBumpSpotStripeSpanAvx2>(s, noise, spotMap, stripes, color, depth);
 }
 
 void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
@@ -132,7 +134,7 @@ void DrawBumpSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], 
   if (form == simd::SpanForm::kAvx2)
     FillBumpSpotStripeSpansAvx2(spans, count, noise, spotMap, stripes, color, depth);
   else
-    for (int i = 0; i < count; ++i) FillBumpSpotStripeSpanSse41(spans[i], noise, spotMap, stripes, color, depth);
+    FillEachSpan<FillBumpSpotStripeSpanSse41>(spans, count, noise, spotMap, stripes, color, depth);
 }
 
 void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],

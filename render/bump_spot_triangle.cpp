@@ -2,6 +2,7 @@
 // by the slope of the noise at the pixel's texture position.
 #include "render/bump_spot_triangle.h"
 
+#include "render/span_forms.h"
 #include "render/spot_lanes_avx2.h"
 #include "render/spot_lanes_sse41.h"
 
@@ -74,19 +75,24 @@ void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image3
 
 namespace {
 
-// The pixels of all spans of a face in one call, so that the loop over them
-// is compiled for AVX2 too.
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillBumpSpotSpansAvx2(const SpotSpan spans[], int count, const Image8& noise,
-                                             const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) spot_lanes::FillSpotSpan(spans[i], color, depth, BumpSpotShade{noise, spotMap});
-}
-#else
-void FillBumpSpotSpansAvx2(const SpotSpan spans[], int count, const Image8& noise, const Image32& spotMap,
-                           ColorBuffer& color, DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) FillBumpSpotSpanSse41(spans[i], noise, spotMap, color, depth);
+[[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillBumpSpotSpan8(const SpotSpan& s, const Image8& noise,
+                                                                       const Image32& spotMap, ColorBuffer& color,
+                                                                       DepthBuffer& depth) {
+  spot_lanes::FillSpotSpan(s, color, depth, BumpSpotShade{noise, spotMap});
 }
 #endif
+
+// The pixels of all spans of a face in one call, so that the loop over them
+// is compiled for AVX2 too.
+void FillBumpSpotSpansAvx2(const SpotSpan spans[], int count, const Image8& noise, const Image32& spotMap,
+                           ColorBuffer& color, DepthBuffer& depth) {
+#if ORBIS_HAVE_AVX2
+  FillEachSpanAvx2<FillBumpSpotSpan8>(spans, count, noise, spotMap, color, depth);
+#else
+  FillEachSpan<FillBumpSpotSpanSse41>(spans, count, noise, spotMap, color, depth);
+#endif
+}
 
 }  // namespace
 
@@ -103,10 +109,7 @@ void FillBumpSpotSpanSse41(const SpotSpan& s, const Image8& noise, const Image32
 
 void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                       DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillBumpSpotSpanAvx2(s, noise, spotMap, color, depth);
-  else
-    FillBumpSpotSpanSse41(s, noise, spotMap, color, depth);
+  CallWidestForm<FillBumpSpotSpanSse41, FillBumpSpotSpanAvx2>(s, noise, spotMap, color, depth);
 }
 
 void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
@@ -127,7 +130,7 @@ void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const 
   if (form == simd::SpanForm::kAvx2)
     FillBumpSpotSpansAvx2(spans, count, noise, spotMap, color, depth);
   else
-    for (int i = 0; i < count; ++i) FillBumpSpotSpanSse41(spans[i], noise, spotMap, color, depth);
+    FillEachSpan<FillBumpSpotSpanSse41>(spans, count, noise, spotMap, color, depth);
 }
 
 void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const Image8& noise,

@@ -1,6 +1,6 @@
 #include "render/flat_triangle.h"
 
-#include "render/simd.h"
+#include "render/span_forms.h"
 
 namespace {
 
@@ -24,13 +24,6 @@ inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, ui
     }
     z = WrapAdd32(z, span.step[1]);
   }
-}
-
-inline void FillFlatSpan(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillFlatSpanAvx2(span, pixel, color, depth);
-  else
-    FillFlatSpanSse41(span, pixel, color, depth);
 }
 
 using FlatSpanLoop = void (*)(const SpanSetup<2>&, uint32_t, ColorBuffer&, DepthBuffer&);
@@ -117,7 +110,8 @@ bool SetupFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2
 void DrawFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, uint32_t faceColor,
                   ColorBuffer& color, DepthBuffer& depth) {
   SpanSetup<2> span;
-  if (SetupFlatSpan(row, longEnd, shortEnd, span)) FillFlatSpan(span, faceColor | 0xFF000000u, color, depth);
+  if (SetupFlatSpan(row, longEnd, shortEnd, span))
+    CallWidestForm<FillFlatSpanSse41, FillFlatSpanAvx2>(span, faceColor | 0xFF000000u, color, depth);
 }
 
 void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth) {
@@ -132,10 +126,7 @@ void DrawFlatTriangleAs(simd::SpanForm form, const ScreenVertex v[3], uint32_t f
   if (IsTriviallyRejected(corner)) return;
   // The fourth byte is forced on whatever the face colour carried.
   const uint32_t pixel = faceColor | 0xFF000000u;
-  if (form == simd::SpanForm::kAvx2)
-    WalkFlatTriangleAvx2(corner, pixel, color, depth);
-  else
-    WalkFlatTriangleSse41(corner, pixel, color, depth);
+  CallForm<WalkFlatTriangleSse41, WalkFlatTriangleAvx2>(form, corner, pixel, color, depth);
 }
 
 namespace {

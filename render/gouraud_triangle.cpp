@@ -1,6 +1,6 @@
 #include "render/gouraud_triangle.h"
 
-#include "render/simd.h"
+#include "render/span_forms.h"
 
 namespace {
 
@@ -41,13 +41,6 @@ inline void FillGouraudTail(const GouraudSpan& span, int32_t k, uint32_t* color,
     g = WrapAdd32(g, span.step[kGreen]);
     r = WrapAdd32(r, span.step[kRed]);
   }
-}
-
-inline void FillGouraudSpan(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillGouraudSpanAvx2(span, color, depth);
-  else
-    FillGouraudSpanSse41(span, color, depth);
 }
 
 #if ORBIS_HAVE_AVX2
@@ -158,7 +151,8 @@ bool SetupGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& 
 void DrawGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd, ColorBuffer& color,
                      DepthBuffer& depth) {
   GouraudSpan span;
-  if (SetupGouraudSpan(row, longEnd, shortEnd, span)) FillGouraudSpan(span, color, depth);
+  if (SetupGouraudSpan(row, longEnd, shortEnd, span))
+    CallWidestForm<FillGouraudSpanSse41, FillGouraudSpanAvx2>(span, color, depth);
 }
 
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
@@ -176,10 +170,7 @@ void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const S
   }
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
-  if (form == simd::SpanForm::kAvx2)
-    WalkGouraudTriangleAvx2(corner, color, depth);
-  else
-    WalkGouraudTriangleSse41(corner, color, depth);
+  CallForm<WalkGouraudTriangleSse41, WalkGouraudTriangleAvx2>(form, corner, color, depth);
 }
 
 namespace {

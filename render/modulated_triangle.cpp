@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/span_forms.h"
 #include "render/span_lanes.h"
 
 namespace {
@@ -184,38 +185,22 @@ void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, Color
 }
 #endif
 
+void FillModulatedSpan(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+  CallWidestForm<FillModulatedSpanSse41, FillModulatedSpanAvx2>(s, texture, color, depth);
+}
+
 namespace {
 
 // All spans of a face in one call of the widest form this processor runs.
-void FillModulatedSpans4(const ModulatedSpan* spans, int count, const Image32& texture, ColorBuffer& color,
-                         DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) FillModulatedSpan4(spans[i], texture, color, depth);
-}
-
+void FillModulatedSpans(const ModulatedSpan* spans, int count, const Image32& texture, ColorBuffer& color,
+                        DepthBuffer& depth) {
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillModulatedSpans8(const ModulatedSpan* spans, int count, const Image32& texture,
-                                           ColorBuffer& color, DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) FillModulatedSpan8(spans[i], texture, color, depth);
-}
+  if (simd::HasAvx2()) return FillEachSpanAvx2<FillModulatedSpan8>(spans, count, texture, color, depth);
 #endif
-
-using ModulatedSpansFill = void (*)(const ModulatedSpan*, int, const Image32&, ColorBuffer&, DepthBuffer&);
-
-ModulatedSpansFill WidestModulatedSpansFill() {
-#if ORBIS_HAVE_AVX2
-  if (simd::HasAvx2()) return FillModulatedSpans8;
-#endif
-  return FillModulatedSpans4;
+  FillEachSpan<FillModulatedSpan4>(spans, count, texture, color, depth);
 }
 
 }  // namespace
-
-void FillModulatedSpan(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillModulatedSpanAvx2(s, texture, color, depth);
-  else
-    FillModulatedSpanSse41(s, texture, color, depth);
-}
 
 void DrawModulatedSpan(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd, const Image32& texture,
                        ColorBuffer& color, DepthBuffer& depth) {
@@ -241,5 +226,5 @@ void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const
   if (IsTriviallyRejected(corner)) return;
   ModulatedSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kModulatedCount, ModulatedFillRule>(corner, color, depth, spans);
-  WidestModulatedSpansFill()(spans, count, texture, color, depth);
+  FillModulatedSpans(spans, count, texture, color, depth);
 }

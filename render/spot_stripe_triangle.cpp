@@ -2,6 +2,7 @@
 // by byte, by the spot light texel at the normal's map position.
 #include "render/spot_stripe_triangle.h"
 
+#include "render/span_forms.h"
 #include "render/spot_lanes_avx2.h"
 #include "render/spot_lanes_sse41.h"
 #include "render/texel_address.h"
@@ -64,19 +65,24 @@ void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const I
 
 namespace {
 
-// The pixels of all spans of a face in one call, so that the loop over them
-// is compiled for AVX2 too.
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image32& spotMap,
-                                               const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) spot_lanes::FillSpotSpan(spans[i], color, depth, SpotStripeShade{spotMap, stripes});
-}
-#else
-void FillSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image32& spotMap, const Image32& stripes,
-                             ColorBuffer& color, DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) FillSpotStripeSpanSse41(spans[i], spotMap, stripes, color, depth);
+[[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillSpotStripeSpan8(const SpotSpan& s, const Image32& spotMap,
+                                                                         const Image32& stripes, ColorBuffer& color,
+                                                                         DepthBuffer& depth) {
+  spot_lanes::FillSpotSpan(s, color, depth, SpotStripeShade{spotMap, stripes});
 }
 #endif
+
+// The pixels of all spans of a face in one call, so that the loop over them
+// is compiled for AVX2 too.
+void FillSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image32& spotMap, const Image32& stripes,
+                             ColorBuffer& color, DepthBuffer& depth) {
+#if ORBIS_HAVE_AVX2
+  FillEachSpanAvx2<FillSpotStripeSpan8>(spans, count, spotMap, stripes, color, depth);
+#else
+  FillEachSpan<FillSpotStripeSpanSse41>(spans, count, spotMap, stripes, color, depth);
+#endif
+}
 
 }  // namespace
 
@@ -94,10 +100,7 @@ void FillSpotStripeSpanSse41(const SpotSpan& s, const Image32& spotMap, const Im
 
 void FillSpotStripeSpan(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                         DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillSpotStripeSpanAvx2(s, spotMap, stripes, color, depth);
-  else
-    FillSpotStripeSpanSse41(s, spotMap, stripes, color, depth);
+  CallWidestForm<FillSpotStripeSpanSse41, FillSpotStripeSpanAvx2>(s, spotMap, stripes, color, depth);
 }
 
 void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image32& spotMap,
@@ -120,7 +123,7 @@ void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], cons
   if (form == simd::SpanForm::kAvx2)
     FillSpotStripeSpansAvx2(spans, count, spotMap, stripes, color, depth);
   else
-    for (int i = 0; i < count; ++i) FillSpotStripeSpanSse41(spans[i], spotMap, stripes, color, depth);
+    FillEachSpan<FillSpotStripeSpanSse41>(spans, count, spotMap, stripes, color, depth);
 }
 
 void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],

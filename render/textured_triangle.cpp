@@ -1,5 +1,6 @@
 #include "render/textured_triangle.h"
 
+#include "render/span_forms.h"
 #include "render/span_lanes.h"
 
 namespace {
@@ -134,38 +135,22 @@ void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuff
 }
 #endif
 
+void FillTexturedSpan(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  CallWidestForm<FillTexturedSpanSse41, FillTexturedSpanAvx2>(s, image, color, depth);
+}
+
 namespace {
 
 // All spans of a face in one call of the widest form this processor runs.
-void FillTexturedSpans4(const TexturedSpan* spans, int count, const Image32& image, ColorBuffer& color,
-                        DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) FillTexturedSpan4(spans[i], image, color, depth);
-}
-
+void FillTexturedSpans(const TexturedSpan* spans, int count, const Image32& image, ColorBuffer& color,
+                       DepthBuffer& depth) {
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillTexturedSpans8(const TexturedSpan* spans, int count, const Image32& image,
-                                          ColorBuffer& color, DepthBuffer& depth) {
-  for (int i = 0; i < count; ++i) FillTexturedSpan8(spans[i], image, color, depth);
-}
+  if (simd::HasAvx2()) return FillEachSpanAvx2<FillTexturedSpan8>(spans, count, image, color, depth);
 #endif
-
-using TexturedSpansFill = void (*)(const TexturedSpan*, int, const Image32&, ColorBuffer&, DepthBuffer&);
-
-TexturedSpansFill WidestTexturedSpansFill() {
-#if ORBIS_HAVE_AVX2
-  if (simd::HasAvx2()) return FillTexturedSpans8;
-#endif
-  return FillTexturedSpans4;
+  FillEachSpan<FillTexturedSpan4>(spans, count, image, color, depth);
 }
 
 }  // namespace
-
-void FillTexturedSpan(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  if (simd::HasAvx2())
-    FillTexturedSpanAvx2(s, image, color, depth);
-  else
-    FillTexturedSpanSse41(s, image, color, depth);
-}
 
 void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
                       ColorBuffer& color, DepthBuffer& depth) {
@@ -189,5 +174,5 @@ void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], cons
   if (!HasCoordinatesInsideImage(coord)) return;
   TexturedSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, color, depth, spans);
-  WidestTexturedSpansFill()(spans, count, image, color, depth);
+  FillTexturedSpans(spans, count, image, color, depth);
 }
