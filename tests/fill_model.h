@@ -113,6 +113,12 @@ struct Screen {
       if (color->pixels[i] != other.color->pixels[i] || depth->cells[i] != other.depth->cells[i]) return i;
     return -1;
   }
+  // Cells whose depth differs from the reset value: the pixels drawn.
+  int DrawnCells() const {
+    int count = 0;
+    for (int i = 0; i < kScreenPixels; ++i) count += depth->cells[i] != kDepthReset;
+    return count;
+  }
 };
 
 // A texture whose texels name their own index, with a fourth byte that
@@ -127,6 +133,34 @@ inline std::unique_ptr<Image32> MakeRandomTexture(std::mt19937& rng) {
   auto image = std::make_unique<Image32>();
   for (auto& t : image->texels) t = static_cast<uint32_t>(rng());
   return image;
+}
+
+inline int16_t RandomInt16(std::mt19937& rng, int32_t low, int32_t high) {
+  return static_cast<int16_t>(low + static_cast<int32_t>(rng() % static_cast<uint32_t>(high - low + 1)));
+}
+
+// Random faces (makeFace(rng)) drawn one over another on a random texture into
+// the same screens, draw(face, texture, screen) by the filler against
+// model(face, texture, screen); returns the number of pixels drawn (not 0),
+// or -1 at the first difference.
+template <class MakeFace, class Draw, class Model>
+int DrawManyAndCompare(uint32_t seed, int faces, MakeFace makeFace, Draw draw, Model model) {
+  std::mt19937 rng(seed);
+  const auto texture = MakeRandomTexture(rng);
+  Screen drawn, modelled;
+  drawn.Reset();
+  for (auto& d : drawn.depth->cells) d = static_cast<int32_t>(rng() % (4000 * 256)) - 2000 * 256;
+  modelled.CopyFrom(drawn);
+  for (int n = 0; n < faces; ++n) {
+    const auto f = makeFace(rng);
+    draw(f, *texture, drawn);
+    model(f, *texture, modelled);
+    if (n % 16 == 15 && drawn.FirstDifference(modelled) >= 0) return -1;
+  }
+  if (drawn.FirstDifference(modelled) >= 0) return -1;
+  int changed = 0;
+  for (int i = 0; i < kScreenPixels; ++i) changed += drawn.color->pixels[i] != 0;
+  return changed;
 }
 
 // A random clipped span as the span setup hands it over: any row, any

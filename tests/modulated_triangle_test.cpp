@@ -183,38 +183,17 @@ TEST(ModulatedTriangleTest, SpansWithEndsOffTheScreenMatchTheModel) {
     fill_model::DrawSpan<kModulatedCount>(row, a.q, b.q, pixel);
   }
   EXPECT_EQ(drawn.FirstDifference(model), -1);
-  int changed = 0;
-  for (int i = 0; i < kScreenPixels; ++i) changed += drawn.depth->cells[i] != kDepthReset;
-  EXPECT_GT(changed, 100000);
+  EXPECT_GT(drawn.DrawnCells(), 100000);
 }
 
 namespace {
 
-int16_t RandomInt16(std::mt19937& rng, int32_t low, int32_t high) {
-  return static_cast<int16_t>(low + static_cast<int32_t>(rng() % static_cast<uint32_t>(high - low + 1)));
-}
+using fill_model::RandomInt16;
 uint16_t RandomUint16(std::mt19937& rng, uint32_t high) { return static_cast<uint16_t>(rng() % (high + 1)); }
 
-// Faces drawn one over another into the same screens, filler against model;
-// returns the number of pixels drawn, or -1 at the first difference.
 template <class MakeFace>
 int DrawManyAndCompare(uint32_t seed, int faces, MakeFace makeFace) {
-  std::mt19937 rng(seed);
-  const auto texture = fill_model::MakeRandomTexture(rng);
-  Screen drawn, model;
-  drawn.Reset();
-  for (auto& d : drawn.depth->cells) d = static_cast<int32_t>(rng() % (4000 * 256)) - 2000 * 256;
-  model.CopyFrom(drawn);
-  for (int n = 0; n < faces; ++n) {
-    const ModulatedFace f = makeFace(rng);
-    Draw(f, *texture, drawn);
-    ModelModulatedTriangle(f, *texture, model);
-    if (n % 16 == 15 && drawn.FirstDifference(model) >= 0) return -1;
-  }
-  if (drawn.FirstDifference(model) >= 0) return -1;
-  int changed = 0;
-  for (int i = 0; i < kScreenPixels; ++i) changed += drawn.color->pixels[i] != 0;
-  return changed;
+  return fill_model::DrawManyAndCompare(seed, faces, makeFace, Draw, ModelModulatedTriangle);
 }
 
 }  // namespace
@@ -262,9 +241,7 @@ TEST(ModulatedTriangleTest, KnotFramesMatchTheModel) {
                                 {in.shade[0], in.shade[1], in.shade[2]}},
                                scene.stripeTexture, model);
       }
-      int drawn = 0;
-      for (int i = 0; i < kScreenPixels; ++i) drawn += model.depth->cells[i] != kDepthReset;
-      EXPECT_GT(drawn, 50000) << "scale " << scale << " frame " << frame;
+      EXPECT_GT(model.DrawnCells(), 50000) << "scale " << scale << " frame " << frame;
       EXPECT_TRUE(knot_frames::SameBuffers(scene, *model.color, *model.depth))
           << "scale " << scale << " frame " << frame;
     }

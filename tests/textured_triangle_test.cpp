@@ -36,12 +36,6 @@ void ModelTexturedTriangle(const ScreenVertex v[3], const TexCoord c[3], const I
   fill_model::DrawTriangle<4>(m, [](int, int16_t q) { return EnterFixed(q, 8); }, TexturedPixel(image, screen));
 }
 
-int CountChangedPixels(const Screen& screen) {
-  int count = 0;
-  for (int i = 0; i < kScreenPixels; ++i) count += screen.depth->cells[i] != kDepthReset;
-  return count;
-}
-
 struct TexturedFace {
   ScreenVertex v[3];
   TexCoord c[3];
@@ -55,7 +49,7 @@ int DrawAndCompare(const TexturedFace& f, const Image32& image) {
   model.Reset();
   DrawTexturedTriangle(f.v, f.c, image, *drawn.color, *drawn.depth);
   ModelTexturedTriangle(f.v, f.c, image, model);
-  return drawn.FirstDifference(model) < 0 ? CountChangedPixels(drawn) : -1;
+  return drawn.FirstDifference(model) < 0 ? drawn.DrawnCells() : -1;
 }
 
 }  // namespace
@@ -167,35 +161,23 @@ TEST(TexturedTriangleTest, SpansWithEndsOffTheScreenMatchTheModel) {
     fill_model::DrawSpan<kTexturedCount>(row, a.q, b.q, pixel);
   }
   EXPECT_EQ(drawn.FirstDifference(model), -1);
-  EXPECT_GT(CountChangedPixels(drawn), 100000);
+  EXPECT_GT(drawn.DrawnCells(), 100000);
 }
 
 namespace {
 
-int16_t RandomInt16(std::mt19937& rng, int32_t low, int32_t high) {
-  return static_cast<int16_t>(low + static_cast<int32_t>(rng() % static_cast<uint32_t>(high - low + 1)));
-}
+using fill_model::RandomInt16;
 
-// Faces drawn one over another into the same screens, filler against model;
-// returns the number of pixels drawn, or -1 at the first difference.
 template <class MakeFace>
 int DrawManyAndCompare(uint32_t seed, int faces, MakeFace makeFace) {
-  std::mt19937 rng(seed);
-  const auto image = fill_model::MakeRandomTexture(rng);
-  Screen drawn, model;
-  drawn.Reset();
-  for (auto& d : drawn.depth->cells) d = static_cast<int32_t>(rng() % (4000 * 256)) - 2000 * 256;
-  model.CopyFrom(drawn);
-  for (int n = 0; n < faces; ++n) {
-    const TexturedFace f = makeFace(rng);
-    DrawTexturedTriangle(f.v, f.c, *image, *drawn.color, *drawn.depth);
-    ModelTexturedTriangle(f.v, f.c, *image, model);
-    if (n % 16 == 15 && drawn.FirstDifference(model) >= 0) return -1;
-  }
-  if (drawn.FirstDifference(model) >= 0) return -1;
-  int changed = 0;
-  for (int i = 0; i < kScreenPixels; ++i) changed += drawn.color->pixels[i] != 0;
-  return changed;
+  return fill_model::DrawManyAndCompare(
+      seed, faces, makeFace,
+      [](const TexturedFace& f, const Image32& image, Screen& screen) {
+        DrawTexturedTriangle(f.v, f.c, image, *screen.color, *screen.depth);
+      },
+      [](const TexturedFace& f, const Image32& image, Screen& screen) {
+        ModelTexturedTriangle(f.v, f.c, image, screen);
+      });
 }
 
 }  // namespace
@@ -248,7 +230,7 @@ TEST(TexturedTriangleTest, KnotFramesMatchTheModel) {
         }
         EXPECT_TRUE(knot_frames::SameBuffers(scene, *model.color, *model.depth))
             << "mode " << mode << " scale " << scale << " frame " << frame;
-        drawn += CountChangedPixels(model);
+        drawn += model.DrawnCells();
       }
   EXPECT_GT(drawn, 12 * 50000);
   scene.view = ViewSettings{};
