@@ -7,7 +7,6 @@ the frames the headless renderer draws for the state the keys should have
 led to: every presented picture must equal one of that state's 256 frames.
 """
 import argparse
-import hashlib
 import os
 import shutil
 import signal
@@ -15,55 +14,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
-TITLE = "Orbis Lumen Torquet."
-WIDTH, HEIGHT = 800, 450
-# Generous bounds: the machine may be small and busy, and Wine starts slowly.
-START_SECONDS = 90
-MATCH_SECONDS = 40
-EXIT_SECONDS = 30
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, seconds, probe):
-    """Calls probe() until it returns something other than None."""
-    deadline = time.monotonic() + seconds
-    while True:
-        result = probe()
-        if result is not None:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {seconds} s waiting for {what}")
-        time.sleep(0.01)
-
-
-class Xvfb:
-    """A private X server; -displayfd lets it pick a free display number."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        check(number, "Xvfb did not start")
-        self.display = ":" + number
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import (EXIT_SECONDS, HEIGHT, MATCH_SECONDS, START_SECONDS, TITLE, WIDTH,  # noqa: E402
+                     Failure, check, display_for, find_window, frame_hashes, programs, rgb_hash,
+                     run_check, wait_for)
+from harness import capture as capture_window  # noqa: E402
 
 
 class References:
@@ -81,32 +37,11 @@ class References:
     def frames(self, state):
         if state not in self.cache:
             keys, mode = state
-            folder = tempfile.mkdtemp(dir=self.work)
-            command = [self.renderer, "--mode", str(mode), "--frame", "all",
-                       "--out", os.path.join(folder, "%03d.bgra")]
+            command = [self.renderer, "--mode", str(mode)]
             if keys:
                 command += ["--keys", keys]
-            subprocess.run(command, check=True)
-            hashes = set()
-            for frame in range(256):
-                with open(os.path.join(folder, f"{frame:03d}.bgra"), "rb") as file:
-                    hashes.add(rgb_hash(bgra_to_rgb(file.read())))
-            shutil.rmtree(folder)
-            self.cache[state] = hashes
+            self.cache[state] = frame_hashes(command, self.work)
         return self.cache[state]
-
-
-def bgra_to_rgb(bgra):
-    # The fourth byte is not shown, so it takes no part in the comparison.
-    rgb = bytearray(len(bgra) // 4 * 3)
-    rgb[0::3] = bgra[2::4]
-    rgb[1::3] = bgra[1::4]
-    rgb[2::3] = bgra[0::4]
-    return bytes(rgb)
-
-
-def rgb_hash(rgb):
-    return hashlib.sha256(rgb).digest()
 
 
 class Shell:
@@ -149,24 +84,14 @@ class Shell:
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, **kwargs)
 
     def find_window(self):
-        def probe():
-            check(self.process.poll() is None,
-                  f"the program ended early ({self.process.returncode}): {self.stderr_text()}")
-            found = self.run("xdotool", "search", "--onlyvisible", "--name",
-                             "^" + TITLE.replace(".", "\\.") + "$").stdout.split()
-            return found[0] if found else None
-        return wait_for("the window", START_SECONDS, probe)
+        return find_window(self.run, self.process, TITLE, START_SECONDS, self.stderr_text)
 
     def geometry(self, window):
         x, y, width, height, window_class = self.run(self.probe, "geometry", window).stdout.split()
         return int(x), int(y), int(width), int(height), window_class
 
     def capture(self, window):
-        path = os.path.join(self.work, "capture.rgb")
-        result = self.run(self.probe, "capture", window, path)
-        check(result.returncode == 0, f"capture failed: {result.stderr.strip()}")
-        with open(path, "rb") as file:
-            rgb = file.read()
+        rgb = capture_window(self.run, self.probe, window, os.path.join(self.work, "capture.rgb"))
         check(len(rgb) == WIDTH * HEIGHT * 3, f"capture has {len(rgb)} bytes, not 800 x 450 x 3")
         return rgb_hash(rgb)
 
@@ -361,14 +286,6 @@ TESTS = [test_keys_change_the_picture, test_startup_keys_and_close_request, test
 WIN32_TESTS = [test_windows_binary]
 
 
-def prepare_wine(env, work):
-    env["WINEPREFIX"] = os.path.join(work, "wineprefix")
-    env["WINEDEBUG"] = "-all"
-    # No Mono or Gecko installer dialog: nobody is there to answer it.
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-    subprocess.run(["wineboot", "-i"], env=env, check=True, capture_output=True, timeout=300)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--render", required=True, help="the orbis-render program")
@@ -381,39 +298,12 @@ def main():
     os.makedirs(work, exist_ok=True)
     references = References(os.path.abspath(args.render), work)
 
-    shells = []
-    if args.linux:
-        shells.append(("linux", [os.path.abspath(args.linux)]))
-    if args.win32:
-        shells.append(("win32", ["wine", os.path.abspath(args.win32)]))
     failures = 0
-    for name, command in shells:
-        server = Xvfb()
-        env = dict(os.environ, DISPLAY=server.display)
-        env.pop("WAYLAND_DISPLAY", None)
-        try:
-            if name == "win32":
-                prepare_wine(env, work)
+    for name, command in programs(args):
+        with display_for(name, work) as env:
             shell = Shell(name, command, env, os.path.abspath(args.probe), work)
             for test in TESTS + (WIN32_TESTS if name == "win32" else []):
-                started = time.monotonic()
-                try:
-                    test(shell, references)
-                    verdict = "ok"
-                except Failure as failure:
-                    verdict = f"FAILED: {failure}"
-                    failures += 1
-                except (OSError, ValueError, subprocess.SubprocessError) as error:
-                    verdict = f"FAILED: {error!r}"
-                    failures += 1
-                finally:
-                    shell.stop()
-                print(f"[{name}] {test.__name__}: {verdict} ({time.monotonic() - started:.1f} s)",
-                      flush=True)
-        finally:
-            if name == "win32":
-                subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
-            server.stop()
+                failures += run_check(name, test, shell, references, cleanup=shell.stop)
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
     print("all end-to-end checks passed" if failures == 0 else f"{failures} check(s) failed")

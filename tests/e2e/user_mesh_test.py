@@ -6,7 +6,7 @@ renderer draws with --mesh for the same file and keys. A file that cannot be
 shown: one line on stderr (the line the headless renderer gives for it),
 exit status 2, and no window at any time; the Windows program shows the line
 in an error box, which is dismissed here.
-Runs beside orbis_e2e.py and uses its X server and Wine set-up:
+Runs beside orbis_e2e.py and shares its harness (harness.py):
   user_mesh_test.py --render ORBIS_RENDER --probe X11_PROBE --samples DIR
                     [--linux ORBIS] [--win32 ORBIS_EXE] [--work DIR]
 """
@@ -16,12 +16,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import orbis_e2e as e2e  # noqa: E402
+import harness  # noqa: E402
 
-from orbis_e2e import Failure, check, wait_for  # noqa: E402
+from harness import (EXIT_SECONDS, MATCH_SECONDS, START_SECONDS, TITLE, Failure, check,  # noqa: E402
+                     wait_for)
 
 # A name with a space and a letter outside ASCII: it must reach the file as given.
 MODEL = "schädel 1.3ds"
@@ -45,18 +45,10 @@ class Context:
         """Hashes of the 256 RGB pictures orbis-render --mesh draws for the state."""
         state = (mesh, keys, mode)
         if state not in self.cache:
-            folder = tempfile.mkdtemp(dir=self.work)
-            command = [self.renderer, "--mesh", mesh, "--mode", str(mode), "--frame", "all",
-                       "--out", os.path.join(folder, "%03d.bgra")]
+            command = [self.renderer, "--mesh", mesh, "--mode", str(mode)]
             if keys:
                 command += ["--keys", keys]
-            subprocess.run(command, check=True, cwd=self.work)
-            hashes = set()
-            for frame in range(256):
-                with open(os.path.join(folder, f"{frame:03d}.bgra"), "rb") as file:
-                    hashes.add(e2e.rgb_hash(e2e.bgra_to_rgb(file.read())))
-            shutil.rmtree(folder)
-            self.cache[state] = hashes
+            self.cache[state] = harness.frame_hashes(command, self.work, cwd=self.work)
         return self.cache[state]
 
     def refusal(self, mesh):
@@ -84,9 +76,9 @@ class Program:
 
     def wait_exit(self):
         try:
-            return self.process.wait(timeout=e2e.EXIT_SECONDS)
+            return self.process.wait(timeout=EXIT_SECONDS)
         except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {e2e.EXIT_SECONDS} s")
+            raise Failure(f"the program did not end within {EXIT_SECONDS} s")
 
     def stop(self):
         if self.process.poll() is None:
@@ -95,31 +87,23 @@ class Program:
         self.log.close()
 
     def find(self, title):
-        def probe():
-            check(self.process.poll() is None,
-                  f"the program ended early ({self.process.returncode}): {self.stderr_text()}")
-            found = self.context.run("xdotool", "search", "--onlyvisible", "--name",
-                                     "^" + title.replace(".", "\\.") + "$").stdout.split()
-            return found[0] if found else None
-        return wait_for(f"the window {title!r}", e2e.START_SECONDS, probe)
+        return harness.find_window(self.context.run, self.process, title, START_SECONDS,
+                                   self.stderr_text)
 
     def capture(self, window):
         path = os.path.join(self.context.work, "capture.rgb")
-        result = self.context.run(self.context.probe, "capture", window, path)
-        check(result.returncode == 0, f"capture failed: {result.stderr.strip()}")
-        with open(path, "rb") as file:
-            return e2e.rgb_hash(file.read())
+        return harness.rgb_hash(harness.capture(self.context.run, self.context.probe, window, path))
 
     def wait_picture(self, window, state):
         frames = self.context.frames(*state)
-        wait_for(f"a frame of {state}", e2e.MATCH_SECONDS,
+        wait_for(f"a frame of {state}", MATCH_SECONDS,
                  lambda: True if self.capture(window) in frames else None)
 
 
 def test_model_is_shown_and_steered(context):
     program = Program(context, MODEL)
     try:
-        window = program.find(e2e.TITLE)
+        window = program.find(TITLE)
         geometry = context.run(context.probe, "geometry", window).stdout.split()
         check(geometry[2:4] == ["800", "450"], f"client area is {geometry[2]} x {geometry[3]}")
         program.wait_picture(window, (MODEL, "", 0))
@@ -160,7 +144,7 @@ def test_bad_files_give_one_line_and_no_window(context, samples):
         expected = context.refusal(argument)
         check(expected.startswith(argument + ": "), f"orbis-render said {expected!r}")
         # The watcher reports (and stops) any process that maps a window with our title.
-        watcher = subprocess.Popen([context.probe, "watch", e2e.TITLE, str(e2e.START_SECONDS)],
+        watcher = subprocess.Popen([context.probe, "watch", TITLE, str(START_SECONDS)],
                                    env=context.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, text=True)
         program = None
@@ -170,7 +154,7 @@ def test_bad_files_give_one_line_and_no_window(context, samples):
             program = Program(context, argument)
             if context.name == "win32":
                 box = program.find(BOX_TITLE)
-                wait_for("the line on stderr", e2e.EXIT_SECONDS,
+                wait_for("the line on stderr", EXIT_SECONDS,
                          lambda: True if expected in program.stderr_text() else None)
                 context.run("xdotool", "key", "--window", box, "Return", check=True)
             status = program.wait_exit()
@@ -206,42 +190,16 @@ def main():
         print(f"no sample files at {samples}: skipped")
         return 0
 
-    shells = []
-    if args.linux:
-        shells.append(("linux", [os.path.abspath(args.linux)]))
-    if args.win32:
-        shells.append(("win32", ["wine", os.path.abspath(args.win32)]))
     failures = 0
-    for name, command in shells:
+    for name, command in harness.programs(args):
         folder = os.path.join(work, name)
         os.makedirs(folder, exist_ok=True)
         shutil.copy(os.path.join(samples, "skull.3ds"), os.path.join(folder, MODEL))
-        server = e2e.Xvfb()
-        env = dict(os.environ, DISPLAY=server.display, LC_ALL="C.UTF-8")
-        env.pop("WAYLAND_DISPLAY", None)
-        try:
-            if name == "win32":
-                e2e.prepare_wine(env, work)
+        with harness.display_for(name, work, LC_ALL="C.UTF-8") as env:
             context = Context(name, command, env, args, folder)
-            tests = [(test_model_is_shown_and_steered, ()),
-                     (test_bad_files_give_one_line_and_no_window, (samples,))]
-            for test, extra in tests:
-                started = time.monotonic()
-                try:
-                    test(context, *extra)
-                    verdict = "ok"
-                except Failure as failure:
-                    verdict = f"FAILED: {failure}"
-                    failures += 1
-                except (OSError, ValueError, subprocess.SubprocessError) as error:
-                    verdict = f"FAILED: {error!r}"
-                    failures += 1
-                print(f"[{name}] {test.__name__}: {verdict} ({time.monotonic() - started:.1f} s)",
-                      flush=True)
-        finally:
-            if name == "win32":
-                subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
-            server.stop()
+            failures += harness.run_check(name, test_model_is_shown_and_steered, context)
+            failures += harness.run_check(name, test_bad_files_give_one_line_and_no_window, context,
+                                          samples)
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
     print("all user-model checks passed" if failures == 0 else f"{failures} check(s) failed")

@@ -9,14 +9,14 @@ within a factor of 3 of the start (1.2 x 0.8 is 0.96, so the steering
 works on the log of the scale), so the picture must keep changing as the
 knot turns: the window is captured about once a second and a run of equal
 captures fails. The resident set is sampled from /proc and must stay flat.
-At the end the scale is driven to an extreme (infinity for the Linux
-program, zero for the Windows one, by 700 taps of one zoom key), keys go on,
-and ESC must end the program with status 0.
+At the end the scale is driven to an extreme by 700 taps of one zoom key
+(infinity for the Linux program; for the Windows one the floor of zooming
+out, 2^-148, where 0.8 and 1.2 times the scale round back to it), keys go
+on, and ESC must end the program with status 0.
 
   shell_soak.py --probe X11_PROBE [--linux ORBIS] [--win32 ORBIS_EXE] --seconds N --seed S
 """
 import argparse
-import hashlib
 import math
 import os
 import random
@@ -24,7 +24,10 @@ import subprocess
 import sys
 import time
 
-TITLE = "Orbis Lumen Torquet."
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import (TITLE, Failure, capture, check, display_for, find_window, programs,  # noqa: E402
+                     rgb_hash)
+
 START_SECONDS = 120
 
 # Taps: weights of each kind in a burst. The "idle" keys have no action.
@@ -33,37 +36,9 @@ IDLE_KEYS = ["Left", "Right", "Up", "Down", "a", "z", "1", "F5", "Return", "Back
              "KP_Enter", "shift", "ctrl"]
 HOLD_KEYS = ["space", "space", "Tab", "Left", "a", "KP_Enter"]
 MAX_LOG_ZOOM = math.log(3.0)  # the scale stays within 3.3 and 30 (from 10)
-EXTREME_TAPS = 700           # 10 x 1.2^700 and 10 x 0.8^700 are past the float range
+EXTREME_TAPS = 700           # about 480 zoom-ins reach infinity, 470 zoom-outs the floor
 STUCK_CAPTURES = 6           # this many equal captures in a row (about 6 s) is a stall
 EXIT_SECONDS = 180           # a backlog of queued keys is worked off, one per frame
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Xvfb:
-    """A private X server; -displayfd lets it pick a free display number."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        check(number, "Xvfb did not start")
-        self.display = ":" + number
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
 
 
 class Shell:
@@ -81,34 +56,15 @@ class Shell:
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, **kwargs)
 
     def find_window(self):
-        deadline = time.monotonic() + START_SECONDS
-        while time.monotonic() < deadline:
-            check(self.process.poll() is None, f"the program ended early ({self.process.returncode})")
-            found = self.run("xdotool", "search", "--onlyvisible", "--name",
-                             "^" + TITLE.replace(".", "\\.") + "$").stdout.split()
-            if found:
-                return found[0]
-            time.sleep(0.1)
-        raise Failure("the window did not appear")
+        return find_window(self.run, self.process, TITLE, START_SECONDS)
 
     def capture(self, window):
-        path = os.path.join(self.work, "soak-capture.rgb")
-        result = self.run(self.probe, "capture", window, path)
-        check(result.returncode == 0, f"capture failed: {result.stderr.strip()}")
-        with open(path, "rb") as file:
-            return hashlib.sha256(file.read()).digest()
+        return rgb_hash(capture(self.run, self.probe, window, os.path.join(self.work, "soak-capture.rgb")))
 
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-
-
-def prepare_wine(env, work):
-    env["WINEPREFIX"] = os.path.join(work, "wineprefix")
-    env["WINEDEBUG"] = "-all"
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="  # no installer dialogs: nobody is there to answer
-    subprocess.run(["wineboot", "-i"], env=env, check=True, capture_output=True, timeout=300)
 
 
 def rss_kb(pid):
@@ -246,31 +202,21 @@ def main():
     parser.add_argument("--rate", type=float, default=50, help="taps per second in the bursts")
     parser.add_argument("--work", default="/tmp")
     args = parser.parse_args()
-    runs = []
-    if args.linux:
-        runs.append(("linux", [os.path.abspath(args.linux)], "inf"))
-    if args.win32:
-        runs.append(("win32", ["wine", os.path.abspath(args.win32)], "zero"))
+    extremes = {"linux": "inf", "win32": "2^-148"}
     failures = 0
-    for name, command, extreme in runs:
-        server = Xvfb()
-        env = dict(os.environ, DISPLAY=server.display)
-        env.pop("WAYLAND_DISPLAY", None)
+    for name, command in programs(args):
         shell = None
         try:
-            if name == "win32":
-                prepare_wine(env, args.work)
-            shell = Shell(name, command, env, os.path.abspath(args.probe), args.work)
-            verdict = "ok: " + soak(shell, args.seconds, args.seed, extreme, args.rate)
+            with display_for(name, args.work) as env:
+                try:
+                    shell = Shell(name, command, env, os.path.abspath(args.probe), args.work)
+                    verdict = "ok: " + soak(shell, args.seconds, args.seed, extremes[name], args.rate)
+                finally:
+                    if shell is not None:
+                        shell.stop()
         except (Failure, subprocess.CalledProcessError) as failure:
             verdict = f"FAILED: {failure}"
             failures += 1
-        finally:
-            if shell is not None:
-                shell.stop()
-            if name == "win32":
-                subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
-            server.stop()
         print(f"[{name}] shell soak: {verdict}", flush=True)
     return 0 if failures == 0 else 1
 

@@ -1,0 +1,159 @@
+"""What the end-to-end checks and the soak of the window programs share: a
+private X server per program (with a fresh Wine prefix for the Windows one),
+waiting with a deadline, finding and capturing the window, the frames the
+headless renderer draws for a state, and the verdict line of one check.
+"""
+import contextlib
+import hashlib
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+TITLE = "Orbis Lumen Torquet."
+WIDTH, HEIGHT = 800, 450
+# Generous bounds: the machine may be small and busy, and Wine starts slowly.
+START_SECONDS = 90
+MATCH_SECONDS = 40
+EXIT_SECONDS = 30
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, seconds, probe, pause=0.01):
+    """Calls probe() until it returns something other than None."""
+    deadline = time.monotonic() + seconds
+    while True:
+        result = probe()
+        if result is not None:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {seconds} s waiting for {what}")
+        time.sleep(pause)
+
+
+class Xvfb:
+    """A private X server; -displayfd lets it pick a free display number."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        check(number, "Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def prepare_wine(env, work):
+    env["WINEPREFIX"] = os.path.join(work, "wineprefix")
+    env["WINEDEBUG"] = "-all"
+    # No Mono or Gecko installer dialog: nobody is there to answer it.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    subprocess.run(["wineboot", "-i"], env=env, check=True, capture_output=True, timeout=300)
+
+
+def programs(args):
+    """(name, command) of the window programs named on the command line."""
+    found = []
+    if args.linux:
+        found.append(("linux", [os.path.abspath(args.linux)]))
+    if args.win32:
+        found.append(("win32", ["wine", os.path.abspath(args.win32)]))
+    return found
+
+
+@contextlib.contextmanager
+def display_for(name, wine_work, **variables):
+    """The environment of one program on its own X server (and Wine prefix)."""
+    server = Xvfb()
+    env = dict(os.environ, DISPLAY=server.display, **variables)
+    env.pop("WAYLAND_DISPLAY", None)
+    try:
+        if name == "win32":
+            prepare_wine(env, wine_work)
+        yield env
+    finally:
+        if name == "win32":
+            subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+        server.stop()
+
+
+def run_check(name, test, *args, cleanup=None):
+    """Runs one check and prints its verdict; 1 if it failed, else 0."""
+    started = time.monotonic()
+    failed = 1
+    try:
+        test(*args)
+        verdict = "ok"
+        failed = 0
+    except Failure as failure:
+        verdict = f"FAILED: {failure}"
+    except (OSError, ValueError, subprocess.SubprocessError) as error:
+        verdict = f"FAILED: {error!r}"
+    finally:
+        if cleanup is not None:
+            cleanup()
+    print(f"[{name}] {test.__name__}: {verdict} ({time.monotonic() - started:.1f} s)", flush=True)
+    return failed
+
+
+def find_window(run, process, title, seconds, stderr_text=lambda: ""):
+    """The visible window with exactly this title; the program must keep running."""
+    def probe():
+        check(process.poll() is None,
+              f"the program ended early ({process.returncode}): {stderr_text()}")
+        found = run("xdotool", "search", "--onlyvisible", "--name",
+                    "^" + title.replace(".", "\\.") + "$").stdout.split()
+        return found[0] if found else None
+    return wait_for(f"the window {title!r}", seconds, probe)
+
+
+def capture(run, probe, window, path):
+    """The window's client area as RGB bytes, read back by the X11 probe."""
+    result = run(probe, "capture", window, path)
+    check(result.returncode == 0, f"capture failed: {result.stderr.strip()}")
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def bgra_to_rgb(bgra):
+    # The fourth byte is not shown, so it takes no part in the comparison.
+    rgb = bytearray(len(bgra) // 4 * 3)
+    rgb[0::3] = bgra[2::4]
+    rgb[1::3] = bgra[1::4]
+    rgb[2::3] = bgra[0::4]
+    return bytes(rgb)
+
+
+def rgb_hash(rgb):
+    return hashlib.sha256(rgb).digest()
+
+
+def frame_hashes(command, work, cwd=None):
+    """Hashes of the RGB pictures of the 256 frames `command` (orbis-render
+    with its options, less --frame and --out) draws."""
+    folder = tempfile.mkdtemp(dir=work)
+    subprocess.run(command + ["--frame", "all", "--out", os.path.join(folder, "%03d.bgra")],
+                   check=True, cwd=cwd)
+    hashes = set()
+    for frame in range(256):
+        with open(os.path.join(folder, f"{frame:03d}.bgra"), "rb") as file:
+            hashes.add(rgb_hash(bgra_to_rgb(file.read())))
+    shutil.rmtree(folder)
+    return hashes
