@@ -20,10 +20,7 @@ int32_t At(int32_t x) { return kRow * kScreenWidth + x; }
 // `from` and `d` more per column, over a far depth buffer.
 struct FlatSpanTest : ::testing::Test {
   Buffers buffers;
-  void SetUp() override {
-    std::fill_n(buffers.color->pixels, kScreenPixels, 0u);
-    std::fill_n(buffers.depth->cells, kScreenPixels, kDepthReset);
-  }
+  void SetUp() override { buffers.Clear(); }
   void Draw(int32_t from, int32_t to, int32_t z, int32_t d, uint32_t colour) {
     const int32_t zTo = WrapAdd32(z, WrapMul32(d, to - from));
     DrawFlatSpan(kRow, {{from * 256, z}}, {{to * 256, zTo}}, colour, *buffers.color, *buffers.depth);
@@ -88,22 +85,12 @@ TEST_F(FlatSpanTest, ClipsToTheScreen) {
   }
 }
 
-bool SameRow(const Buffers& a, const Buffers& b, int32_t row) {
-  if (row < 0 || row >= kScreenHeight) return true;
-  const int32_t at = row * kScreenWidth;
-  return std::equal(a.color->pixels + at, a.color->pixels + at + kScreenWidth, b.color->pixels + at) &&
-         std::equal(a.depth->cells + at, a.depth->cells + at + kScreenWidth, b.depth->cells + at);
-}
-
 // Random spans of every length mod 8, clipped or not, long end left or
 // right, over random depth buffers: each grouped loop against the model.
 TEST(FlatSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
   std::mt19937 rng(1);
-  Buffers model, picked, sse, avx;
-  model.Randomize(rng, 0, 2000 << 16);
-  picked.CopyFrom(model);
-  sse.CopyFrom(model);
-  avx.CopyFrom(model);
+  span_model::SpanForms forms(rng, 0, 2000 << 16, simd::HasAvx2());
+  Buffers &model = forms.model, &picked = forms.picked, &sse = forms.sse, &avx = forms.avx;
   std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), row(-2, kScreenHeight + 1),
       column(-40, kScreenWidth + 40), length(0, 40), fraction(0, 255), depth(0, 2000 << 16);
   for (int i = 0; i < 20000; ++i) {
@@ -121,17 +108,9 @@ TEST(FlatSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
       FillFlatSpanSse41(s, colour | 0xFF000000u, *sse.color, *sse.depth);
       if (simd::HasAvx2()) FillFlatSpanAvx2(s, colour | 0xFF000000u, *avx.color, *avx.depth);
     }
-    ASSERT_TRUE(SameRow(model, picked, r)) << "span " << i;
-    ASSERT_TRUE(SameRow(model, sse, r)) << "span " << i;
-    if (simd::HasAvx2()) {
-      ASSERT_TRUE(SameRow(model, avx, r)) << "span " << i;
-    }
+    ASSERT_EQ(forms.RowDiffers(r), "") << "span " << i;
   }
-  EXPECT_TRUE(model == picked);
-  EXPECT_TRUE(model == sse);
-  if (simd::HasAvx2()) {
-    EXPECT_TRUE(model == avx);
-  }
+  EXPECT_EQ(forms.Differs(), "");
 }
 
 // Whole triangles against the model: small ones on and around the screen,
@@ -166,8 +145,7 @@ TEST(FlatTriangleTest, MatchesTheModelForAnyCoordinates) {
 
 TEST(FlatTriangleTest, FlatBottomLeavesItsLastRowAndForcesTheFourthByte) {
   Buffers b;
-  std::fill_n(b.color->pixels, kScreenPixels, 0u);
-  std::fill_n(b.depth->cells, kScreenPixels, kDepthReset);
+  b.Clear();
   const ScreenVertex v[3] = {{10, 10, 100}, {0, 20, 100}, {40, 20, 100}};
   DrawFlatTriangle(v, 0x00336699, *b.color, *b.depth);
   EXPECT_EQ(b.color->pixels[19 * kScreenWidth + 20], 0xFF336699u);

@@ -19,10 +19,7 @@ uint32_t Blue(uint32_t pixel) { return pixel & 0xFF; }
 
 struct GouraudSpanTest : ::testing::Test {
   Buffers buffers;
-  void SetUp() override {
-    std::fill_n(buffers.color->pixels, kScreenPixels, 0u);
-    std::fill_n(buffers.depth->cells, kScreenPixels, kDepthReset);
-  }
+  void SetUp() override { buffers.Clear(); }
   // Ends at columns `from` and `to` with whole blue values and depths; green and red 0.
   void Draw(int32_t from, int32_t blueFrom, int32_t to, int32_t blueTo, int32_t zFrom = 100 << 8,
             int32_t zTo = 100 << 8) {
@@ -91,8 +88,7 @@ TEST_F(GouraudSpanTest, GroupWritesOnlyPassingLanes) {
 TEST(GouraudTriangleTest, EdgeColourIsHandedOverAsAWholeNumber) {
   // The long edge goes from blue 0 to 255 over two rows: row 1 starts at 127.
   Buffers b;
-  std::fill_n(b.color->pixels, kScreenPixels, 0u);
-  std::fill_n(b.depth->cells, kScreenPixels, kDepthReset);
+  b.Clear();
   const ScreenVertex v[3] = {{0, 0, 10}, {20, 2, 10}, {0, 2, 10}};
   const ShadeColor shade[3] = {{0, 0, 0}, {0, 0, 0}, {255, 0, 0}};
   DrawGouraudTriangle(v, shade, *b.color, *b.depth);
@@ -102,8 +98,7 @@ TEST(GouraudTriangleTest, EdgeColourIsHandedOverAsAWholeNumber) {
 
 TEST(GouraudTriangleTest, OneColourEverywhereAndEveryDepthBeatsTheReset) {
   Buffers b;
-  std::fill_n(b.color->pixels, kScreenPixels, 0u);
-  std::fill_n(b.depth->cells, kScreenPixels, kDepthReset);
+  b.Clear();
   const ScreenVertex v[3] = {{-50, -30, 32767}, {700, 100, 9000}, {100, 480, 6000}};
   const ShadeColor shade[3] = {{12, 34, 56}, {12, 34, 56}, {12, 34, 56}};
   DrawGouraudTriangle(v, shade, *b.color, *b.depth);
@@ -116,22 +111,12 @@ TEST(GouraudTriangleTest, OneColourEverywhereAndEveryDepthBeatsTheReset) {
   EXPECT_GT(drawn, 100000);
 }
 
-bool SameRow(const Buffers& a, const Buffers& b, int32_t row) {
-  if (row < 0 || row >= kScreenHeight) return true;
-  const int32_t at = row * kScreenWidth;
-  return std::equal(a.color->pixels + at, a.color->pixels + at + kScreenWidth, b.color->pixels + at) &&
-         std::equal(a.depth->cells + at, a.depth->cells + at + kScreenWidth, b.depth->cells + at);
-}
-
 // Random spans of every length mod 8, clipped or not, with ordinary and with
 // arbitrary (wrapped) channel values, over random depth buffers.
 TEST(GouraudSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
   std::mt19937 rng(3);
-  Buffers model, picked, sse, avx;
-  model.Randomize(rng, 0, 2000 << 8);
-  picked.CopyFrom(model);
-  sse.CopyFrom(model);
-  avx.CopyFrom(model);
+  span_model::SpanForms forms(rng, 0, 2000 << 8, simd::HasAvx2());
+  Buffers &model = forms.model, &picked = forms.picked, &sse = forms.sse, &avx = forms.avx;
   std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), row(-2, kScreenHeight + 1),
       column(-40, kScreenWidth + 40), length(0, 40), fraction(0, 255), depth(0, 2000 << 8), channel(0, 255 * 256);
   for (int i = 0; i < 20000; ++i) {
@@ -154,17 +139,9 @@ TEST(GouraudSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
       FillGouraudSpanSse41(s, *sse.color, *sse.depth);
       if (simd::HasAvx2()) FillGouraudSpanAvx2(s, *avx.color, *avx.depth);
     }
-    ASSERT_TRUE(SameRow(model, picked, r)) << "span " << i;
-    ASSERT_TRUE(SameRow(model, sse, r)) << "span " << i;
-    if (simd::HasAvx2()) {
-      ASSERT_TRUE(SameRow(model, avx, r)) << "span " << i;
-    }
+    ASSERT_EQ(forms.RowDiffers(r), "") << "span " << i;
   }
-  EXPECT_TRUE(model == picked);
-  EXPECT_TRUE(model == sse);
-  if (simd::HasAvx2()) {
-    EXPECT_TRUE(model == avx);
-  }
+  EXPECT_EQ(forms.Differs(), "");
 }
 
 TEST(GouraudTriangleTest, MatchesTheModelForAnyCoordinatesAndColours) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "scene/numeric.h"
 #include "scene/state.h"
@@ -146,6 +147,11 @@ struct Buffers {
     for (uint32_t& p : color->pixels) p = static_cast<uint32_t>(rng());
     for (int32_t& d : depth->cells) d = z(rng);
   }
+  // Black, and every depth cell at the reset value.
+  void Clear() {
+    std::fill_n(color->pixels, kScreenPixels, 0u);
+    std::fill_n(depth->cells, kScreenPixels, kDepthReset);
+  }
   void CopyFrom(const Buffers& other) {
     *color = *other.color;
     *depth = *other.depth;
@@ -153,6 +159,44 @@ struct Buffers {
   bool operator==(const Buffers& other) const {
     return std::memcmp(color.get(), other.color.get(), sizeof(ColorBuffer)) == 0 &&
            std::memcmp(depth.get(), other.depth.get(), sizeof(DepthBuffer)) == 0;
+  }
+};
+
+// A row the same in both (rows off the screen are never drawn).
+inline bool SameRow(const Buffers& a, const Buffers& b, int32_t row) {
+  if (row < 0 || row >= kScreenHeight) return true;
+  const int32_t at = row * kScreenWidth;
+  return std::equal(a.color->pixels + at, a.color->pixels + at + kScreenWidth, b.color->pixels + at) &&
+         std::equal(a.depth->cells + at, a.depth->cells + at + kScreenWidth, b.depth->cells + at);
+}
+
+// The model's buffers and those of the same spans drawn through the
+// dispatch, by the four-lane loop and by the eight-lane one, all from one
+// random start. The eight-lane set counts only where the processor has AVX2.
+struct SpanForms {
+  Buffers model, picked, sse, avx;
+  bool hasAvx2;
+
+  SpanForms(std::mt19937& rng, int32_t depthLow, int32_t depthHigh, bool avx2) : hasAvx2(avx2) {
+    model.Randomize(rng, depthLow, depthHigh);
+    picked.CopyFrom(model);
+    sse.CopyFrom(model);
+    avx.CopyFrom(model);
+  }
+  // The first set whose row differs from the model's, or "" if none does.
+  std::string RowDiffers(int32_t row) const {
+    if (!SameRow(model, picked, row)) return "dispatch";
+    if (!SameRow(model, sse, row)) return "sse4.1";
+    if (hasAvx2 && !SameRow(model, avx, row)) return "avx2";
+    return "";
+  }
+  // The sets that differ anywhere from the model's, or "" if none does.
+  std::string Differs() const {
+    std::string sets;
+    if (!(model == picked)) sets += " dispatch";
+    if (!(model == sse)) sets += " sse4.1";
+    if (hasAvx2 && !(model == avx)) sets += " avx2";
+    return sets;
   }
 };
 
