@@ -44,14 +44,31 @@ if [ ! -f "$build/build.ninja" ]; then
     -DORBIS_TESTS=OFF -DORBIS_BENCH=OFF -DORBIS_TOOLS=OFF -DORBIS_SDL_SHELL=OFF >/dev/null
 fi
 targets=$(cd "$root/tests/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//; s/_/-/g')
+targets="$targets fuzz-mesh-reader-32"
 [ -n "$only" ] && targets=$only
 # shellcheck disable=SC2086
-ninja -C "$build" -j4 $targets
+ninja -C "$build" -j4 $(echo "$targets" | tr ' ' '\n' | grep -v -- '-32$' || true)
+
+# The reader once more as a 32-bit program, where size_t has 32 bits as in
+# the Windows build, so that no sum of a position and a length may wrap.
+# Needs the 32-bit C++ libraries (g++-multilib); skipped without them.
+if echo "$targets" | grep -q -- 'fuzz-mesh-reader-32'; then
+  if ninja -C "$build" -j4 generated/torus_knot_3ds.cpp >/dev/null &&
+     clang++-14 -m32 -std=c++20 -O2 -g -msse4.1 -mfpmath=sse -ffp-contract=off \
+       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root" \
+       "$root/tests/fuzz/fuzz_mesh_reader.cpp" "$root/scene/mesh_reader.cpp" \
+       "$build/generated/torus_knot_3ds.cpp" -o "$build/tests/fuzz/fuzz-mesh-reader-32" 2>"$build/fuzz32.log"; then
+    :
+  else
+    echo "fuzz-mesh-reader-32: skipped, no 32-bit build (install g++-multilib; see $build/fuzz32.log)"
+    targets=$(echo "$targets" | tr ' ' '\n' | grep -v -- '-32$' | tr '\n' ' ')
+  fi
+fi
 
 # Limits per target: a largest input and a time after which one input counts as a hang.
 max_len() {
   case "$1" in
-    fuzz-mesh-reader | fuzz-mesh-frame) echo 65536 ;;
+    fuzz-mesh-reader* | fuzz-mesh-frame) echo 65536 ;;
     fuzz-fillers) echo 784 ;;
     *) echo 4096 ;;
   esac
@@ -65,7 +82,7 @@ timeout_for() {
 # Seeds beyond the committed corpus: the embedded knot and the sample files.
 extra_seeds() {
   case "$1" in
-    fuzz-mesh-reader | fuzz-mesh-frame)
+    fuzz-mesh-reader* | fuzz-mesh-frame)
       echo "$root/assets"
       [ -d /work/shared/samples/3ds ] && echo /work/shared/samples/3ds
       ;;
@@ -77,7 +94,7 @@ mkdir -p "$build/artifacts"
 pids=()
 for t in $targets; do
   work=$build/work/$t
-  corpus=$root/tests/fuzz/corpus/$t
+  corpus=$root/tests/fuzz/corpus/${t%-32}  # the 32-bit reader shares the reader's corpus
   logs=$build/logs/$t
   rm -rf "$logs"
   mkdir -p "$work" "$corpus" "$logs"
@@ -113,7 +130,7 @@ for entry in "${pids[@]}"; do
 done
 
 if [ "$merge" = 1 ] && [ "$status" = 0 ]; then
-  for t in $targets; do
+  for t in $(echo "$targets" | tr ' ' '\n' | grep -v -- '-32$'); do
     "$build/tests/fuzz/$t" -merge=1 -max_len="$(max_len "$t")" "$root/tests/fuzz/corpus/$t" \
       "$build/work/$t" >"$build/logs/$t.merge.log" 2>&1
   done
