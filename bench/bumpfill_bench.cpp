@@ -11,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "app/startup.h"
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/bump_spot_triangle.h"
 #include "render/draw_face.h"
@@ -19,17 +18,9 @@
 #include "render/simd.h"
 #include "render/spot_stripe_triangle.h"
 #include "scene/numeric.h"
+#include "tests/prepared_scene.h"
 
 namespace {
-
-Scene& Images() {
-  static Scene* const scene = [] {
-    auto* s = new Scene;
-    PrepareScene(*s);
-    return s;
-  }();
-  return *scene;
-}
 
 struct SpotFace {
   ScreenVertex v[3];
@@ -47,7 +38,7 @@ int16_t ProjectAxis(float value, float scale, int16_t offset) {
 const std::vector<SpotFrame>& CapturedFrames() {
   static std::vector<SpotFrame> frames;
   if (!frames.empty()) return frames;
-  Scene& scene = Images();
+  Scene& scene = PreparedScene();
   const MeshStore& mesh = scene.mesh;
   const ViewSettings& view = scene.view;
   for (uint32_t frame = 0; frame < 256; frame += 8) {
@@ -74,7 +65,7 @@ const std::vector<SpotFrame>& CapturedFrames() {
 void BM_SpotFillerFaces(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   const std::vector<SpotFrame>& frames = CapturedFrames();
-  const Scene& im = Images();
+  const Scene& im = PreparedScene();
   auto color = std::make_unique<ColorBuffer>();
   auto depth = std::make_unique<DepthBuffer>();
   std::vector<double> seconds;
@@ -156,7 +147,7 @@ enum Form { kScalar, kSse41, kAvx2 };
 template <Form kForm>
 void BM_BumpSpotSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
-  const Scene& im = Images();
+  const Scene& im = PreparedScene();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
     const auto fill = kForm == kAvx2    ? FillBumpSpotSpanAvx2
                       : kForm == kSse41 ? FillBumpSpotSpanSse41
@@ -171,7 +162,7 @@ BENCHMARK(BM_BumpSpotSpans<kAvx2>)->Name("BM_BumpSpotSpans/avx2")->Unit(benchmar
 template <Form kForm>
 void BM_SpotStripeSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
-  const Scene& im = Images();
+  const Scene& im = PreparedScene();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
     const auto fill = kForm == kAvx2    ? FillSpotStripeSpanAvx2
                       : kForm == kSse41 ? FillSpotStripeSpanSse41
@@ -186,7 +177,7 @@ BENCHMARK(BM_SpotStripeSpans<kAvx2>)->Name("BM_SpotStripeSpans/avx2")->Unit(benc
 template <Form kForm>
 void BM_BumpSpotStripeSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
-  const Scene& im = Images();
+  const Scene& im = PreparedScene();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
     const auto fill = kForm == kAvx2    ? FillBumpSpotStripeSpanAvx2
                       : kForm == kSse41 ? FillBumpSpotStripeSpanSse41

@@ -8,22 +8,13 @@
 #include <random>
 #include <vector>
 
-#include "app/startup.h"
 #include "render/flat_triangle.h"
 #include "render/frame.h"
 #include "render/gouraud_triangle.h"
 #include "render/simd.h"
+#include "tests/prepared_scene.h"
 
 namespace {
-
-Scene& PreparedScene() {
-  static Scene* const scene = [] {
-    auto* s = new Scene;
-    PrepareScene(*s);
-    return s;
-  }();
-  return *scene;
-}
 
 void BM_RenderFrame(benchmark::State& state) {
   Scene& scene = PreparedScene();

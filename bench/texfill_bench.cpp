@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/startup.h"
 #include "render/draw_face.h"
 #include "render/frame.h"
 #include "render/modulated_triangle.h"
 #include "render/simd.h"
 #include "render/textured_triangle.h"
 #include "scene/numeric.h"
+#include "tests/prepared_scene.h"
 
 namespace {
 
@@ -26,15 +26,6 @@ struct CapturedFace {
 };
 using CapturedFrame = std::vector<CapturedFace>;
 
-Scene& BenchScene() {
-  static Scene* const scene = [] {
-    auto* s = new Scene;
-    PrepareScene(*s);
-    return s;
-  }();
-  return *scene;
-}
-
 int16_t ProjectAxis(float value, float scale, int16_t offset) {
   return RoundToInt16(static_cast<long double>(value) * scale + offset);
 }
@@ -43,7 +34,7 @@ int16_t ProjectAxis(float value, float scale, int16_t offset) {
 const std::vector<CapturedFrame>& CapturedFrames(int mode) {
   static std::vector<CapturedFrame> frames[8];
   if (!frames[mode].empty()) return frames[mode];
-  Scene& scene = BenchScene();
+  Scene& scene = PreparedScene();
   const MeshStore& mesh = scene.mesh;
   const ViewSettings& view = scene.view;
   for (uint32_t frame = 0; frame < 256; frame += 8) {
@@ -69,7 +60,7 @@ const std::vector<CapturedFrame>& CapturedFrames(int mode) {
 }
 
 const Image32& ModeImage(int mode) {
-  return mode == 2 ? BenchScene().spotLightMap : BenchScene().stripeTexture;
+  return mode == 2 ? PreparedScene().spotLightMap : PreparedScene().stripeTexture;
 }
 
 void DrawCapturedFace(int mode, const CapturedFace& f, ColorBuffer& color, DepthBuffer& depth) {

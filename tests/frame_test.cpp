@@ -12,6 +12,7 @@
 #include "render/draw_face.h"
 #include "render/frame.h"
 #include "scene/numeric.h"
+#include "prepared_scene.h"
 #include "span_model.h"
 
 namespace {
@@ -133,19 +134,10 @@ TEST(RenderFrameTest, ClearsBothBuffersAndRecordsTheCurrentFace) {
   EXPECT_EQ(scene->currentFace.depth[2], 1050);
 }
 
-Scene& KnotScene() {
-  static Scene* const scene = [] {
-    auto* s = new Scene;
-    PrepareScene(*s);
-    return s;
-  }();
-  return *scene;
-}
-
 // Modes 0 and 1 on the knot, against the models fed face by face with
 // corners projected from the rotated vertices and the dispatch's inputs.
 TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
-  Scene& scene = KnotScene();
+  Scene& scene = PreparedScene();
   span_model::Buffers model;
   for (int mode : {0, 1}) {
     for (float scale : {10.0f, 57.0f}) {
@@ -201,7 +193,7 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
 // The frame derives shading inputs per vertex and in runs of faces; every
 // mode must draw what clearing and one DrawFace per face, in order, draws.
 TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
-  Scene& scene = KnotScene();
+  Scene& scene = PreparedScene();
   auto color = std::make_unique<ColorBuffer>();
   auto depth = std::make_unique<DepthBuffer>();
   for (int mode = 0; mode < 10; ++mode) {
@@ -231,7 +223,7 @@ TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
 }
 
 TEST(RenderFrameTest, APreviousFrameNeverShowsThrough) {
-  Scene& scene = KnotScene();
+  Scene& scene = PreparedScene();
   scene.frameCounter = 37;
   RenderFrame(scene);
   auto first = std::make_unique<ColorBuffer>(scene.colorBuffer);
@@ -250,7 +242,7 @@ TEST(RenderFrameTest, APreviousFrameNeverShowsThrough) {
 // must stay inside the buffers (the sanitizer build checks) and a cell left at
 // the reset depth must hold no pixel.
 TEST(RenderFrameTest, ExtremeZoomStaysInsideTheBuffers) {
-  Scene& scene = KnotScene();
+  Scene& scene = PreparedScene();
   std::vector<float> scales = {0.0f, 1e-45f, std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
                                3e38f};

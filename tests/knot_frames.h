@@ -5,21 +5,14 @@
 // of the dispatch.
 #include <cstring>
 
-#include "app/startup.h"
 #include "scene/numeric.h"
 #include "scene/state.h"
 #include "render/shading_inputs.h"
+#include "prepared_scene.h"
 
 namespace knot_frames {
 
-inline Scene& PreparedScene() {
-  static Scene* const scene = [] {
-    auto* s = new Scene;
-    PrepareScene(*s);
-    return s;
-  }();
-  return *scene;
-}
+using ::PreparedScene;
 
 struct FaceInputs {
   ScreenVertex v[3];
