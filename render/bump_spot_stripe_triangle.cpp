@@ -54,23 +54,12 @@ struct BumpSpotStripeShade {
 
 void FillBumpSpotStripeSpanScalar(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
                                   const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  const int32_t first = s.row * kScreenWidth + s.left;
-  int32_t z = s.value[kSpotDepth], u = s.value[kSpotU], v = s.value[kSpotV];
-  int32_t mx = s.value[kSpotMx], my = s.value[kSpotMy];
-  for (int32_t k = 0; k < s.count; ++k) {
-    if (z < depth.cells[first + k]) {
-      // Off the light map the pixel is black (all four bytes), whatever the
-      // stripe holds: the product with a zero texel gives exactly that.
-      const uint32_t light = BumpSpotTexel(u, v, mx, my, noise, spotMap);
-      color.pixels[first + k] = MultiplyTexels(light, stripes.texels[TexelIndex(u, v)]);
-      depth.cells[first + k] = z;
-    }
-    z = WrapAdd32(z, s.step[kSpotDepth]);
-    u = WrapAdd32(u, s.step[kSpotU]);
-    v = WrapAdd32(v, s.step[kSpotV]);
-    mx = WrapAdd32(mx, s.step[kSpotMx]);
-    my = WrapAdd32(my, s.step[kSpotMy]);
-  }
+  FillSpotSpanScalar(s, color, depth, [&](int32_t u, int32_t v, int32_t mx, int32_t my) {
+    // Off the light map the pixel is black (all four bytes), whatever the
+    // stripe holds: the product with a zero texel gives exactly that.
+    const uint32_t light = BumpSpotTexel(u, v, mx, my, noise, spotMap);
+    return MultiplyTexels(light, stripes.texels[TexelIndex(u, v)]);
+  });
 }
 
 namespace {
@@ -124,13 +113,9 @@ void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& 
 void DrawBumpSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                                   const MapCoord map[3], const Image8& noise, const Image32& spotMap,
                                   const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  SpotVertex sorted[3];
-  EnterSpotVertices(v, tex, map, sorted);
-  SortByRow(sorted);
-  if (IsTriviallyRejected(sorted)) return;
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kSpotCount, BumpSpotStripeRule>(sorted, color, depth, spans);
+  const int count = SetUpSpotFaceSpans<BumpSpotStripeRule>(v, tex, map, color, depth, spans);
   if (form == simd::SpanForm::kAvx2)
     FillBumpSpotStripeSpansAvx2(spans, count, noise, spotMap, stripes, color, depth);
   else

@@ -57,20 +57,9 @@ uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image
 
 void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                             DepthBuffer& depth) {
-  const int32_t first = s.row * kScreenWidth + s.left;
-  int32_t z = s.value[kSpotDepth], u = s.value[kSpotU], v = s.value[kSpotV];
-  int32_t mx = s.value[kSpotMx], my = s.value[kSpotMy];
-  for (int32_t k = 0; k < s.count; ++k) {
-    if (z < depth.cells[first + k]) {
-      color.pixels[first + k] = BumpSpotTexel(u, v, mx, my, noise, spotMap);
-      depth.cells[first + k] = z;  // black pixels keep their depth too
-    }
-    z = WrapAdd32(z, s.step[kSpotDepth]);
-    u = WrapAdd32(u, s.step[kSpotU]);
-    v = WrapAdd32(v, s.step[kSpotV]);
-    mx = WrapAdd32(mx, s.step[kSpotMx]);
-    my = WrapAdd32(my, s.step[kSpotMy]);
-  }
+  FillSpotSpanScalar(s, color, depth, [&](int32_t u, int32_t v, int32_t mx, int32_t my) {
+    return BumpSpotTexel(u, v, mx, my, noise, spotMap);
+  });
 }
 
 namespace {
@@ -120,13 +109,9 @@ void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortE
 
 void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
                             const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
-  SpotVertex sorted[3];
-  EnterSpotVertices(v, tex, map, sorted);
-  SortByRow(sorted);
-  if (IsTriviallyRejected(sorted)) return;
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kSpotCount, BumpSpotRule>(sorted, color, depth, spans);
+  const int count = SetUpSpotFaceSpans<BumpSpotRule>(v, tex, map, color, depth, spans);
   if (form == simd::SpanForm::kAvx2)
     FillBumpSpotSpansAvx2(spans, count, noise, spotMap, color, depth);
   else

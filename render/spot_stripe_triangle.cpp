@@ -43,24 +43,13 @@ struct SpotStripeShade {
 
 void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                               DepthBuffer& depth) {
-  const int32_t first = s.row * kScreenWidth + s.left;
-  int32_t z = s.value[kSpotDepth], u = s.value[kSpotU], v = s.value[kSpotV];
-  int32_t mx = s.value[kSpotMx], my = s.value[kSpotMy];
-  for (int32_t k = 0; k < s.count; ++k) {
-    if (z < depth.cells[first + k]) {
-      // The rounded increments can carry a coordinate a texel or so past its
-      // vertex values, so both reads wrap within their image.
-      const uint32_t light = spotMap.texels[TexelIndex(mx, my)];
-      const uint32_t stripe = stripes.texels[TexelIndex(u, v)];
-      color.pixels[first + k] = MultiplyTexels(light, stripe) | kFourthByte;
-      depth.cells[first + k] = z;
-    }
-    z = WrapAdd32(z, s.step[kSpotDepth]);
-    u = WrapAdd32(u, s.step[kSpotU]);
-    v = WrapAdd32(v, s.step[kSpotV]);
-    mx = WrapAdd32(mx, s.step[kSpotMx]);
-    my = WrapAdd32(my, s.step[kSpotMy]);
-  }
+  FillSpotSpanScalar(s, color, depth, [&](int32_t u, int32_t v, int32_t mx, int32_t my) {
+    // The rounded increments can carry a coordinate a texel or so past its
+    // vertex values, so both reads wrap within their image.
+    const uint32_t light = spotMap.texels[TexelIndex(mx, my)];
+    const uint32_t stripe = stripes.texels[TexelIndex(u, v)];
+    return MultiplyTexels(light, stripe) | kFourthByte;
+  });
 }
 
 namespace {
@@ -113,13 +102,9 @@ void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shor
 void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                               const MapCoord map[3], const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                               DepthBuffer& depth) {
-  SpotVertex sorted[3];
-  EnterSpotVertices(v, tex, map, sorted);
-  SortByRow(sorted);
-  if (IsTriviallyRejected(sorted)) return;
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kSpotCount, SpotSpanRule>(sorted, color, depth, spans);
+  const int count = SetUpSpotFaceSpans<SpotSpanRule>(v, tex, map, color, depth, spans);
   if (form == simd::SpanForm::kAvx2)
     FillSpotStripeSpansAvx2(spans, count, spotMap, stripes, color, depth);
   else
