@@ -26,5 +26,5 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/orbis-shell-soak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++17 -o "$work/x11-probe" "$here/../e2e/x11_probe.cpp" -lX11
-python3 "$here/shell_soak.py" --probe "$work/x11-probe" --work "$work" --seconds "$seconds" \
+PYTHONDONTWRITEBYTECODE=1 python3 "$here/shell_soak.py" --probe "$work/x11-probe" --work "$work" --seconds "$seconds" \
   --seed "$seed" "${args[@]}"
