@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "captured_frames.h"
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/bump_spot_triangle.h"
 #include "render/draw_face.h"
@@ -29,35 +30,17 @@ struct SpotFace {
 };
 using SpotFrame = std::vector<SpotFace>;
 
-int16_t ProjectAxis(float value, float scale, int16_t offset) {
-  return RoundToInt16(static_cast<long double>(value) * scale + offset);
-}
-
 // The filler inputs of 32 frames of one turn, as the dispatch derives them
 // (modes 3, 6 and 7 take the same ones).
 const std::vector<SpotFrame>& CapturedFrames() {
-  static std::vector<SpotFrame> frames;
-  if (!frames.empty()) return frames;
-  Scene& scene = PreparedScene();
-  const MeshStore& mesh = scene.mesh;
-  const ViewSettings& view = scene.view;
-  for (uint32_t frame = 0; frame < 256; frame += 8) {
-    scene.frameCounter = frame;
-    RenderFrame(scene);  // leaves this frame's rotated vertices and normals
-    SpotFrame faces(mesh.faceCount);
-    for (int f = 0; f < mesh.faceCount; ++f) {
-      const uint16_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
-      for (int i = 0; i < 3; ++i) {
-        const Vector3& p = mesh.rotatedVertices[index[i]];
-        faces[f].v[i] = {ProjectAxis(p.x, view.scale, view.centerX), ProjectAxis(p.y, view.scale, view.centerY),
-                         ProjectAxis(p.z, view.scale, view.depthOffset)};
-        faces[f].tex[i] = mesh.texCoords[index[i]];
-        faces[f].map[i] = MapCoordOf(mesh.rotatedNormals[index[i]], view);
-      }
-    }
-    frames.push_back(std::move(faces));
-  }
-  scene.frameCounter = 0;
+  static const std::vector<SpotFrame> frames = [] {
+    Scene& scene = PreparedScene();
+    return CaptureFrames<SpotFace>(scene, [&](SpotFace& face, int i, const ScreenVertex& v, uint16_t vertex) {
+      face.v[i] = v;
+      face.tex[i] = scene.mesh.texCoords[vertex];
+      face.map[i] = MapCoordOf(scene.mesh.rotatedNormals[vertex], scene.view);
+    });
+  }();
   return frames;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "captured_frames.h"
 #include "render/draw_face.h"
 #include "render/frame.h"
 #include "render/modulated_triangle.h"
@@ -26,36 +27,19 @@ struct CapturedFace {
 };
 using CapturedFrame = std::vector<CapturedFace>;
 
-int16_t ProjectAxis(float value, float scale, int16_t offset) {
-  return RoundToInt16(static_cast<long double>(value) * scale + offset);
-}
-
 // The filler inputs of 32 frames of one turn, as the dispatch derives them.
 const std::vector<CapturedFrame>& CapturedFrames(int mode) {
   static std::vector<CapturedFrame> frames[8];
   if (!frames[mode].empty()) return frames[mode];
   Scene& scene = PreparedScene();
-  const MeshStore& mesh = scene.mesh;
-  const ViewSettings& view = scene.view;
-  for (uint32_t frame = 0; frame < 256; frame += 8) {
-    scene.frameCounter = frame;
-    RenderFrame(scene);  // leaves this frame's rotated vertices and normals
-    CapturedFrame faces(mesh.faceCount);
-    for (int f = 0; f < mesh.faceCount; ++f) {
-      const uint16_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
-      for (int i = 0; i < 3; ++i) {
-        const Vector3& p = mesh.rotatedVertices[index[i]];
-        const Vector3& n = mesh.rotatedNormals[index[i]];
-        faces[f].v[i] = {ProjectAxis(p.x, view.scale, view.centerX), ProjectAxis(p.y, view.scale, view.centerY),
-                         ProjectAxis(p.z, view.scale, view.depthOffset)};
-        const MapCoord map = MapCoordOf(n, view);
-        faces[f].coord[i] = mode == 2 ? TexCoord{map.mx, map.my} : mesh.texCoords[index[i]];
-        faces[f].shade[i] = ShadeColorOf(n, view, scene.sphereLightMap);
-      }
-    }
-    frames[mode].push_back(std::move(faces));
-  }
-  scene.frameCounter = 0;
+  frames[mode] =
+      CaptureFrames<CapturedFace>(scene, [&](CapturedFace& face, int i, const ScreenVertex& v, uint16_t vertex) {
+        const Vector3& n = scene.mesh.rotatedNormals[vertex];
+        face.v[i] = v;
+        const MapCoord map = MapCoordOf(n, scene.view);
+        face.coord[i] = mode == 2 ? TexCoord{map.mx, map.my} : scene.mesh.texCoords[vertex];
+        face.shade[i] = ShadeColorOf(n, scene.view, scene.sphereLightMap);
+      });
   return frames[mode];
 }
 
