@@ -37,12 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   scene.view = ViewSettings{};
   UnpoisonMesh(scene.mesh);
-  // The message goes into a block of exactly its size, so an overrun is seen.
+  // The file name (any bytes, control characters included, up to 700 long)
+  // and the message each in a block of exactly its size, so an overrun is seen.
+  const size_t nameLength = (hash >> 5) % 701;
+  char* name = static_cast<char*>(std::malloc(nameLength + 1));
+  for (size_t i = 0; i < nameLength; ++i) name[i] = static_cast<char>(1 + (hash >> (i % 24)) % 255);
+  name[nameLength] = 0;
   const size_t errorSize = 1 + (hash >> 20) % kLoadErrorSize;
   char* error = static_cast<char*>(std::malloc(errorSize));
-  const bool loaded = LoadMeshBytes("fuzz.3ds", data, size, scene, error, errorSize);
+  const bool loaded = LoadMeshBytes(name, data, size, scene, error, errorSize);
   if (std::memchr(error, 0, errorSize) == nullptr) std::abort();
+  if (!loaded && errorSize > 1 && error[0] == 0) std::abort();  // a refusal always says why
   std::free(error);
+  std::free(name);
   if (!loaded) {
     if (scene.mesh.vertexCount != 0 || scene.mesh.faceCount != 0) std::abort();
     return 0;
