@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/embedded_mesh.h"
+#include "chunk_writer.h"
 #include "scene/mesh_reader.h"
 
 namespace {
@@ -44,31 +45,7 @@ float FileFloat(size_t at) {
 uint16_t FileU16(size_t at) { return static_cast<uint16_t>(kTorusKnot3ds[at] | kTorusKnot3ds[at + 1] << 8); }
 
 // Builds small chunk trees for the cases the knot does not cover.
-struct FileBuilder {
-  std::vector<uint8_t> bytes;
-  size_t Open(uint16_t id) {
-    const size_t at = bytes.size();
-    U16(id);
-    U32(0);
-    return at;
-  }
-  void Close(size_t at) { PutU32(bytes, at + 2, static_cast<uint32_t>(bytes.size() - at)); }
-  void U16(uint16_t v) {
-    bytes.push_back(static_cast<uint8_t>(v));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
-  }
-  void F32(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    U32(bits);
-  }
-  void Raw(const uint8_t* p, size_t n) { bytes.insert(bytes.end(), p, p + n); }
-  void Name(const char* s) { Raw(reinterpret_cast<const uint8_t*>(s), std::strlen(s) + 1); }
-
+struct FileBuilder : ChunkWriter {
   // A vertex list of n points (i, 2i, 3i + 0.5) and a face list.
   void VertexList(uint16_t n) {
     const size_t list = Open(0x4110);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "chunk_writer.h"
 #include "render/frame.h"
 #include "scene/mesh_reader.h"
 #include "scene/user_mesh.h"
@@ -33,41 +34,24 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Chunk trees written by hand: main, editor, one object, one mesh.
-struct Chunks {
-  std::vector<uint8_t> bytes;
-  void U16(uint16_t v) {
-    bytes.push_back(static_cast<uint8_t>(v));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
-  }
-  void F32(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    U32(bits);
-  }
-  size_t Open(uint16_t id) {
-    const size_t at = bytes.size();
-    U16(id);
-    U32(0);
-    return at;
-  }
-  void Close(size_t at) {
-    const uint32_t length = static_cast<uint32_t>(bytes.size() - at);
-    for (int i = 0; i < 4; ++i) bytes[at + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
-  }
+// Main, editor and one object of that name opened; where each starts,
+// outermost first.
+struct OpenChunks {
+  size_t main, editor, object;
 };
+OpenChunks OpenObject(ChunkWriter& c, const char* name) {
+  OpenChunks at;
+  at.main = c.Open(0x4D4D);
+  at.editor = c.Open(0x3D3D);
+  at.object = c.Open(0x4000);
+  c.Name(name);
+  return at;
+}
 
 // File coordinates (x, y, z); the reader stores them as (y, z, x).
 std::vector<uint8_t> OneMeshFile(const std::vector<Vector3>& fileVertices, const std::vector<Face>& faces) {
-  Chunks c;
-  const size_t main = c.Open(0x4D4D);
-  const size_t editor = c.Open(0x3D3D);
-  const size_t object = c.Open(0x4000);
-  c.bytes.insert(c.bytes.end(), {'m', 0});
+  ChunkWriter c;
+  const OpenChunks outer = OpenObject(c, "m");
   const size_t mesh = c.Open(0x4100);
   const size_t vertexList = c.Open(0x4110);
   c.U16(static_cast<uint16_t>(fileVertices.size()));
@@ -86,20 +70,17 @@ std::vector<uint8_t> OneMeshFile(const std::vector<Vector3>& fileVertices, const
     c.U16(0);
   }
   c.Close(faceList);
-  for (size_t at : {mesh, object, editor, main}) c.Close(at);
+  for (size_t at : {mesh, outer.object, outer.editor, outer.main}) c.Close(at);
   return c.bytes;
 }
 
 // A valid file with a light and nothing to draw.
 std::vector<uint8_t> LightOnlyFile() {
-  Chunks c;
-  const size_t main = c.Open(0x4D4D);
-  const size_t editor = c.Open(0x3D3D);
-  const size_t object = c.Open(0x4000);
-  c.bytes.insert(c.bytes.end(), {'l', 0});
+  ChunkWriter c;
+  const OpenChunks outer = OpenObject(c, "l");
   const size_t light = c.Open(0x4600);
   for (float f : {1.0f, 2.0f, 3.0f}) c.F32(f);
-  for (size_t at : {light, object, editor, main}) c.Close(at);
+  for (size_t at : {light, outer.object, outer.editor, outer.main}) c.Close(at);
   return c.bytes;
 }
 
