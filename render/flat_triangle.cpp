@@ -26,6 +26,19 @@ inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, ui
   }
 }
 
+#if ORBIS_HAVE_AVX2
+// Eight pixels of a span; only lanes set in `valid` may be written.
+ORBIS_TARGET_AVX2 inline void FlatGroupAvx2(simd::avx2::I32x8 candidate, simd::avx2::I32x8 valid,
+                                            simd::avx2::I32x8 colour, uint32_t* color, int32_t* depth) {
+  using namespace simd::avx2;
+  const I32x8 stored = Load(depth);
+  const I32x8 pass = And(LessThan(candidate, stored), valid);
+  if (LaneBits(pass) == 0) return;
+  Store(depth, Select(pass, candidate, stored));
+  Store(color, Select(pass, colour, Load(color)));
+}
+#endif
+
 using FlatSpanLoop = void (*)(const SpanSetup<2>&, uint32_t, ColorBuffer&, DepthBuffer&);
 
 // Steps 3 to 7 of the triangle with one pixel loop for every row.
@@ -82,22 +95,10 @@ ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel
   }
   int32_t k = 0;
   for (; k + 8 <= span.count; k += 8) {
-    const I32x8 stored = Load(z + k);
-    const I32x8 pass = LessThan(candidate, stored);
-    if (LaneBits(pass) != 0) {
-      Store(z + k, Select(pass, candidate, stored));
-      Store(c + k, Select(pass, colour, Load(c + k)));
-    }
+    FlatGroupAvx2(candidate, Splat(-1), colour, c + k, z + k);
     candidate = Add(candidate, step);
   }
-  if (k < span.count) {
-    const I32x8 stored = Load(z + k);
-    const I32x8 pass = And(LessThan(candidate, stored), LanesBefore(span.count - k));
-    if (LaneBits(pass) != 0) {
-      Store(z + k, Select(pass, candidate, stored));
-      Store(c + k, Select(pass, colour, Load(c + k)));
-    }
-  }
+  if (k < span.count) FlatGroupAvx2(candidate, LanesBefore(span.count - k), colour, c + k, z + k);
 #else
   FillFlatSpanSse41(span, pixel, color, depth);
 #endif
