@@ -14,23 +14,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 frame=${2:-24}
 keys=${3:-subtract,subtract,subtract,subtract,subtract,subtract,subtract}
-render=$build/orbis-render
-[ -x "$render" ] || { echo "no orbis-render in $build: build it first" >&2; exit 1; }
-command -v montage >/dev/null || { echo "montage (ImageMagick) is missing" >&2; exit 1; }
-
-names=("flat" "Gouraud" "spot light map" "embossed spot light"
-       "stripes" "stripes x Gouraud" "stripes x spot light" "stripes x embossed spot")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-tiles=()
-for mode in 0 1 2 3 4 5 6 7; do
-  "$render" --keys "$keys" --mode "$mode" --frame "$frame" --out "$work/mode_$mode.png"
-  tiles+=(-label "$mode: ${names[$mode]}" "$work/mode_$mode.png")
-done
-
-mkdir -p "$root/docs"
-# -strip drops the time stamps, so the same frames give the same file.
-montage "${tiles[@]}" -tile 4x2 -geometry 400x225+3+3 -background '#202020' \
-        -fill white -font DejaVu-Sans -pointsize 15 -strip "PNG24:$root/docs/modes.png"
+. "$root/tools/lib/mode_picture.sh"
+mode_picture "$build" "$root/docs/modes.png" 4x2 "0 1 2 3 4 5 6 7" --keys "$keys" --frame "$frame"
 echo "wrote $root/docs/modes.png (frame $frame, keys $keys)"

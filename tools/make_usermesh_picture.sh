@@ -12,23 +12,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 model=${2:-$root/../shared/samples/3ds/skull.3ds}
 frame=${3:-140}
-render=$build/orbis-render
-[ -x "$render" ] || { echo "no orbis-render in $build: build it first" >&2; exit 1; }
-command -v montage >/dev/null || { echo "montage (ImageMagick) is missing" >&2; exit 1; }
-
-names=("flat" "Gouraud" "spot light map" "embossed spot light"
-       "stripes" "stripes x Gouraud" "stripes x spot light" "stripes x embossed spot")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-tiles=()
-for mode in 0 1 3 6; do
-  "$render" --mesh "$model" --mode "$mode" --frame "$frame" --out "$work/mode_$mode.png"
-  tiles+=(-label "$mode: ${names[$mode]}" "$work/mode_$mode.png")
-done
-
-mkdir -p "$root/docs"
-# -strip drops the time stamps, so the same frames give the same file.
-montage "${tiles[@]}" -tile 2x2 -geometry 400x225+3+3 -background '#202020' \
-        -fill white -font DejaVu-Sans -pointsize 15 -strip "PNG24:$root/docs/usermesh.png"
+. "$root/tools/lib/mode_picture.sh"
+mode_picture "$build" "$root/docs/usermesh.png" 2x2 "0 1 3 6" --mesh "$model" --frame "$frame"
 echo "wrote $root/docs/usermesh.png ($(basename "$model"), frame $frame)"
