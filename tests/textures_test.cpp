@@ -6,12 +6,19 @@
 #include "lighting/random.h"
 #include "lighting/textures.h"
 
+namespace {
+
+void ExpectFirstTexels(const Image8& noise, const uint8_t (&expected)[8]) {
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(noise.texels[i], expected[i]) << "texel " << i;
+}
+
+}  // namespace
+
 TEST(NoiseTextureTest, FillBeforeBlurring) {
   auto noise = std::make_unique<Image8>();
   uint16_t state = 0;
   FillNoiseTexture(state, *noise);
-  const uint8_t firstTexels[8] = {18, 52, 88, 124, 129, 161, 229, 46};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(noise->texels[i], firstTexels[i]) << "texel " << i;
+  ExpectFirstTexels(*noise, {18, 52, 88, 124, 129, 161, 229, 46});
   EXPECT_EQ(*std::max_element(std::begin(noise->texels), std::end(noise->texels)), 254);
 }
 
@@ -39,8 +46,7 @@ TEST(NoiseTextureTest, BlurredValues) {
   auto noise = std::make_unique<Image8>();
   uint16_t state = 0;
   BuildNoiseTexture(state, *noise);
-  const uint8_t firstTexels[8] = {105, 112, 116, 111, 106, 103, 100, 98};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(noise->texels[i], firstTexels[i]) << "texel " << i;
+  ExpectFirstTexels(*noise, {105, 112, 116, 111, 106, 103, 100, 98});
   EXPECT_EQ(noise->texels[262143], 108);
   const auto [smallest, largest] = std::minmax_element(std::begin(noise->texels), std::end(noise->texels));
   EXPECT_EQ(*smallest, 83);
