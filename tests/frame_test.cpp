@@ -12,6 +12,7 @@
 #include "render/draw_face.h"
 #include "render/frame.h"
 #include "scene/numeric.h"
+#include "knot_frames.h"
 #include "prepared_scene.h"
 #include "span_model.h"
 
@@ -146,21 +147,16 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
         scene.view.scale = scale;
         scene.frameCounter = frame;
         RenderFrame(scene);
-        std::fill_n(model.color->pixels, kScreenPixels, 0u);
-        std::fill_n(model.depth->cells, kScreenPixels, kDepthReset);
+        model.Clear();
         const MeshStore& mesh = scene.mesh;
         for (int f = 0; f < mesh.faceCount; ++f) {
           const uint16_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
+          const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
           span_model::Corner corner[3];
-          for (int i = 0; i < 3; ++i) {
-            const Vector3& p = mesh.rotatedVertices[index[i]];
-            const Vector3& n = mesh.rotatedNormals[index[i]];
-            const auto axis = [&](float v, int16_t offset) { return RoundToInt16((long double)v * scale + offset); };
-            const auto map = [](float v) { return RoundToInt16((long double)v * 255 + 255); };
-            const uint32_t texel = scene.sphereLightMap.texels[(map(n.y) * 512 + map(n.x)) & (kMapTexels - 1)];
-            corner[i] = {axis(p.x, 400), axis(p.y, 225),
-                         {axis(p.z, 1000), int16_t(texel & 0xFF), int16_t(texel >> 8 & 0xFF), int16_t(texel >> 16 & 0xFF)}};
-          }
+          for (int i = 0; i < 3; ++i)
+            corner[i] = {in.v[i].x, in.v[i].y,
+                         {in.v[i].depth, int16_t(in.shade[i].blue), int16_t(in.shade[i].green),
+                          int16_t(in.shade[i].red)}};
           if (mode == 0) {
             const Vector3* n = mesh.rotatedNormals;
             long double mean[2];
