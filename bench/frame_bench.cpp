@@ -73,11 +73,15 @@ std::unique_ptr<DepthBuffer> RandomDepth(int fracBits) {
   return depth;
 }
 
-void BM_FlatSpans(benchmark::State& state) {
+// The spans replayed every iteration, draw(span, eightLanes, color, depth)
+// filling one; the depth buffer is put back (untimed) after each pass.
+// Argument: lanes per group (4: SSE4.1, 8: AVX2).
+template <class Draw>
+void RunSpans(benchmark::State& state, int fracBits, Draw&& draw) {
   auto color = std::make_unique<ColorBuffer>();
-  const auto pristine = RandomDepth(16);
+  const auto pristine = RandomDepth(fracBits);
   auto depth = std::make_unique<DepthBuffer>(*pristine);
-  const std::vector<SpanCase> spans = MakeSpans(16);
+  const std::vector<SpanCase> spans = MakeSpans(fracBits);
   int64_t pixels = 0;
   const bool eightLanes = state.range(0) == 8;
   if (eightLanes && !simd::HasAvx2()) {
@@ -86,13 +90,7 @@ void BM_FlatSpans(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (const SpanCase& s : spans) {
-      SpanSetup<2> span;
-      if (SetupFlatSpan(s.row, {{s.longX, s.longZ}}, {{s.shortX, s.shortZ}}, span)) {
-        if (eightLanes)
-          FillFlatSpanAvx2(span, 0xFF123456u, *color, *depth);
-        else
-          FillFlatSpanSse41(span, 0xFF123456u, *color, *depth);
-      }
+      draw(s, eightLanes, *color, *depth);
       pixels += (s.shortX - s.longX) >> 8;
     }
     state.PauseTiming();
@@ -101,38 +99,32 @@ void BM_FlatSpans(benchmark::State& state) {
   }
   state.SetItemsProcessed(pixels);
 }
-// Argument: lanes per group (4: SSE4.1, 8: AVX2).
+
+void BM_FlatSpans(benchmark::State& state) {
+  RunSpans(state, 16, [](const SpanCase& s, bool eightLanes, ColorBuffer& color, DepthBuffer& depth) {
+    SpanSetup<2> span;
+    if (SetupFlatSpan(s.row, {{s.longX, s.longZ}}, {{s.shortX, s.shortZ}}, span)) {
+      if (eightLanes)
+        FillFlatSpanAvx2(span, 0xFF123456u, color, depth);
+      else
+        FillFlatSpanSse41(span, 0xFF123456u, color, depth);
+    }
+  });
+}
 BENCHMARK(BM_FlatSpans)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 void BM_GouraudSpans(benchmark::State& state) {
-  auto color = std::make_unique<ColorBuffer>();
-  const auto pristine = RandomDepth(8);
-  auto depth = std::make_unique<DepthBuffer>(*pristine);
-  const std::vector<SpanCase> spans = MakeSpans(8);
-  int64_t pixels = 0;
-  const bool eightLanes = state.range(0) == 8;
-  if (eightLanes && !simd::HasAvx2()) {
-    state.SkipWithError("no AVX2");
-    return;
-  }
-  for (auto _ : state) {
-    for (const SpanCase& s : spans) {
-      const GouraudEnd a{{s.longX, s.longZ, s.blue[0] * 256, s.green[0] * 256, s.red[0] * 256}};
-      const GouraudEnd b{{s.shortX, s.shortZ, s.blue[1] * 256, s.green[1] * 256, s.red[1] * 256}};
-      GouraudSpan span;
-      if (SetupGouraudSpan(s.row, a, b, span)) {
-        if (eightLanes)
-          FillGouraudSpanAvx2(span, *color, *depth);
-        else
-          FillGouraudSpanSse41(span, *color, *depth);
-      }
-      pixels += (s.shortX - s.longX) >> 8;
+  RunSpans(state, 8, [](const SpanCase& s, bool eightLanes, ColorBuffer& color, DepthBuffer& depth) {
+    const GouraudEnd a{{s.longX, s.longZ, s.blue[0] * 256, s.green[0] * 256, s.red[0] * 256}};
+    const GouraudEnd b{{s.shortX, s.shortZ, s.blue[1] * 256, s.green[1] * 256, s.red[1] * 256}};
+    GouraudSpan span;
+    if (SetupGouraudSpan(s.row, a, b, span)) {
+      if (eightLanes)
+        FillGouraudSpanAvx2(span, color, depth);
+      else
+        FillGouraudSpanSse41(span, color, depth);
     }
-    state.PauseTiming();
-    *depth = *pristine;
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(pixels);
+  });
 }
 BENCHMARK(BM_GouraudSpans)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
