@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
+#include "scratch_dir.h"
 #include "scene/state.h"
 #include "tools/lib/image_files.h"
 
@@ -60,10 +61,7 @@ uint32_t LittleEndianWord(const std::vector<uint8_t>& bytes, size_t cell) {
 class OrbisRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("orbis_render_test_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(root_);
+    root_ = FreshScratchDir("orbis_render_test_");
     work_ = root_ / "work";
     fs::create_directories(work_);
   }

@@ -21,6 +21,7 @@
 #include "app/window_proc.h"
 #include "render/frame.h"
 #include "scene/mesh_reader.h"
+#include "scratch_dir.h"
 #include "scene/user_mesh.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +67,7 @@ uint16_t ReadNoSeed() { return 0; }
 class UserMeshRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("orbis_user_mesh_render_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = FreshScratchDir("orbis_user_mesh_render_");
     work_ = root_ / "work";
     fs::create_directories(work_);
   }

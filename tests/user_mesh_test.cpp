@@ -20,6 +20,7 @@
 #include "chunk_writer.h"
 #include "render/frame.h"
 #include "scene/mesh_reader.h"
+#include "scratch_dir.h"
 #include "scene/user_mesh.h"
 
 namespace fs = std::filesystem;
@@ -111,11 +112,7 @@ void ExpectEmpty(const MeshStore& mesh, const std::string& what) {
 class UserMeshTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("orbis_user_mesh_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshScratchDir("orbis_user_mesh_");
     scene_ = std::make_unique<Scene>();
   }
   void TearDown() override { fs::remove_all(dir_); }
