@@ -23,6 +23,7 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 
 short=0
+mode=custom
 chunks=4
 per_chunk=2500
 vg_frames=400
@@ -30,8 +31,8 @@ asan=""
 plain=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --short) chunks=4; per_chunk=2500; vg_frames=400; short=1 ;;
-    --long) chunks=8; per_chunk=125000; vg_frames=3000 ;;
+    --short) chunks=4; per_chunk=2500; vg_frames=400; short=1; mode=short ;;
+    --long) chunks=8; per_chunk=125000; vg_frames=3000; mode=long ;;
     --chunks) chunks=$2; shift ;;
     --frames-per-chunk) per_chunk=$2; shift ;;
     --valgrind-frames) vg_frames=$2; shift ;;
@@ -63,7 +64,7 @@ fi
 build_soak "$asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DORBIS_SANITIZE=ON
 build_soak "$plain" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g"
 
-out=$root/build/soak-logs
+out=$root/build/soak-logs/$mode  # a short run does not wipe the logs of a long one
 rm -rf "$out"
 mkdir -p "$out"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
