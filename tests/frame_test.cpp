@@ -143,10 +143,7 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
   for (int mode : {0, 1}) {
     for (float scale : {10.0f, 57.0f}) {
       for (uint32_t frame : {0u, 37u, 200u}) {
-        scene.view.renderMode = static_cast<uint8_t>(mode);
-        scene.view.scale = scale;
-        scene.frameCounter = frame;
-        RenderFrame(scene);
+        knot_frames::RenderKnotFrame(scene, mode, scale, frame);
         model.Clear();
         const MeshStore& mesh = scene.mesh;
         for (int f = 0; f < mesh.faceCount; ++f) {
@@ -182,8 +179,7 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
       }
     }
   }
-  scene.view = ViewSettings{};
-  scene.frameCounter = 0;
+  knot_frames::ResetView(scene);
 }
 
 // The frame derives shading inputs per vertex and in runs of faces; every
@@ -214,8 +210,7 @@ TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
     EXPECT_EQ(std::memcmp(color.get(), &scene.colorBuffer, sizeof(ColorBuffer)), 0) << mode;
     EXPECT_EQ(std::memcmp(depth.get(), &scene.depthBuffer, sizeof(DepthBuffer)), 0) << mode;
   }
-  scene.view = ViewSettings{};
-  scene.frameCounter = 0;
+  knot_frames::ResetView(scene);
 }
 
 TEST(RenderFrameTest, APreviousFrameNeverShowsThrough) {
@@ -265,8 +260,7 @@ TEST(RenderFrameTest, ExtremeZoomStaysInsideTheBuffers) {
       }
     }
   }
-  scene.view = ViewSettings{};
-  scene.frameCounter = 0;
+  knot_frames::ResetView(scene);
 }
 
 }  // namespace

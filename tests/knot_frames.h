@@ -5,6 +5,7 @@
 // of the dispatch.
 #include <cstring>
 
+#include "render/frame.h"
 #include "scene/numeric.h"
 #include "scene/state.h"
 #include "render/shading_inputs.h"
@@ -13,6 +14,21 @@
 namespace knot_frames {
 
 using ::PreparedScene;
+
+// Draws the frame through the program's own dispatch at that mode and scale.
+inline void RenderKnotFrame(Scene& scene, int mode, float scale, uint32_t frame) {
+  scene.view.renderMode = static_cast<uint8_t>(mode);
+  scene.view.scale = scale;
+  scene.frameCounter = frame;
+  RenderFrame(scene);
+}
+
+// The view and frame counter put back as start-up left them, for the next
+// user of the shared scene.
+inline void ResetView(Scene& scene) {
+  scene.view = ViewSettings{};
+  scene.frameCounter = 0;
+}
 
 struct FaceInputs {
   ScreenVertex v[3];

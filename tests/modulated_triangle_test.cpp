@@ -230,10 +230,7 @@ TEST(ModulatedTriangleTest, KnotFramesMatchTheModel) {
   Screen model;
   for (float scale : {10.0f, 57.0f})
     for (uint32_t frame : {0u, 37u, 200u}) {
-      scene.view.renderMode = 5;
-      scene.view.scale = scale;
-      scene.frameCounter = frame;
-      RenderFrame(scene);
+      knot_frames::RenderKnotFrame(scene, 5, scale, frame);
       model.Reset();
       for (int f = 0; f < scene.mesh.faceCount; ++f) {
         const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
@@ -245,6 +242,5 @@ TEST(ModulatedTriangleTest, KnotFramesMatchTheModel) {
       EXPECT_TRUE(knot_frames::SameBuffers(scene, *model.color, *model.depth))
           << "scale " << scale << " frame " << frame;
     }
-  scene.view = ViewSettings{};
-  scene.frameCounter = 0;
+  knot_frames::ResetView(scene);
 }

@@ -218,10 +218,7 @@ TEST(TexturedTriangleTest, KnotFramesMatchTheModel) {
   for (int mode : {2, 4})
     for (float scale : {10.0f, 57.0f})
       for (uint32_t frame : {0u, 37u, 200u}) {
-        scene.view.renderMode = static_cast<uint8_t>(mode);
-        scene.view.scale = scale;
-        scene.frameCounter = frame;
-        RenderFrame(scene);
+        knot_frames::RenderKnotFrame(scene, mode, scale, frame);
         model.Reset();
         const Image32& image = mode == 2 ? scene.spotLightMap : scene.stripeTexture;
         for (int f = 0; f < scene.mesh.faceCount; ++f) {
@@ -233,6 +230,5 @@ TEST(TexturedTriangleTest, KnotFramesMatchTheModel) {
         drawn += model.DrawnCells();
       }
   EXPECT_GT(drawn, 12 * 50000);
-  scene.view = ViewSettings{};
-  scene.frameCounter = 0;
+  knot_frames::ResetView(scene);
 }
