@@ -163,6 +163,25 @@ int DrawManyAndCompare(uint32_t seed, int faces, MakeFace makeFace, Draw draw, M
   return changed;
 }
 
+// Spans between random ends, drawn by drawSpan(row, a, b) and by the model
+// through pixel: columns from well left of the screen to well right of it
+// (a quarter of the long ends anywhere, where the width wraps in 16 bits),
+// rows a little outside it too; fillEnd(rng, end) picks the other values.
+template <int N, class FillEnd, class DrawSpanFn, class Pixel>
+void DrawRandomSpans(std::mt19937& rng, int rounds, FillEnd fillEnd, DrawSpanFn drawSpan, Pixel& pixel) {
+  for (int round = 0; round < rounds; ++round) {
+    EdgeValues<N> a, b;
+    for (auto* end : {&a, &b}) {
+      end->q[0] = static_cast<int32_t>(rng() % (3000 * 256)) - 1000 * 256;
+      fillEnd(rng, *end);
+    }
+    if (round % 4 == 0) a.q[0] = static_cast<int32_t>(rng());
+    const int32_t row = static_cast<int32_t>(rng() % 470) - 10;
+    drawSpan(row, a, b);
+    DrawSpan<N>(row, a.q, b.q, pixel);
+  }
+}
+
 // A random clipped span as the span setup hands it over: any row, any
 // length (short ones most often), values and steps from realistic to the
 // whole 32-bit range. `coordinates` lists the quantities that address a

@@ -169,19 +169,17 @@ TEST(ModulatedTriangleTest, SpansWithEndsOffTheScreenMatchTheModel) {
   drawn.Reset();
   model.Reset();
   auto pixel = ModulatedPixel(*texture, model);
-  for (int round = 0; round < 20000; ++round) {
-    EdgeValues<kModulatedCount> a, b;
-    for (auto* end : {&a, &b}) {
-      end->q[0] = static_cast<int32_t>(rng() % (3000 * 256)) - 1000 * 256;
-      end->q[kModulatedDepth] = static_cast<int32_t>(rng() % (4000 * 256)) - 2000 * 256;
-      for (int i = kModulatedBlue; i <= kModulatedRed; ++i) end->q[i] = static_cast<int32_t>(rng() % (256 * 256));
-      for (int i = kModulatedU; i <= kModulatedV; ++i) end->q[i] = static_cast<int32_t>(rng() % (512 * 256));
-    }
-    if (round % 4 == 0) a.q[0] = static_cast<int32_t>(rng());  // anywhere: the width wraps in 16 bits
-    const int32_t row = static_cast<int32_t>(rng() % 470) - 10;
-    DrawModulatedSpan(row, a, b, *texture, *drawn.color, *drawn.depth);
-    fill_model::DrawSpan<kModulatedCount>(row, a.q, b.q, pixel);
-  }
+  fill_model::DrawRandomSpans<kModulatedCount>(
+      rng, 20000,
+      [](std::mt19937& r, EdgeValues<kModulatedCount>& end) {
+        end.q[kModulatedDepth] = static_cast<int32_t>(r() % (4000 * 256)) - 2000 * 256;
+        for (int i = kModulatedBlue; i <= kModulatedRed; ++i) end.q[i] = static_cast<int32_t>(r() % (256 * 256));
+        for (int i = kModulatedU; i <= kModulatedV; ++i) end.q[i] = static_cast<int32_t>(r() % (512 * 256));
+      },
+      [&](int32_t row, const EdgeValues<kModulatedCount>& a, const EdgeValues<kModulatedCount>& b) {
+        DrawModulatedSpan(row, a, b, *texture, *drawn.color, *drawn.depth);
+      },
+      pixel);
   EXPECT_EQ(drawn.FirstDifference(model), -1);
   EXPECT_GT(drawn.DrawnCells(), 100000);
 }

@@ -149,17 +149,15 @@ TEST(TexturedTriangleTest, SpansWithEndsOffTheScreenMatchTheModel) {
   drawn.Reset();
   model.Reset();
   auto pixel = TexturedPixel(*image, model);
-  for (int round = 0; round < 20000; ++round) {
-    EdgeValues<kTexturedCount> a, b;
-    for (auto* end : {&a, &b}) {
-      end->q[0] = static_cast<int32_t>(rng() % (3000 * 256)) - 1000 * 256;
-      for (int i = 1; i < kTexturedCount; ++i) end->q[i] = static_cast<int32_t>(rng() % (512 * 256));
-    }
-    if (round % 4 == 0) a.q[0] = static_cast<int32_t>(rng());  // anywhere: the width wraps in 16 bits
-    const int32_t row = static_cast<int32_t>(rng() % 470) - 10;
-    DrawTexturedSpan(row, a, b, *image, *drawn.color, *drawn.depth);
-    fill_model::DrawSpan<kTexturedCount>(row, a.q, b.q, pixel);
-  }
+  fill_model::DrawRandomSpans<kTexturedCount>(
+      rng, 20000,
+      [](std::mt19937& r, EdgeValues<kTexturedCount>& end) {
+        for (int i = 1; i < kTexturedCount; ++i) end.q[i] = static_cast<int32_t>(r() % (512 * 256));
+      },
+      [&](int32_t row, const EdgeValues<kTexturedCount>& a, const EdgeValues<kTexturedCount>& b) {
+        DrawTexturedSpan(row, a, b, *image, *drawn.color, *drawn.depth);
+      },
+      pixel);
   EXPECT_EQ(drawn.FirstDifference(model), -1);
   EXPECT_GT(drawn.DrawnCells(), 100000);
 }
