@@ -185,6 +185,7 @@ def main():
     write("fuzz-frame", frame_corpus())
     write("fuzz-fillers", filler_corpus())
     write("fuzz-fillers-baseline", filler_corpus())
+    write("fuzz-filler-forms", filler_corpus())
     return 0
 
 

@@ -1,0 +1,130 @@
+// The eight-lane and the four-lane pixel loops of a filler must give the
+// same bits for every triangle, not only for the random ones of the unit
+// tests: the fuzzer draws each input with both and compares both buffers
+// cell by cell. This also covers what the sanitizer cannot see: an AVX2
+// gather reading outside an image would show as a different pixel.
+//
+// Input: records as in fuzz_fillers.cpp (filler byte, three vertices, five
+// 16-bit attributes per vertex); the filler byte picks one of the five
+// fillers that offer a chosen pixel loop.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "lighting/light_maps.h"
+#include "lighting/lights.h"
+#include "lighting/textures.h"
+#include "render/bump_spot_stripe_triangle.h"
+#include "render/bump_spot_triangle.h"
+#include "render/flat_triangle.h"
+#include "render/gouraud_triangle.h"
+#include "render/simd.h"
+#include "render/spot_stripe_triangle.h"
+#include "scene/state.h"
+
+namespace {
+
+constexpr size_t kRecordBytes = 49;
+constexpr int kMaxRecords = 8;
+
+struct Target {
+  ColorBuffer* color;
+  DepthBuffer* depth;
+};
+
+struct Images {
+  Image32* sphereMap;
+  Image32* spotMap;
+  Image32* stripes;
+  Image8* noise;
+  Target wide;
+  Target narrow;
+};
+
+Images& TheImages() {
+  static Images images = [] {
+    Images im{new Image32, new Image32, new Image32, new Image8,
+              {new ColorBuffer, new DepthBuffer}, {new ColorBuffer, new DepthBuffer}};
+    LightTable lights;
+    ViewSettings view;
+    uint16_t randomState = 0;
+    NormalizeLights(lights);
+    BuildSpotLightMap(lights, view, *im.spotMap);
+    BuildSphereLightMap(lights, view, *im.sphereMap);
+    BuildNoiseTexture(randomState, *im.noise);
+    BuildStripeTexture(*im.stripes);
+    return im;
+  }();
+  return images;
+}
+
+int16_t ReadInt16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+void DrawRecord(simd::SpanForm form, const uint8_t* r, const Images& im, const Target& t) {
+  ScreenVertex v[3];
+  for (int i = 0; i < 3; ++i)
+    v[i] = {ReadInt16(r + 1 + 6 * i), ReadInt16(r + 3 + 6 * i), ReadInt16(r + 5 + 6 * i)};
+  TexCoord tex[3];
+  MapCoord map[3];
+  ShadeColor shade[3];
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t* a = r + 19 + 10 * i;
+    tex[i] = {ReadInt16(a), ReadInt16(a + 2)};
+    map[i] = {ReadInt16(a + 4), ReadInt16(a + 6)};
+    shade[i] = {static_cast<uint16_t>(ReadInt16(a + 4)), static_cast<uint16_t>(ReadInt16(a + 6)),
+                static_cast<uint16_t>(ReadInt16(a + 8))};
+  }
+  const uint32_t faceColor = static_cast<uint32_t>(static_cast<uint16_t>(ReadInt16(r + 19))) |
+                             static_cast<uint32_t>(static_cast<uint16_t>(ReadInt16(r + 21))) << 16;
+  switch (r[0] % 5) {
+    case 0: DrawFlatTriangleAs(form, v, faceColor, *t.color, *t.depth); break;
+    case 1: DrawGouraudTriangleAs(form, v, shade, *t.color, *t.depth); break;
+    case 2: DrawBumpSpotTriangleAs(form, v, tex, map, *im.noise, *im.spotMap, *t.color, *t.depth); break;
+    case 3:
+      DrawSpotStripeTriangleAs(form, v, tex, map, *im.spotMap, *im.stripes, *t.color, *t.depth);
+      break;
+    case 4:
+      DrawBumpSpotStripeTriangleAs(form, v, tex, map, *im.noise, *im.spotMap, *im.stripes, *t.color, *t.depth);
+      break;
+  }
+}
+
+// The harness's own full-screen loops stay out of the coverage feedback.
+__attribute__((no_sanitize("coverage"))) void Reset(const Target& t) {
+  for (int i = 0; i < kScreenPixels; ++i) {
+    t.color->pixels[i] = 0;
+    t.depth->cells[i] = kDepthReset;
+  }
+}
+
+__attribute__((no_sanitize("coverage"))) bool Same(const Target& a, const Target& b) {
+  return std::memcmp(a.color->pixels, b.color->pixels, sizeof a.color->pixels) == 0 &&
+         std::memcmp(a.depth->cells, b.depth->cells, sizeof a.depth->cells) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TheImages();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!simd::HasAvx2()) return 0;  // only one loop to compare
+  Images& im = TheImages();
+  Reset(im.wide);
+  Reset(im.narrow);
+  uint8_t record[kRecordBytes];
+  for (int n = 0; n < kMaxRecords && size > 0; ++n) {
+    const size_t take = size < kRecordBytes ? size : kRecordBytes;
+    std::memset(record, 0, sizeof record);
+    std::memcpy(record, data, take);
+    data += take;
+    size -= take;
+    DrawRecord(simd::SpanForm::kAvx2, record, im, im.wide);
+    DrawRecord(simd::SpanForm::kSse41, record, im, im.narrow);
+  }
+  if (!Same(im.wide, im.narrow)) std::abort();
+  return 0;
+}
