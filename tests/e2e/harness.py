@@ -3,6 +3,7 @@ private X server per program (with a fresh Wine prefix for the Windows one),
 waiting with a deadline, finding and capturing the window, the frames the
 headless renderer draws for a state, and the verdict line of one check.
 """
+import argparse
 import contextlib
 import hashlib
 import os
@@ -66,6 +67,17 @@ def prepare_wine(env, work):
     # No Mono or Gecko installer dialog: nobody is there to answer it.
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     subprocess.run(["wineboot", "-i"], env=env, check=True, capture_output=True, timeout=300)
+
+
+def argument_parser(doc):
+    """The options both end-to-end scripts take; doc's first line describes the script."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--render", required=True, help="the orbis-render program")
+    parser.add_argument("--probe", required=True, help="the x11-probe program")
+    parser.add_argument("--linux", help="the Linux window program")
+    parser.add_argument("--win32", help="the Windows program, run under Wine")
+    parser.add_argument("--work", help="folder for scratch files (default: a new temporary one)")
+    return parser
 
 
 def programs(args):

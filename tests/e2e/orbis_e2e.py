@@ -6,7 +6,6 @@ events (xdotool). Its window is read back pixel for pixel and compared with
 the frames the headless renderer draws for the state the keys should have
 led to: every presented picture must equal one of that state's 256 frames.
 """
-import argparse
 import os
 import shutil
 import signal
@@ -17,8 +16,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (EXIT_SECONDS, HEIGHT, MATCH_SECONDS, START_SECONDS, TITLE, WIDTH,  # noqa: E402
-                     Failure, check, display_for, find_window, frame_hashes, programs, rgb_hash,
-                     run_check, wait_for)
+                     Failure, argument_parser, check, display_for, find_window, frame_hashes,
+                     programs, rgb_hash, run_check, wait_for)
 from harness import capture as capture_window  # noqa: E402
 
 
@@ -287,13 +286,7 @@ WIN32_TESTS = [test_windows_binary]
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--render", required=True, help="the orbis-render program")
-    parser.add_argument("--probe", required=True, help="the x11-probe program")
-    parser.add_argument("--linux", help="the Linux window program")
-    parser.add_argument("--win32", help="the Windows program, run under Wine")
-    parser.add_argument("--work", help="folder for scratch files (default: a new temporary one)")
-    args = parser.parse_args()
+    args = argument_parser(__doc__).parse_args()
     work = args.work or tempfile.mkdtemp(prefix="orbis-e2e-")
     os.makedirs(work, exist_ok=True)
     references = References(os.path.abspath(args.render), work)

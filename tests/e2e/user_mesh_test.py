@@ -10,7 +10,6 @@ Runs beside orbis_e2e.py and shares its harness (harness.py):
   user_mesh_test.py --render ORBIS_RENDER --probe X11_PROBE --samples DIR
                     [--linux ORBIS] [--win32 ORBIS_EXE] [--work DIR]
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -176,13 +175,8 @@ def test_bad_files_give_one_line_and_no_window(context, samples):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--render", required=True, help="the orbis-render program")
-    parser.add_argument("--probe", required=True, help="the x11-probe program")
+    parser = harness.argument_parser(__doc__)
     parser.add_argument("--samples", required=True, help="the folder of sample 3DS files")
-    parser.add_argument("--linux", help="the Linux window program")
-    parser.add_argument("--win32", help="the Windows program, run under Wine")
-    parser.add_argument("--work", help="folder for scratch files (default: a new temporary one)")
     args = parser.parse_args()
     work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="orbis-user-mesh-"))
     samples = os.path.abspath(args.samples)
