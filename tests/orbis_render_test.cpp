@@ -18,7 +18,7 @@
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
-#include "scratch_dir.h"
+#include "render_runs.h"
 #include "scene/state.h"
 #include "tools/lib/image_files.h"
 
@@ -28,57 +28,15 @@ namespace {
 
 constexpr size_t kBufferBytes = 1440000;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 uint32_t LittleEndianWord(const std::vector<uint8_t>& bytes, size_t cell) {
   return static_cast<uint32_t>(bytes[cell * 4]) | static_cast<uint32_t>(bytes[cell * 4 + 1]) << 8 |
          static_cast<uint32_t>(bytes[cell * 4 + 2]) << 16 |
          static_cast<uint32_t>(bytes[cell * 4 + 3]) << 24;
 }
 
-// A fresh working directory per test; output paths are relative to it, and
-// the captured stdout and stderr live beside it so they never count as output.
-class OrbisRenderTest : public ::testing::Test {
+class OrbisRenderTest : public RenderRunTest {
  protected:
-  void SetUp() override {
-    root_ = FreshScratchDir("orbis_render_test_");
-    work_ = root_ / "work";
-    fs::create_directories(work_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  RunResult Run(const std::vector<std::string>& args) const {
-    std::string command = "cd " + Quote(work_.string()) + " && " +
-                          Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render");
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote((root_ / "stdout").string()) + " 2>" + Quote((root_ / "stderr").string());
-    const int raw = std::system(command.c_str());
-    RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = ReadText(root_ / "stdout");
-    result.err = ReadText(root_ / "stderr");
-    return result;
-  }
+  OrbisRenderTest() : RenderRunTest("orbis_render_test_") {}
 
   // Runs a command line that must succeed and returns the bytes of one file it wrote.
   std::vector<uint8_t> Render(std::vector<std::string> args, const std::string& file) const {
@@ -88,9 +46,6 @@ class OrbisRenderTest : public ::testing::Test {
     EXPECT_EQ(result.status, 0) << result.err;
     return ReadBytes(work_ / file);
   }
-
-  fs::path root_;
-  fs::path work_;
 };
 
 TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {

@@ -21,7 +21,7 @@
 #include "app/window_proc.h"
 #include "render/frame.h"
 #include "scene/mesh_reader.h"
-#include "scratch_dir.h"
+#include "render_runs.h"
 #include "scene/user_mesh.h"
 
 namespace fs = std::filesystem;
@@ -31,61 +31,16 @@ namespace {
 const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
 constexpr size_t kBufferBytes = size_t{kScreenPixels} * 4;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const fs::path& path) {
-  const std::vector<uint8_t> bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
   return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
          static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
-struct RunResult {
-  int status = -1;  // -1: ended by a signal
-  std::string err;
-};
-
 uint16_t ReadNoSeed() { return 0; }
 
-class UserMeshRenderTest : public ::testing::Test {
+class UserMeshRenderTest : public RenderRunTest {
  protected:
-  void SetUp() override {
-    root_ = FreshScratchDir("orbis_user_mesh_render_");
-    work_ = root_ / "work";
-    fs::create_directories(work_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  // Output paths are relative to work_, so an empty work_ means nothing was written.
-  RunResult Run(const std::vector<std::string>& args) const {
-    std::string command = "cd " + Quote(work_.string()) + " && " + Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render");
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >/dev/null 2>" + Quote((root_ / "stderr").string());
-    const int raw = std::system(command.c_str());
-    RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.err = ReadText(root_ / "stderr");
-    return result;
-  }
-
-  fs::path root_, work_;
+  UserMeshRenderTest() : RenderRunTest("orbis_user_mesh_render_") {}
 };
 
 // Counts the pixels of the file that differ from the buffer.

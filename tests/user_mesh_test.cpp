@@ -20,7 +20,7 @@
 #include "chunk_writer.h"
 #include "render/frame.h"
 #include "scene/mesh_reader.h"
-#include "scratch_dir.h"
+#include "render_runs.h"
 #include "scene/user_mesh.h"
 
 namespace fs = std::filesystem;
@@ -29,11 +29,6 @@ namespace {
 
 // CI lays the shared folder beside the checkout.
 const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Main, editor and one object of that name opened; where each starts,
 // outermost first.
