@@ -56,10 +56,12 @@ inline uint32_t MultiplyTexels(uint32_t s, uint32_t t) {
 }
 
 // Steps 1 to 7 of a face: every span it draws, in row order; none when the
-// face is rejected. `Rule` is the mode's slope rule.
+// face is rejected. `Rule` is the mode's slope rule. Inlined, as the setup
+// was in each filler: a call per face costs more than it saves.
 template <class Rule>
-int SetUpSpotFaceSpans(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const ColorBuffer& color,
-                       const DepthBuffer& depth, SpotSpan spans[kScreenHeight]) {
+[[gnu::always_inline]] inline int SetUpSpotFaceSpans(const ScreenVertex v[3], const TexCoord tex[3],
+                                                     const MapCoord map[3], const ColorBuffer& color,
+                                                     const DepthBuffer& depth, SpotSpan spans[kScreenHeight]) {
   SpotVertex sorted[3];
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
