@@ -6,7 +6,8 @@
 #                                          streams in the -O2 build: same checksums),
 #                                          valgrind 150 and 400 frames, then the window
 #                                          programs of build/release and build/win32 (if
-#                                          built) under 20 s key storms (run_shell_soak.sh)
+#                                          built; or $ORBIS_SHELL_BUILD, $ORBIS_WIN32_BUILD)
+#                                          under 20 s key storms (run_shell_soak.sh)
 #   bash tests/soak/run_soak.sh --long     8 x 125,000 frames = 1,000,000 (seeds 1..8,
 #                                          in parallel), valgrind 3,000 frames
 #   options: --chunks N --frames-per-chunk N --valgrind-frames N
@@ -113,9 +114,11 @@ if command -v valgrind >/dev/null; then
 fi
 
 # The window programs, when this tree's builds hold them.
-if [ "$short" = 1 ] && [ -x build/release/orbis ]; then
+linux_dir=${ORBIS_SHELL_BUILD:-build/release}
+win32_dir=${ORBIS_WIN32_BUILD:-build/win32}
+if [ "$short" = 1 ] && [ -x "$linux_dir/orbis" ]; then
   win32=()
-  [ -f build/win32/orbis.exe ] && command -v wine >/dev/null && win32=(build/win32)
-  bash tests/soak/run_shell_soak.sh --seconds 20 build/release "${win32[@]}"
+  [ -f "$win32_dir/orbis.exe" ] && command -v wine >/dev/null && win32=("$win32_dir")
+  bash tests/soak/run_shell_soak.sh --seconds 20 "$linux_dir" "${win32[@]}"
 fi
 echo "soak: passed"
