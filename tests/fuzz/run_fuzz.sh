@@ -5,7 +5,7 @@
 #
 #   bash tests/fuzz/run_fuzz.sh --short          every target 25 s on the committed
 #                                                corpus, then the short soak (the test command)
-#   bash tests/fuzz/run_fuzz.sh --long           every target 30 min, 4 jobs each
+#   bash tests/fuzz/run_fuzz.sh --long           every target 30 min, 2 jobs each (all at once)
 #   bash tests/fuzz/run_fuzz.sh --seconds N [--jobs J] [--target fuzz-frame]
 #
 # The committed corpus (tests/fuzz/corpus/<target>) is only read; what a run
@@ -24,7 +24,7 @@ only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --short) short=1; seconds=25; jobs=1 ;;
-    --long) seconds=1800; jobs=4 ;;
+    --long) seconds=1800; jobs=2 ;;
     --seconds) seconds=$2; shift ;;
     --jobs) jobs=$2; shift ;;
     --target) only=$2; shift ;;
