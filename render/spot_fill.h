@@ -1,13 +1,12 @@
 #pragma once
 // What the fillers of render modes 3, 6 and 7 share: the order of their six
 // walked quantities, the entry of their vertices, the two slope forms scaled
-// by slopeScale, the byte-by-byte product of two texels, the setup of a
-// face's spans and the scalar pixel loop.
+// by slopeScale, the byte-by-byte product of two texels and the scalar
+// pixel loop.
 #include <cstdint>
 
 #include "render/edge_walk.h"
 #include "render/shading_inputs.h"
-#include "render/span_lanes.h"
 #include "scene/state.h"
 
 // Quantities of the walk and the span: 0 = x, then depth, u, v, mx, my, all 24.8.
@@ -53,20 +52,6 @@ inline uint32_t MultiplyTexels(uint32_t s, uint32_t t) {
   for (int shift = 0; shift < 32; shift += 8)
     product |= MultiplyColorBytes((s >> shift) & 0xFFu, (t >> shift) & 0xFFu) << shift;
   return product;
-}
-
-// Steps 1 to 7 of a face: every span it draws, in row order; none when the
-// face is rejected. `Rule` is the mode's slope rule. Inlined, as the setup
-// was in each filler: a call per face costs more than it saves.
-template <class Rule>
-[[gnu::always_inline]] inline int SetUpSpotFaceSpans(const ScreenVertex v[3], const TexCoord tex[3],
-                                                     const MapCoord map[3], const ColorBuffer& color,
-                                                     const DepthBuffer& depth, SpotSpan spans[kScreenHeight]) {
-  SpotVertex sorted[3];
-  EnterSpotVertices(v, tex, map, sorted);
-  SortByRow(sorted);
-  if (IsTriviallyRejected(sorted)) return 0;
-  return SetUpFaceSpans<kSpotCount, Rule>(sorted, color, depth, spans);
 }
 
 // The scalar rule's pixel loop: a pixel nearer than its cell takes

@@ -102,9 +102,13 @@ void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shor
 void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                               const MapCoord map[3], const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                               DepthBuffer& depth) {
+  SpotVertex sorted[3];
+  EnterSpotVertices(v, tex, map, sorted);
+  SortByRow(sorted);
+  if (IsTriviallyRejected(sorted)) return;
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
-  const int count = SetUpSpotFaceSpans<SpotSpanRule>(v, tex, map, color, depth, spans);
+  const int count = SetUpFaceSpans<kSpotCount, SpotSpanRule>(sorted, color, depth, spans);
   if (form == simd::SpanForm::kAvx2)
     FillSpotStripeSpansAvx2(spans, count, spotMap, stripes, color, depth);
   else
