@@ -9,7 +9,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
           libgtest-dev libbenchmark-dev)
 if [ "${1:-}" != "--run" ]; then
-  packages+=(libgmock-dev clang libclang-rt-14-dev valgrind
+  # g++-multilib lets the reader's fuzzer run as a 32-bit program too, where
+  # size_t is as narrow as in the Windows build.
+  packages+=(libgmock-dev clang libclang-rt-14-dev valgrind g++-multilib python3
              xvfb xdotool x11-utils imagemagick
              g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32)
 fi
