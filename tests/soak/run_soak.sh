@@ -14,7 +14,9 @@
 #            --asan-build DIR --plain-build DIR (default: build/sanitize and build/release
 #            when they hold orbis-soak, else build/fuzz-soak-asan and build/fuzz-soak-rel)
 #
-# Chunk k uses seed k; a chunk's figures are one line of orbis-soak output.
+# Chunk k uses seed k (the short form seeds 1, 4, 7 and 8: within 2,500
+# frames 4 reaches scale infinity, 7 and 8 the floor 2^-148); a chunk's
+# figures are one line of orbis-soak output.
 # Each chunk fails on any sanitizer report, on any allocation after start-up
 # or on resident memory that grows. Valgrind must report no error, and its
 # count of heap allocations must be the same after 150 and after 400 frames
@@ -25,6 +27,7 @@ root=$(pwd)
 
 short=0
 mode=custom
+seeds=""
 chunks=4
 per_chunk=2500
 vg_frames=400
@@ -32,7 +35,7 @@ asan=""
 plain=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --short) chunks=4; per_chunk=2500; vg_frames=400; short=1; mode=short ;;
+    --short) chunks=4; per_chunk=2500; vg_frames=400; short=1; mode=short; seeds="1 4 7 8" ;;
     --long) chunks=8; per_chunk=125000; vg_frames=3000; mode=long ;;
     --chunks) chunks=$2; shift ;;
     --frames-per-chunk) per_chunk=$2; shift ;;
@@ -72,8 +75,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "soak: $chunks chunk(s) x $per_chunk frames, ASan+UBSan ($asan) and plain ($plain)"
+[ -n "$seeds" ] || seeds=$(seq 1 "$chunks")
 pids=()
-for k in $(seq 1 "$chunks"); do
+for k in $seeds; do
   "$asan/tests/soak/orbis-soak" --frames "$per_chunk" --seed "$k" >"$out/asan-$k.log" 2>&1 &
   pids+=("$!")
   "$plain/tests/soak/orbis-soak" --frames "$per_chunk" --seed "$k" >"$out/plain-$k.log" 2>&1 &
@@ -81,7 +85,7 @@ for k in $(seq 1 "$chunks"); do
 done
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
-for k in $(seq 1 "$chunks"); do
+for k in $seeds; do
   echo "  seed $k asan:  $(tail -1 "$out/asan-$k.log")"
   a=$(grep -o 'checksum [0-9a-f]*' "$out/asan-$k.log" || echo "asan none")
   b=$(grep -o 'checksum [0-9a-f]*' "$out/plain-$k.log" || echo "plain none")
