@@ -84,7 +84,8 @@ extra_seeds() {
   case "$1" in
     fuzz-mesh-reader* | fuzz-mesh-frame)
       echo "$root/assets"
-      [ -d /work/shared/samples/3ds ] && echo /work/shared/samples/3ds
+      # The shared folder lies beside the checkout.
+      [ -d "$root/../shared/samples/3ds" ] && echo "$root/../shared/samples/3ds"
       ;;
   esac
   return 0
