@@ -12,9 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lighting/light_maps.h"
-#include "lighting/lights.h"
-#include "lighting/textures.h"
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/bump_spot_triangle.h"
 #include "render/flat_triangle.h"
@@ -22,10 +19,10 @@
 #include "render/simd.h"
 #include "render/spot_stripe_triangle.h"
 #include "scene/state.h"
+#include "tests/fuzz/filler_records.h"
 
 namespace {
 
-constexpr size_t kRecordBytes = 49;
 constexpr int kMaxRecords = 8;
 
 struct Target {
@@ -46,25 +43,15 @@ Images& TheImages() {
   static Images images = [] {
     Images im{new Image32, new Image32, new Image32, new Image8,
               {new ColorBuffer, new DepthBuffer}, {new ColorBuffer, new DepthBuffer}};
-    LightTable lights;
-    ViewSettings view;
-    uint16_t randomState = 0;
-    NormalizeLights(lights);
-    BuildSpotLightMap(lights, view, *im.spotMap);
-    BuildSphereLightMap(lights, view, *im.sphereMap);
-    BuildNoiseTexture(randomState, *im.noise);
-    BuildStripeTexture(*im.stripes);
+    BuildStartupImages(*im.sphereMap, *im.spotMap, *im.stripes, *im.noise);
     return im;
   }();
   return images;
 }
 
-int16_t ReadInt16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-
 void DrawRecord(simd::SpanForm form, const uint8_t* r, const Images& im, const Target& t) {
   ScreenVertex v[3];
-  for (int i = 0; i < 3; ++i)
-    v[i] = {ReadInt16(r + 1 + 6 * i), ReadInt16(r + 3 + 6 * i), ReadInt16(r + 5 + 6 * i)};
+  ReadRecordVertices(r, v);
   TexCoord tex[3];
   MapCoord map[3];
   ShadeColor shade[3];

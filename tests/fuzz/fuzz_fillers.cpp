@@ -13,9 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lighting/light_maps.h"
-#include "lighting/lights.h"
-#include "lighting/textures.h"
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/cpu_features.h"
 #include "render/bump_spot_triangle.h"
@@ -25,10 +22,10 @@
 #include "render/spot_stripe_triangle.h"
 #include "render/textured_triangle.h"
 #include "scene/state.h"
+#include "tests/fuzz/filler_records.h"
 
 namespace {
 
-constexpr size_t kRecordBytes = 49;
 constexpr int kMaxRecords = 16;  // a few triangles per input also exercise the depth test
 
 struct Images {
@@ -47,25 +44,15 @@ Images& TheImages() {
     Images im{new Image32, new Image32, new Image32, new Image8,
               new ColorBuffer, new DepthBuffer};
     // The images the program draws with, built once as at start-up.
-    LightTable lights;
-    ViewSettings view;
-    uint16_t randomState = 0;
-    NormalizeLights(lights);
-    BuildSpotLightMap(lights, view, *im.spotMap);
-    BuildSphereLightMap(lights, view, *im.sphereMap);
-    BuildNoiseTexture(randomState, *im.noise);
-    BuildStripeTexture(*im.stripes);
+    BuildStartupImages(*im.sphereMap, *im.spotMap, *im.stripes, *im.noise);
     return im;
   }();
   return images;
 }
 
-int16_t ReadInt16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-
 void DrawRecord(const uint8_t* r, Images& im) {
   ScreenVertex v[3];
-  for (int i = 0; i < 3; ++i)
-    v[i] = {ReadInt16(r + 1 + 6 * i), ReadInt16(r + 3 + 6 * i), ReadInt16(r + 5 + 6 * i)};
+  ReadRecordVertices(r, v);
   int16_t a[3][5];
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 5; ++k) a[i][k] = ReadInt16(r + 19 + 10 * i + 2 * k);
