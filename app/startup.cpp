@@ -14,8 +14,7 @@ void PrepareSceneFromMesh(Scene& scene) {
   ComputeFaceNormals(scene.mesh);
   ComputeVertexNormals(scene.mesh);
   NormalizeLights(scene.lightTable);
-  BuildSpotLightMap(scene.lightTable, scene.view, scene.spotLightMap);
-  BuildSphereLightMap(scene.lightTable, scene.view, scene.sphereLightMap);
+  BuildLightMaps(scene.lightTable, scene.view, scene.sphereLightMap, scene.spotLightMap, scene.workers);
   BuildNoiseTexture(scene.randomState, scene.noiseTexture);
   ComputeSphericalTexCoords(scene.mesh, scene.view);
   BuildStripeTexture(scene.stripeTexture);

@@ -2,7 +2,7 @@
 #include "scene/state.h"
 
 // The scene half of start-up, in its fixed order: mesh, normals, lights,
-// spot map, sphere map, noise, texture coordinates, stripes.
+// both light maps, noise, texture coordinates, stripes.
 void PrepareScene(Scene& scene);
 
 // The same order after the mesh step, for a mesh already in scene.mesh (a

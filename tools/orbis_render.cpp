@@ -10,12 +10,14 @@
 #include "render/frame.h"
 #include "scene/state.h"
 #include "scene/user_mesh.h"
+#include "scene/worker_pool.h"
 #include "tools/lib/image_files.h"
 #include "tools/lib/render_options.h"
 
 namespace {
 
 Scene gScene;
+WorkerPool gWorkers;
 
 // The window procedure reads TAB's seed through a plain function; the key
 // list puts each TAB's own seed here just before handing the key over.
@@ -89,26 +91,15 @@ int RunBench(const RenderOptions& options, Scene& scene) {
     const double median = count % 2 == 1 ? milliseconds[middle]
                                          : (milliseconds[middle - 1] + milliseconds[middle]) / 2.0;
     const double fps = total > 0.0 ? 1000.0 * static_cast<double>(count) / total : 0.0;
-    std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f\n", mode, count,
-                median, milliseconds.front(), milliseconds.back(), fps);
+    const int threads = scene.workers == nullptr ? 1 : scene.workers->threadCount;
+    std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f threads %d\n", mode, count,
+                median, milliseconds.front(), milliseconds.back(), fps, threads);
   }
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const ParseResult parsed = ParseRenderOptions(argc, argv);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "orbis-render: %s\n", parsed.error.c_str());
-    return 2;
-  }
-  const RenderOptions& options = parsed.options;
-  if (options.help) {
-    std::fputs(kRenderUsage, stdout);
-    return 0;
-  }
-
+// Start-up, the keys, then the frames or the bench.
+int DrawAsAsked(const RenderOptions& options) {
   if (options.meshPath.empty()) {
     PrepareScene(gScene);
   } else {
@@ -126,4 +117,28 @@ int main(int argc, char** argv) {
   gScene.frameCounter = static_cast<uint32_t>(options.frame);
 
   return options.benchFrames > 0 ? RunBench(options, gScene) : RenderToFiles(options, gScene);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParseResult parsed = ParseRenderOptions(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "orbis-render: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  const RenderOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(kRenderUsage, stdout);
+    return 0;
+  }
+
+  const int threads = options.threads > 0 ? options.threads : AvailableProcessorCount();
+  if (threads > 1) {
+    StartWorkerPool(gWorkers, threads);
+    gScene.workers = &gWorkers;
+  }
+  const int status = DrawAsAsked(options);
+  StopWorkerPool(gWorkers);
+  return status;
 }

@@ -1,0 +1,171 @@
+#include "scene/worker_pool.h"
+
+#include <immintrin.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+
+#include <system_error>
+#endif
+
+namespace {
+
+// About 10 to 100 microseconds of polling, by processor, before a worker
+// (or the caller waiting for the workers) goes to sleep.
+constexpr int kSpinRounds = 4000;
+
+#if defined(_WIN32)
+
+static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
+
+SRWLOCK* LockOf(WorkerPool& pool) { return reinterpret_cast<SRWLOCK*>(&pool.lock); }
+CONDITION_VARIABLE* ConditionOf(void*& slot) { return reinterpret_cast<CONDITION_VARIABLE*>(&slot); }
+
+void Lock(WorkerPool& pool) { AcquireSRWLockExclusive(LockOf(pool)); }
+void Unlock(WorkerPool& pool) { ReleaseSRWLockExclusive(LockOf(pool)); }
+void WakeWaiting(void*& condition) { WakeAllConditionVariable(ConditionOf(condition)); }
+void WaitLocked(WorkerPool& pool, void*& condition) {
+  SleepConditionVariableSRW(ConditionOf(condition), LockOf(pool), INFINITE, 0);
+}
+
+#else
+
+void Lock(WorkerPool& pool) { pool.lock.lock(); }
+void Unlock(WorkerPool& pool) { pool.lock.unlock(); }
+void WakeWaiting(std::condition_variable& condition) { condition.notify_all(); }
+void WaitLocked(WorkerPool& pool, std::condition_variable& condition) {
+  std::unique_lock<std::mutex> held(pool.lock, std::adopt_lock);
+  condition.wait(held);
+  held.release();
+}
+
+#endif
+
+// The next generation after `seen`.
+uint32_t WaitForTask(WorkerPool& pool, uint32_t seen) {
+  for (int i = 0; i < kSpinRounds; ++i) {
+    const uint32_t now = pool.generation.load(std::memory_order_acquire);
+    if (now != seen) return now;
+    _mm_pause();
+  }
+  Lock(pool);
+  uint32_t now;
+  while ((now = pool.generation.load(std::memory_order_acquire)) == seen) WaitLocked(pool, pool.wake);
+  Unlock(pool);
+  return now;
+}
+
+void RunWorker(WorkerPool& pool, int worker) {
+  uint32_t seen = 0;
+  for (;;) {
+    seen = WaitForTask(pool, seen);
+    if (pool.stopping.load(std::memory_order_acquire)) return;
+    pool.task(pool.context, worker, pool.threadCount);
+    if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      Lock(pool);
+      WakeWaiting(pool.done);
+      Unlock(pool);
+    }
+  }
+}
+
+void WaitForWorkers(WorkerPool& pool) {
+  for (int i = 0; i < kSpinRounds; ++i) {
+    if (pool.unfinished.load(std::memory_order_acquire) == 0) return;
+    _mm_pause();
+  }
+  Lock(pool);
+  while (pool.unfinished.load(std::memory_order_acquire) != 0) WaitLocked(pool, pool.done);
+  Unlock(pool);
+}
+
+#if defined(_WIN32)
+DWORD WINAPI WorkerEntry(void* parameter) {
+  const WorkerSeat& seat = *static_cast<const WorkerSeat*>(parameter);
+  RunWorker(*seat.pool, seat.worker);
+  return 0;
+}
+#endif
+
+// False if the system would not start the thread.
+bool StartThread(WorkerPool& pool, int worker) {
+#if defined(_WIN32)
+  WorkerSeat& seat = pool.seats[worker - 1];
+  seat = {&pool, worker};
+  pool.threads[worker - 1] = CreateThread(nullptr, 0, WorkerEntry, &seat, 0, nullptr);
+  return pool.threads[worker - 1] != nullptr;
+#else
+  try {
+    pool.threads[worker - 1] = std::thread([&pool, worker] { RunWorker(pool, worker); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+#endif
+}
+
+void JoinThread(WorkerPool& pool, int worker) {
+#if defined(_WIN32)
+  WaitForSingleObject(pool.threads[worker - 1], INFINITE);
+  CloseHandle(pool.threads[worker - 1]);
+  pool.threads[worker - 1] = nullptr;
+#else
+  pool.threads[worker - 1].join();
+#endif
+}
+
+}  // namespace
+
+bool StartWorkerPool(WorkerPool& pool, int threadCount) {
+  const int wanted = threadCount < 1 ? 1 : threadCount > kMaxThreads ? kMaxThreads : threadCount;
+  pool.generation.store(0, std::memory_order_relaxed);
+  pool.unfinished.store(0, std::memory_order_relaxed);
+  pool.stopping.store(false, std::memory_order_relaxed);
+  pool.threadCount = 1;
+  for (int worker = 1; worker < wanted; ++worker) {
+    if (!StartThread(pool, worker)) return false;
+    pool.threadCount = worker + 1;
+  }
+  return true;
+}
+
+void StopWorkerPool(WorkerPool& pool) {
+  if (pool.threadCount == 1) return;
+  Lock(pool);
+  pool.stopping.store(true, std::memory_order_release);
+  pool.generation.fetch_add(1, std::memory_order_release);
+  WakeWaiting(pool.wake);
+  Unlock(pool);
+  for (int worker = 1; worker < pool.threadCount; ++worker) JoinThread(pool, worker);
+  pool.threadCount = 1;
+}
+
+void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context) {
+  if (pool.threadCount == 1) {
+    task(context, 0, 1);
+    return;
+  }
+  pool.task = task;
+  pool.context = context;
+  pool.unfinished.store(pool.threadCount - 1, std::memory_order_relaxed);
+  Lock(pool);
+  pool.generation.fetch_add(1, std::memory_order_release);
+  WakeWaiting(pool.wake);
+  Unlock(pool);
+  task(context, 0, pool.threadCount);
+  WaitForWorkers(pool);
+}
+
+int AvailableProcessorCount() {
+  int count = 1;
+#if defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) count = __builtin_popcountll(process);
+#else
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) count = CPU_COUNT(&set);
+#endif
+  return count < 1 ? 1 : count > kMaxThreads ? kMaxThreads : count;
+}
