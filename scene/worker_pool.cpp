@@ -58,6 +58,8 @@ uint32_t WaitForTask(WorkerPool& pool, uint32_t seen) {
 }
 
 void RunWorker(WorkerPool& pool, int worker) {
+  __asm__ volatile("fldcw %0" : : "m"(pool.x87Control));
+  _mm_setcsr(pool.sseControl);
   uint32_t seen = 0;
   for (;;) {
     seen = WaitForTask(pool, seen);
@@ -124,6 +126,8 @@ bool StartWorkerPool(WorkerPool& pool, int threadCount) {
   pool.unfinished.store(0, std::memory_order_relaxed);
   pool.stopping.store(false, std::memory_order_relaxed);
   pool.threadCount = 1;
+  __asm__ volatile("fnstcw %0" : "=m"(pool.x87Control));
+  pool.sseControl = _mm_getcsr();
   for (int worker = 1; worker < wanted; ++worker) {
     if (!StartThread(pool, worker)) return false;
     pool.threadCount = worker + 1;

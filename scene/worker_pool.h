@@ -33,6 +33,10 @@ struct WorkerPool {
   std::atomic<uint32_t> generation{0};  // one more for every task posted
   std::atomic<int> unfinished{0};       // workers 1.. still on the current task
   std::atomic<bool> stopping{false};
+  // The starting thread's floating-point controls, which every worker takes
+  // on (the Windows program sets x87 extended precision on its main thread).
+  uint16_t x87Control = 0;
+  uint32_t sseControl = 0;
 #if defined(_WIN32)
   // HANDLE, SRWLOCK and CONDITION_VARIABLE, each one pointer wide.
   void* threads[kMaxThreads - 1] = {};
