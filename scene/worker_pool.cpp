@@ -6,8 +6,6 @@
 #include <windows.h>
 #else
 #include <sched.h>
-
-#include <system_error>
 #endif
 
 namespace {
@@ -32,14 +30,10 @@ void WaitLocked(WorkerPool& pool, void*& condition) {
 
 #else
 
-void Lock(WorkerPool& pool) { pool.lock.lock(); }
-void Unlock(WorkerPool& pool) { pool.lock.unlock(); }
-void WakeWaiting(std::condition_variable& condition) { condition.notify_all(); }
-void WaitLocked(WorkerPool& pool, std::condition_variable& condition) {
-  std::unique_lock<std::mutex> held(pool.lock, std::adopt_lock);
-  condition.wait(held);
-  held.release();
-}
+void Lock(WorkerPool& pool) { pthread_mutex_lock(&pool.lock); }
+void Unlock(WorkerPool& pool) { pthread_mutex_unlock(&pool.lock); }
+void WakeWaiting(pthread_cond_t& condition) { pthread_cond_broadcast(&condition); }
+void WaitLocked(WorkerPool& pool, pthread_cond_t& condition) { pthread_cond_wait(&condition, &pool.lock); }
 
 #endif
 
@@ -85,26 +79,23 @@ void WaitForWorkers(WorkerPool& pool) {
 
 #if defined(_WIN32)
 DWORD WINAPI WorkerEntry(void* parameter) {
+#else
+void* WorkerEntry(void* parameter) {
+#endif
   const WorkerSeat& seat = *static_cast<const WorkerSeat*>(parameter);
   RunWorker(*seat.pool, seat.worker);
   return 0;
 }
-#endif
 
 // False if the system would not start the thread.
 bool StartThread(WorkerPool& pool, int worker) {
-#if defined(_WIN32)
   WorkerSeat& seat = pool.seats[worker - 1];
   seat = {&pool, worker};
+#if defined(_WIN32)
   pool.threads[worker - 1] = CreateThread(nullptr, 0, WorkerEntry, &seat, 0, nullptr);
   return pool.threads[worker - 1] != nullptr;
 #else
-  try {
-    pool.threads[worker - 1] = std::thread([&pool, worker] { RunWorker(pool, worker); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  return pthread_create(&pool.threads[worker - 1], nullptr, WorkerEntry, &seat) == 0;
 #endif
 }
 
@@ -114,7 +105,7 @@ void JoinThread(WorkerPool& pool, int worker) {
   CloseHandle(pool.threads[worker - 1]);
   pool.threads[worker - 1] = nullptr;
 #else
-  pool.threads[worker - 1].join();
+  pthread_join(pool.threads[worker - 1], nullptr);
 #endif
 }
 

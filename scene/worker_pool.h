@@ -3,14 +3,13 @@
 // RunOnWorkers is worker 0 and takes its share of the work; the others wait
 // for the next task, spinning a little first (a frame's next task follows
 // within microseconds) and then sleeping, so an idle window burns no core.
-// Nothing is allocated and no lock is taken while a task runs.
+// Nothing is allocated and no lock is taken while a task runs. The record
+// needs no destructor: a program may exit with its workers asleep.
 #include <atomic>
 #include <cstdint>
 
 #if !defined(_WIN32)
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <pthread.h>
 #endif
 
 constexpr int kMaxThreads = 64;
@@ -20,7 +19,7 @@ using WorkerTask = void (*)(void* context, int worker, int threadCount);
 
 struct WorkerPool;
 
-// What a Win32 thread is started with.
+// What a worker's thread is started with.
 struct WorkerSeat {
   WorkerPool* pool;
   int worker;
@@ -45,10 +44,11 @@ struct WorkerPool {
   void* wake = nullptr;
   void* done = nullptr;
 #else
-  std::thread threads[kMaxThreads - 1];
-  std::mutex lock;
-  std::condition_variable wake;
-  std::condition_variable done;
+  pthread_t threads[kMaxThreads - 1] = {};
+  WorkerSeat seats[kMaxThreads - 1] = {};
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+  pthread_cond_t done = PTHREAD_COND_INITIALIZER;
 #endif
 };
 
