@@ -601,7 +601,7 @@ TEST(MeshReaderTest, DamagedKnotGivesAnErrorOrAConsistentMesh) {
 // Real files written by other tools (see SOURCES.md beside them).
 TEST(MeshReaderTest, SampleFilesGiveTheirVertexAndFaceCounts) {
   // CI lays the shared folder beside the checkout.
-  const std::filesystem::path dir = std::filesystem::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+  const std::filesystem::path dir = ORBIS_SAMPLES_DIR;
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no sample files at " << dir;
   const struct {
     const char* file;

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+const fs::path kSamples = ORBIS_SAMPLES_DIR;
 constexpr size_t kBufferBytes = size_t{kScreenPixels} * 4;
 
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // CI lays the shared folder beside the checkout.
-const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+const fs::path kSamples = ORBIS_SAMPLES_DIR;
 
 // Main, editor and one object of that name opened; where each starts,
 // outermost first.
