@@ -39,7 +39,7 @@ void CheckStore(const MeshStore& mesh, const MeshReadResult& result) {
     if (mesh.vertexCount != 0 || mesh.faceCount != 0) std::abort();
     return;
   }
-  for (int i = 0; i < mesh.faceCount; ++i) {
+  for (uint32_t i = 0; i < mesh.faceCount; ++i) {
     const Face& f = mesh.faces[i];
     if (f.a >= mesh.vertexCount || f.b >= mesh.vertexCount || f.c >= mesh.vertexCount) std::abort();
   }
