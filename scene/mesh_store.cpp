@@ -40,7 +40,6 @@ void CarveArrays(MeshStore& mesh, BlockCarver& carver, size_t vertices, size_t f
 
 bool SizeMeshStore(MeshStore& mesh, uint32_t vertices, uint32_t faces) {
   UseFixedMeshArrays(mesh);
-  if (vertices <= kMaxVertices && faces <= kMaxFaces) return true;
   if (vertices > kMaxUserVertices || faces > kMaxUserFaces) return false;
   BlockCarver measure{nullptr};
   CarveArrays(mesh, measure, vertices, faces);

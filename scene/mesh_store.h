@@ -4,8 +4,9 @@
 
 #include "scene/state.h"
 
-// Makes room for `vertices` vertices and `faces` faces, empty: the fixed
-// arrays when they are large enough, otherwise one block taken now for every
-// array and the frame's scratch. Returns false, with the fixed arrays, when
-// the counts pass the user limits or the memory cannot be had.
+// Makes room for `vertices` vertices and `faces` faces, empty: one block,
+// taken now, of exactly that size, for every array and the frame's scratch
+// (the block's arrays run from `vertices` to `vertexShades`). Returns false,
+// with the fixed arrays, when the counts pass the user limits or the memory
+// cannot be had.
 bool SizeMeshStore(MeshStore& mesh, uint32_t vertices, uint32_t faces);

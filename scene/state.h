@@ -1,6 +1,6 @@
 #pragma once
 // All state of the program: fixed-size records, created once, never freed.
-// Only a user's mesh, too large for the fixed store, takes one block, once.
+// Only a user's mesh takes one block, sized to it, once, when it is read.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,7 +68,7 @@ struct MeshStore;
 void UseFixedMeshArrays(MeshStore& mesh);
 
 // Counts and parallel arrays, indexed by vertex or face. The arrays are the
-// fixed ones or, for a user's file, one block taken when it is read
+// fixed ones (the knot's) or, for a user's file, one block taken when it is read
 // (SizeMeshStore, scene/mesh_store.h); the frame only writes into them. The pointers lead into
 // the record itself, so it is never copied.
 struct MeshStore {
