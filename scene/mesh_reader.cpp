@@ -63,6 +63,7 @@ struct Walk {
   uint32_t vertexBase = 0;
   uint32_t vertexCount = 0;
   uint32_t faceCount = 0;
+  uint32_t vertexRoom = 0;
 };
 
 bool Fail(Walk& w, MeshReadError error, uint16_t id, size_t offset, size_t length, size_t limit) {
@@ -141,6 +142,7 @@ bool ReadVertexList(Walk& w, const ChunkHeader& h, uint16_t& n) {
     }
   }
   w.vertexCount = total;
+  if (total > w.vertexRoom) w.vertexRoom = total;
   w.p += h.length;
   return true;
 }
@@ -280,6 +282,7 @@ MeshReadResult ReadMesh3ds(const uint8_t* data, size_t size, MeshStore& mesh) {
   mesh.faces[mesh.faceCount].b = kFaceTerminatorIndex;
   result.vertexCount = mesh.vertexCount;
   result.faceCount = mesh.faceCount;
+  result.vertexRoom = read ? w.vertexRoom : 0;
   return result;
 }
 
@@ -289,6 +292,7 @@ MeshReadResult MeasureMesh3ds(const uint8_t* data, size_t size, MeshLimits limit
   if (ReadFile(w)) {
     result.vertexCount = w.vertexCount;
     result.faceCount = w.faceCount;
+    result.vertexRoom = w.vertexRoom;
   }
   return result;
 }

@@ -40,6 +40,8 @@ struct MeshReadResult {
   uint16_t objectsRead = 0;  // triangle meshes joined into the store
   uint32_t vertexCount = 0;  // of the joint mesh; 0 after an error
   uint32_t faceCount = 0;
+  // The most vertices held at once: a mesh without faces is read, then dropped.
+  uint32_t vertexRoom = 0;
 };
 
 // Walks a 3DS file in [data, data + size) and joins the vertex and face lists
@@ -53,8 +55,9 @@ struct MeshReadResult {
 // already loaded.
 MeshReadResult ReadMesh3ds(const uint8_t* data, size_t size, MeshStore& mesh);
 
-// The same walk and checks without a store, within `limits`: the counts a
-// store needs (SizeMeshStore) for ReadMesh3ds to read the same bytes.
+// The same walk and checks without a store, within `limits`: the room a
+// store needs (vertexRoom and faceCount, for SizeMeshStore) for ReadMesh3ds
+// to read the same bytes.
 MeshReadResult MeasureMesh3ds(const uint8_t* data, size_t size, MeshLimits limits);
 
 // One line saying what went wrong ("" for kNone); never longer than outSize - 1.

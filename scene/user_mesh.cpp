@@ -39,14 +39,14 @@ bool FormatLoadError(const char* path, const char* problem, char* out, size_t ou
   return false;
 }
 
-// Returns the index of the first vertex with an infinite or NaN coordinate,
-// or -1: such a vertex would make the framing meaningless.
-long FirstNonFiniteVertex(const MeshStore& mesh) {
-  for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
-    const Vector3& v = mesh.vertices[i];
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return long{i};
+// Finds the first vertex with an infinite or NaN coordinate: such a vertex
+// would make the framing meaningless.
+bool FindNonFiniteVertex(const MeshStore& mesh, uint32_t& index) {
+  for (index = 0; index < mesh.vertexCount; ++index) {
+    const Vector3& v = mesh.vertices[index];
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return true;
   }
-  return -1;
+  return false;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ bool LoadMeshBytesWithin(const char* name, const uint8_t* data, size_t size, Mes
   }
   // Lights, cameras and empty meshes alone give a valid file with nothing to draw.
   if (result.faceCount == 0) return FormatLoadError(name, "no triangle mesh in the file", error, errorSize);
-  if (!SizeMeshStore(mesh, result.vertexCount, result.faceCount)) {
+  if (!SizeMeshStore(mesh, result.vertexRoom, result.faceCount)) {
     std::snprintf(problem, sizeof problem, "not enough memory for a mesh of %u vertices and %u faces",
                   result.vertexCount, result.faceCount);
     return FormatLoadError(name, problem, error, errorSize);
@@ -81,9 +81,9 @@ bool LoadMeshBytesWithin(const char* name, const uint8_t* data, size_t size, Mes
     FormatMeshReadError(result, problem, sizeof problem);
     return FormatLoadError(name, problem, error, errorSize);
   }
-  if (const long bad = FirstNonFiniteVertex(mesh); bad >= 0) {
+  if (uint32_t bad; FindNonFiniteVertex(mesh, bad)) {
     UseFixedMeshArrays(mesh);
-    std::snprintf(problem, sizeof problem, "vertex %ld has a coordinate that is not a finite number", bad);
+    std::snprintf(problem, sizeof problem, "vertex %u has a coordinate that is not a finite number", bad);
     return FormatLoadError(name, problem, error, errorSize);
   }
   TurnUpright(mesh);

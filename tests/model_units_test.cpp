@@ -121,6 +121,29 @@ TEST(ModelLimitsTest, TheLimitsAreInclusive) {
   }
 }
 
+// A mesh with vertices but no face list is read and then dropped: the store
+// needs room for it while the file is read, not after.
+TEST(ModelLimitsTest, AMeshWithoutFacesIsReadAndDropped) {
+  ChunkWriter out;
+  const size_t main = out.Open(0x4D4D);
+  const size_t editor = out.Open(0x3D3D);
+  const size_t object = out.Open(0x4000);
+  out.Name("points");
+  const size_t mesh = out.Open(0x4100);
+  const size_t list = out.Open(0x4110);
+  out.U16(4);
+  for (int i = 0; i < 12; ++i) out.F32(float(i));
+  for (size_t at : {list, mesh, object}) out.Close(at);
+  WriteMeshObject(out, "triangle", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}});
+  out.Close(editor);
+  out.Close(main);
+  auto scene = std::make_unique<Scene>();
+  ASSERT_EQ(Load(out.bytes, *scene), "");
+  EXPECT_EQ(scene->mesh.vertexCount, 3u);
+  EXPECT_EQ(scene->mesh.faceCount, 1u);
+  EXPECT_EQ(scene->mesh.faces[0].c, 2u);
+}
+
 // A sample copied with every coordinate times 2^k.
 std::vector<uint8_t> ScaledSample(const char* name, int exponent) {
   std::vector<uint8_t> bytes = ReadBytes(kSamples / name);

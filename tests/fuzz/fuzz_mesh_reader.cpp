@@ -120,11 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     return 0;
   }
-  if (measured.vertexCount > limits.vertices || measured.faceCount > limits.faces) std::abort();
-  if (!SizeMeshStore(*sized, measured.vertexCount, measured.faceCount)) std::abort();
+  if (measured.vertexRoom > limits.vertices || measured.faceCount > limits.faces) std::abort();
+  if (measured.vertexCount > measured.vertexRoom) std::abort();
+  if (!SizeMeshStore(*sized, measured.vertexRoom, measured.faceCount)) std::abort();
   const MeshReadResult read = ReadMesh3ds(data, size, *sized);
   if (read.error != MeshReadError::kNone || read.vertexCount != measured.vertexCount ||
-      read.faceCount != measured.faceCount)
+      read.faceCount != measured.faceCount || read.vertexRoom != measured.vertexRoom)
     std::abort();
   CheckStore(*sized, read);
   if (result.error == MeshReadError::kNone && !SameMesh(*whole, *sized)) std::abort();
