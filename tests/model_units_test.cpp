@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+const fs::path kSamples = ORBIS_SAMPLES_DIR;
 
 // Loads the bytes as the programs load a file; "" or the refusal line.
 std::string Load(const std::vector<uint8_t>& bytes, Scene& scene) {
