@@ -20,16 +20,17 @@ struct NormalInputs {
 
 // A frame's per-vertex MapCoords and ShadeColors, for the modes that use
 // them: derived once per vertex rather than once per corner, and the light
-// map read in one sweep, not face by face.
+// map read in one sweep, not face by face. The arrays (vertexCount long) are
+// the mesh store's scratch.
 struct VertexInputTable {
-  MapCoord map[kMaxVertices];
-  ShadeColor shade[kMaxVertices];
+  MapCoord* map;
+  ShadeColor* shade;
 };
 // Vertices first..end-1 only; the others are left as they were.
-void DeriveVertexInputs(const Scene& scene, VertexInputTable& table, int first, int end);
+void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table, uint32_t first, uint32_t end);
 
 // A face's inputs from the table (vertices beyond vertexCount are derived afresh).
-void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint16_t index[3],
+void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint32_t index[3],
                         NormalInputs& inputs);
 
 // The inputs of `count` consecutive faces, their light-map reads under way together.
@@ -38,7 +39,7 @@ void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Fa
 
 // DrawFace with the inputs gathered ahead, for the face of vertices `index`,
 // drawing only the rows of `band`.
-void DrawFaceWith(Scene& scene, const uint16_t index[3], const ScreenVertex v[3], const NormalInputs& inputs,
+void DrawFaceWith(Scene& scene, const uint32_t index[3], const ScreenVertex v[3], const NormalInputs& inputs,
                   RowBand band);
 
 // Light-map column and row facing a rotated normal: round(n x 255 + 255).

@@ -23,8 +23,8 @@ inline Vector3 RotateAboutY(const Vector3& p, float c, float s) {
 }
 
 // X first, then Y on the stored result of the X turn.
-void RotateAll(const Vector3* in, Vector3* out, int count, float c, float s) {
-  for (int i = 0; i < count; ++i) out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
+void RotateAll(const Vector3* in, Vector3* out, uint32_t count, float c, float s) {
+  for (uint32_t i = 0; i < count; ++i) out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
 }
 
 // value x scale + offset is exact in extended precision (a float product
@@ -42,17 +42,14 @@ ScreenVertex ProjectVertex(const Vector3& p, const ViewSettings& view) {
 
 namespace {
 
-// A frame's per-vertex results and its hand-out of row bands. Static: too
-// large for a worker's stack, and every worker reads all of it.
-struct FrameScratch {
-  ScreenVertex projected[kMaxVertices];
-  VertexInputTable vertexInputs;
+// What the workers of one frame share: the scene, the turn, and the
+// hand-out of row bands.
+struct FrameWork {
   Scene* scene;
   float cosine, sine;
   int bandCount;
   std::atomic<int> nextBand;
 };
-FrameScratch gFrame;
 
 // More bands than workers, so that one crowded band does not hold the others up.
 constexpr int kBandsPerWorker = 1;
@@ -62,26 +59,28 @@ RowBand BandOf(int band, int bandCount) {
   return {rows.first, rows.end};
 }
 
+VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapCoords, mesh.vertexShades}; }
+
 // Rotation, projection and shading inputs of one share of the vertices.
 void TransformVertices(void* context, int worker, int threadCount) {
-  FrameScratch& frame = *static_cast<FrameScratch*>(context);
+  const FrameWork& frame = *static_cast<const FrameWork*>(context);
   const Scene& scene = *frame.scene;
   MeshStore& mesh = frame.scene->mesh;
-  const WorkRange share = ShareOf(mesh.vertexCount, worker, threadCount);
-  const int count = share.end - share.first;
-  RotateAll(mesh.vertices + share.first, mesh.rotatedVertices + share.first, count, frame.cosine, frame.sine);
-  RotateAll(mesh.vertexNormals + share.first, mesh.rotatedNormals + share.first, count, frame.cosine, frame.sine);
+  const WorkRange share = ShareOf(static_cast<int>(mesh.vertexCount), worker, threadCount);
+  const uint32_t first = static_cast<uint32_t>(share.first), end = static_cast<uint32_t>(share.end);
+  RotateAll(mesh.vertices + first, mesh.rotatedVertices + first, end - first, frame.cosine, frame.sine);
+  RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
   // projected once and shared by the faces that use it.
-  for (int i = share.first; i < share.end; ++i) frame.projected[i] = ProjectVertex(mesh.rotatedVertices[i], scene.view);
-  DeriveVertexInputs(scene, frame.vertexInputs, share.first, share.end);
+  for (uint32_t i = first; i < end; ++i) mesh.projectedVertices[i] = ProjectVertex(mesh.rotatedVertices[i], scene.view);
+  DeriveVertexInputs(scene, VertexInputsOf(mesh), first, end);
 }
 
 // The corners of a face; a vertex index past the mesh's is projected afresh.
-void FaceCorners(const FrameScratch& frame, const MeshStore& mesh, const ViewSettings& view, const uint16_t index[3],
-                 ScreenVertex corner[3]) {
+void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3], ScreenVertex corner[3]) {
   for (int i = 0; i < 3; ++i)
-    corner[i] = index[i] < mesh.vertexCount ? frame.projected[index[i]] : ProjectVertex(mesh.rotatedVertices[index[i]], view);
+    corner[i] = index[i] < mesh.vertexCount ? mesh.projectedVertices[index[i]]
+                                            : ProjectVertex(mesh.rotatedVertices[index[i]], view);
 }
 
 // Whether a face's walk reaches a row of the band (it covers rows min y .. max y - 1).
@@ -93,7 +92,7 @@ bool ReachesBand(const ScreenVertex corner[3], RowBand band) {
 
 // Clears a band of both buffers and draws every face's rows in it, faces in
 // list order: a pixel's depth test sees the same sequence as in a whole frame.
-void DrawBand(FrameScratch& frame, RowBand band) {
+void DrawBand(const FrameWork& frame, RowBand band) {
   Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
   const int firstPixel = band.first * kScreenWidth, pixels = (band.end - band.first) * kScreenWidth;
@@ -103,30 +102,31 @@ void DrawBand(FrameScratch& frame, RowBand band) {
   // Faces in runs: the light-map reads of a run's faces in the band first,
   // then those faces are drawn, so the reads wait on memory together, not
   // one by one.
-  constexpr int kRun = 32;
-  for (int first = 0; first < mesh.faceCount; first += kRun) {
-    const int count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
+  const VertexInputTable vertexInputs = VertexInputsOf(mesh);
+  constexpr uint32_t kRun = 32;
+  for (uint32_t first = 0; first < mesh.faceCount; first += kRun) {
+    const uint32_t count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
     Face faces[kRun];
     ScreenVertex corners[kRun][3];
     int reaching = 0;
-    for (int k = 0; k < count; ++k) {
+    for (uint32_t k = 0; k < count; ++k) {
       const Face& face = mesh.faces[first + k];
-      const uint16_t index[3] = {face.a, face.b, face.c};
-      FaceCorners(frame, mesh, scene.view, index, corners[reaching]);
+      const uint32_t index[3] = {face.a, face.b, face.c};
+      FaceCorners(mesh, scene.view, index, corners[reaching]);
       if (!ReachesBand(corners[reaching], band)) continue;
       faces[reaching++] = face;
     }
     NormalInputs inputs[kRun];
-    GatherRunInputs(scene, frame.vertexInputs, faces, reaching, inputs);
+    GatherRunInputs(scene, vertexInputs, faces, reaching, inputs);
     for (int k = 0; k < reaching; ++k) {
-      const uint16_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
+      const uint32_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
       DrawFaceWith(scene, index, corners[k], inputs[k], band);
     }
   }
 }
 
 void DrawBands(void* context, int /*worker*/, int /*threadCount*/) {
-  FrameScratch& frame = *static_cast<FrameScratch*>(context);
+  FrameWork& frame = *static_cast<FrameWork*>(context);
   for (;;) {
     const int band = frame.nextBand.fetch_add(1, std::memory_order_relaxed);
     if (band >= frame.bandCount) return;
@@ -140,7 +140,7 @@ void RenderFrame(Scene& scene) {
   // The angle comes from the counter, not from a running sum, so a turn
   // repeats exactly every 256 frames.
   const long double angle = static_cast<long double>(scene.frameCounter) * scene.view.angleStep;
-  FrameScratch& frame = gFrame;
+  FrameWork frame;
   frame.scene = &scene;
   frame.cosine = StoreFloat(cosl(angle));
   frame.sine = StoreFloat(sinl(angle));
@@ -165,6 +165,6 @@ void RenderFrame(Scene& scene) {
   current.index[1] = last.b;
   current.index[2] = last.c;
   ScreenVertex corner[3];
-  FaceCorners(frame, mesh, scene.view, current.index, corner);
+  FaceCorners(mesh, scene.view, current.index, corner);
   for (int i = 0; i < 3; ++i) current.depth[i] = corner[i].depth;
 }
