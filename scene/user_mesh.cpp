@@ -113,21 +113,21 @@ void FrameLoadedMesh(MeshStore& mesh, ViewSettings& view) {
   }
   // The centre stays in extended precision; each moved coordinate is
   // rounded once, where it is stored.
-  const long double cx = (static_cast<long double>(lo.x) + hi.x) / 2;
-  const long double cy = (static_cast<long double>(lo.y) + hi.y) / 2;
-  const long double cz = (static_cast<long double>(lo.z) + hi.z) / 2;
-  long double radiusSquared = 0;
+  const Extended cx = (static_cast<Extended>(lo.x) + hi.x) / 2;
+  const Extended cy = (static_cast<Extended>(lo.y) + hi.y) / 2;
+  const Extended cz = (static_cast<Extended>(lo.z) + hi.z) / 2;
+  Extended radiusSquared = 0;
   for (int i = 0; i < mesh.vertexCount; ++i) {
     Vector3& v = mesh.vertices[i];
     v = {StoreFloat(v.x - cx), StoreFloat(v.y - cy), StoreFloat(v.z - cz)};
-    const long double x = v.x, y = v.y, z = v.z;
-    const long double d = x * x + (y * y + z * z);
+    const Extended x = v.x, y = v.y, z = v.z;
+    const Extended d = x * x + (y * y + z * z);
     if (d > radiusSquared) radiusSquared = d;
   }
   // The turn about X and then Y keeps every vertex at its distance from the
   // origin, so the sphere bounds every frame's picture.
-  const long double radius = sqrtl(radiusSquared);
+  const Extended radius = SquareRoot(radiusSquared);
   if (!(radius > 0)) return;  // one point: any scale shows it the same
-  const long double scale = kFramedRadiusPixels / radius;
+  const Extended scale = kFramedRadiusPixels / radius;
   if (scale < FLT_MAX) view.scale = StoreFloat(scale);
 }
