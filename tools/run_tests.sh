@@ -15,6 +15,9 @@ for preset in release debug sanitize; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
+echo "=== build: portable (extended precision without the x87 unit)"
+cmake --preset portable >/dev/null
+cmake --build --preset portable -j "$jobs"
 echo "=== build: win32"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
@@ -24,8 +27,14 @@ for preset in release debug sanitize; do
   ctest --preset "$preset" -j "$jobs" --label-exclude e2e
 done
 
+# The map reference there is the slow integer form throughout; the digests
+# below compare its maps with the x87 build's for many TAB seeds instead.
+echo "=== unit tests: portable"
+ctest --preset portable -j "$jobs" --label-exclude e2e -E 'FastMapsEqualReferenceForManyTabSeeds'
+
 echo "=== same bits in every build"
-bash tests/consistency/compare_builds.sh build/release build/debug build/sanitize
+bash tests/consistency/compare_builds.sh build/release build/debug build/sanitize build/portable
+bash tests/consistency/compare_digests.sh build/release build/portable
 
 if [ -f tests/e2e/run_e2e.sh ]; then
   echo "=== end-to-end"
