@@ -14,7 +14,7 @@ constexpr uint64_t kTopBit = uint64_t{1} << 63;
 
 int CountLeadingZeros128(U128 v) {
   const uint64_t high = static_cast<uint64_t>(v >> 64);
-  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(v));
+  return high != 0 ? CountLeadingZeros(high) : 64 + CountLeadingZeros(static_cast<uint64_t>(v));
 }
 
 // v >> shift, with every bit shifted out kept as a set lowest bit ("sticky"),
@@ -89,7 +89,7 @@ SoftExtended RoundToExtended(bool negative, int32_t exponent, U128 m, bool stick
     }
   }
   if (kept == 0) return Zero(negative);
-  const int shift = std::countl_zero(kept);
+  const int shift = CountLeadingZeros(kept);
   const int32_t resultExponent = scale + 63 - shift;
   if (resultExponent > kSoftExtendedMaxExponent) return Infinity(negative);
   return MakeSoftExtended(kept << shift, resultExponent, negative);
@@ -244,41 +244,41 @@ SoftExtended SquareRoot(SoftExtended v) {
 float StoreFloat(SoftExtended v) {
   const uint32_t sign = v.negative ? 0x80000000u : 0;
   switch (v.kind) {
-    case ExtendedKind::kZero: return std::bit_cast<float>(sign);
-    case ExtendedKind::kInfinite: return std::bit_cast<float>(sign | 0x7F800000u);
+    case ExtendedKind::kZero: return BitCast<float>(sign);
+    case ExtendedKind::kInfinite: return BitCast<float>(sign | 0x7F800000u);
     case ExtendedKind::kNaN:
-      return std::bit_cast<float>(sign | 0x7FC00000u | static_cast<uint32_t>(v.significand >> 40 & 0x3FFFFF));
+      return BitCast<float>(sign | 0x7FC00000u | static_cast<uint32_t>(v.significand >> 40 & 0x3FFFFF));
     case ExtendedKind::kFinite: break;
   }
   const RoundedSignificand r = RoundSignificand(v, 24, -126);
-  if (r.units == 0) return std::bit_cast<float>(sign);
+  if (r.units == 0) return BitCast<float>(sign);
   // units x 2^unitExponent, with units < 2^25 after rounding.
-  const int width = 64 - std::countl_zero(r.units);
+  const int width = 64 - CountLeadingZeros(r.units);
   const int32_t exponent = r.unitExponent + width - 1;
-  if (exponent > 127) return std::bit_cast<float>(sign | 0x7F800000u);
-  if (exponent < -126) return std::bit_cast<float>(sign | static_cast<uint32_t>(r.units));  // subnormal
+  if (exponent > 127) return BitCast<float>(sign | 0x7F800000u);
+  if (exponent < -126) return BitCast<float>(sign | static_cast<uint32_t>(r.units));  // subnormal
   // A carry out of the top leaves a power of two of 25 bits.
   const uint64_t fraction = (width > 24 ? r.units >> (width - 24) : r.units << (24 - width)) & 0x7FFFFF;
-  return std::bit_cast<float>(sign | static_cast<uint32_t>(exponent + 127) << 23 | static_cast<uint32_t>(fraction));
+  return BitCast<float>(sign | static_cast<uint32_t>(exponent + 127) << 23 | static_cast<uint32_t>(fraction));
 }
 
 double RoundToDouble(SoftExtended v) {
   const uint64_t sign = v.negative ? uint64_t{1} << 63 : 0;
   switch (v.kind) {
-    case ExtendedKind::kZero: return std::bit_cast<double>(sign);
-    case ExtendedKind::kInfinite: return std::bit_cast<double>(sign | 0x7FF0000000000000u);
+    case ExtendedKind::kZero: return BitCast<double>(sign);
+    case ExtendedKind::kInfinite: return BitCast<double>(sign | 0x7FF0000000000000u);
     case ExtendedKind::kNaN:
-      return std::bit_cast<double>(sign | 0x7FF8000000000000u | (v.significand >> 11 & 0x7FFFFFFFFFFFFu));
+      return BitCast<double>(sign | 0x7FF8000000000000u | (v.significand >> 11 & 0x7FFFFFFFFFFFFu));
     case ExtendedKind::kFinite: break;
   }
   const RoundedSignificand r = RoundSignificand(v, 53, -1022);
-  if (r.units == 0) return std::bit_cast<double>(sign);
-  const int width = 64 - std::countl_zero(r.units);
+  if (r.units == 0) return BitCast<double>(sign);
+  const int width = 64 - CountLeadingZeros(r.units);
   const int32_t exponent = r.unitExponent + width - 1;
-  if (exponent > 1023) return std::bit_cast<double>(sign | 0x7FF0000000000000u);
-  if (exponent < -1022) return std::bit_cast<double>(sign | r.units);
+  if (exponent > 1023) return BitCast<double>(sign | 0x7FF0000000000000u);
+  if (exponent < -1022) return BitCast<double>(sign | r.units);
   const uint64_t fraction = (width > 53 ? r.units >> (width - 53) : r.units << (53 - width)) & 0xFFFFFFFFFFFFFu;
-  return std::bit_cast<double>(sign | static_cast<uint64_t>(exponent + 1023) << 52 | fraction);
+  return BitCast<double>(sign | static_cast<uint64_t>(exponent + 1023) << 52 | fraction);
 }
 
 int64_t RoundToInteger(SoftExtended v) {

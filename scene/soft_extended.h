@@ -5,12 +5,18 @@
 // exponent's range, gradual underflow below it. Every operation rounds once
 // to nearest, ties to even, as the x87 unit does at 64-bit precision, so a
 // result rounded on to float or to an integer afterwards is the x87 one.
-#include <bit>
 #include <cstdint>
 
 #if !defined(__SIZEOF_INT128__)
 #error "the integer extended-precision form needs unsigned __int128"
 #endif
+
+// std::bit_cast and std::countl_zero, which not every library here has yet.
+template <typename To, typename From>
+constexpr To BitCast(From v) {
+  return __builtin_bit_cast(To, v);
+}
+constexpr int CountLeadingZeros(uint64_t v) { return v == 0 ? 64 : __builtin_clzll(v); }
 
 enum class ExtendedKind : uint8_t { kZero, kFinite, kInfinite, kNaN };
 
@@ -47,7 +53,7 @@ constexpr SoftExtended MakeSoftExtended(uint64_t significand, int32_t exponent, 
 
 constexpr SoftExtended::SoftExtended(uint64_t v) {
   if (v == 0) return;
-  const int shift = std::countl_zero(v);
+  const int shift = CountLeadingZeros(v);
   *this = MakeSoftExtended(v << shift, 63 - shift);
 }
 
@@ -57,7 +63,7 @@ constexpr SoftExtended::SoftExtended(int64_t v)
 }
 
 constexpr SoftExtended::SoftExtended(double v) {
-  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  const uint64_t bits = BitCast<uint64_t>(v);
   negative = (bits >> 63) != 0;
   const int32_t field = static_cast<int32_t>(bits >> 52 & 0x7FF);
   const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
@@ -69,7 +75,7 @@ constexpr SoftExtended::SoftExtended(double v) {
   }
   if (field == 0) {
     if (fraction == 0) return;
-    const int shift = std::countl_zero(fraction);
+    const int shift = CountLeadingZeros(fraction);
     significand = fraction << shift;
     exponent = -1074 + 63 - shift;
   } else {
