@@ -229,9 +229,11 @@ bool ReadObject(Walk& w, const ChunkHeader& h) {
 }
 
 // From p on, chunk after chunk, until the main chunk ends: every named object
-// in the editor (or directly in the main chunk) is read. Entered chunks are
-// left when p reaches their end, so after a face list the walk passes over
-// what is nested in it, the rest of its mesh and object, and whatever follows.
+// in an editor chunk (the first or any later one) or directly in the main
+// chunk, before or after an editor, is read, in file order. Entered chunks
+// are left when p reaches their end, so after a face list the walk passes
+// over what is nested in it, the rest of its mesh and object, and whatever
+// follows.
 bool ReadObjects(Walk& w) {
   for (;;) {
     while (w.depth > 0 && w.p == Parent(w).end) --w.depth;
@@ -241,6 +243,8 @@ bool ReadObjects(Walk& w) {
     const uint16_t parent = Parent(w).id;
     if (h.id == kObjectChunk && (parent == kEditorChunk || parent == kMainChunk)) {
       if (!ReadObject(w, h)) return false;
+    } else if (h.id == kEditorChunk && parent == kMainChunk) {
+      Enter(w, h);  // a cut inside it is found at the child it cuts
     } else if (!Skip(w, h)) {
       return false;
     }
@@ -253,10 +257,6 @@ bool ReadFile(Walk& w) {
   if (main.id != kMainChunk) return Fail(w, MeshReadError::kNotA3ds, main.id, 0, main.length, w.size);
   if (main.length < kHeaderSize) return Fail(w, MeshReadError::kBadChunkLength, main.id, 0, main.length, w.size);
   Enter(w, main);
-  ChunkHeader editor;
-  const Seek found = FindChild(w, kEditorChunk, editor);
-  if (found != Seek::kFound) return found == Seek::kAbsent;  // no scene: the empty mesh
-  Enter(w, editor);
   return ReadObjects(w);
 }
 

@@ -37,8 +37,7 @@ bool FormatLoadError(const char* path, const char* problem, char* out, size_t ou
     for (size_t i = 0; i < 3 && at < outSize - 1; ++i) out[at++] = kCut[i];
   }
   for (size_t i = skip; i < pathLength && at < outSize - 1; ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    out[at++] = c < 0x20 || c == 0x7F ? '?' : path[i];
+    out[at++] = ShownNameByte(path[i]);
   }
   std::snprintf(out + at, outSize - at, ": %s", problem);
   return false;
@@ -83,20 +82,24 @@ bool LoadMeshBytes(const char* name, const uint8_t* data, size_t size, Scene& sc
 bool LoadMeshFile(const char* path, Scene& scene, char* error, size_t errorSize) {
   EmptyMesh(scene.mesh);
   std::vector<uint8_t> bytes;
-  int systemError = 0;
   char problem[256];
-  switch (ReadFileBytes(path, kMaxMeshFileBytes, bytes, systemError)) {
+  const FileReadResult read = ReadFileBytes(path, kMaxMeshFileBytes, bytes);
+  switch (read.status) {
     case FileReadStatus::kOk:
       break;
     case FileReadStatus::kCannotOpen:
-      std::snprintf(problem, sizeof problem, "cannot open the file (%s)", std::strerror(systemError));
+      std::snprintf(problem, sizeof problem, "cannot open the file (%s)", std::strerror(read.systemError));
       return FormatLoadError(path, problem, error, errorSize);
     case FileReadStatus::kCannotRead:
-      std::snprintf(problem, sizeof problem, "cannot read the file (%s)", std::strerror(systemError));
+      std::snprintf(problem, sizeof problem, "cannot read the file (%s)", std::strerror(read.systemError));
       return FormatLoadError(path, problem, error, errorSize);
     case FileReadStatus::kTooLarge:
       std::snprintf(problem, sizeof problem, "file is larger than %zu MiB, too large for a 3DS mesh",
                     kMaxMeshFileBytes >> 20);
+      return FormatLoadError(path, problem, error, errorSize);
+    case FileReadStatus::kNotRegular:
+      std::snprintf(problem, sizeof problem, "not a regular file (%s), so it is not read",
+                    DescribeFileKind(read.kind));
       return FormatLoadError(path, problem, error, errorSize);
   }
   return LoadMeshBytes(path, bytes.data(), bytes.size(), scene, error, errorSize);

@@ -222,6 +222,75 @@ TEST(MeshReaderTest, SecondObjectFacesAreRaisedByTheFirstObjectsVertices) {
   EXPECT_EQ(mesh->vertices[1573].x, mesh->vertices[0].x);
 }
 
+// Where an object stands among the main chunk's children does not matter:
+// in the first editor, a later editor, or the main chunk itself before or
+// after an editor, it is read, in file order. An editor nested in an object
+// or in another editor is not a scene and is passed over. Each case's objects
+// have 3, 4 and 5 vertices in file order; `read` says which are read.
+TEST(MeshReaderTest, ObjectsAreReadWhereverTheyStandInTheMainChunk) {
+  enum Place { kFirstEditor, kSecondEditor, kMain, kNestedEditor };
+  const struct {
+    const char* name;
+    std::vector<Place> places;  // one per object, in file order
+    std::vector<bool> read;
+  } cases[] = {
+      {"one editor", {kFirstEditor, kFirstEditor}, {true, true}},
+      {"two editors", {kFirstEditor, kSecondEditor}, {true, true}},
+      {"second editor only", {kSecondEditor}, {true}},
+      {"main before and after the editor", {kMain, kFirstEditor, kMain}, {true, true, true}},
+      {"main only", {kMain}, {true}},
+      {"nested editor", {kFirstEditor, kNestedEditor}, {true, false}},
+  };
+  for (const auto& c : cases) {
+    FileBuilder b;
+    const size_t main = b.Open(0x4D4D);
+    b.Close(b.Open(0x0002));
+    size_t editor = SIZE_MAX;
+    int editorsOpened = 0;
+    uint16_t vertices = 3;
+    for (Place place : c.places) {
+      const bool inEditor = place != kMain;
+      const int wantedEditor = place == kSecondEditor ? 2 : 1;
+      if (editor != SIZE_MAX && (!inEditor || editorsOpened != wantedEditor)) {
+        b.Close(editor);
+        editor = SIZE_MAX;
+      }
+      if (inEditor && editor == SIZE_MAX) {
+        while (editorsOpened < wantedEditor) {
+          editor = b.Open(0x3D3D);
+          if (++editorsOpened < wantedEditor) {
+            b.Close(editor);  // an empty first editor
+            editor = SIZE_MAX;
+          }
+        }
+      }
+      size_t nested = SIZE_MAX;
+      if (place == kNestedEditor) nested = b.Open(0x3D3D);
+      b.Mesh("object", vertices, {{0, 1, 2}});
+      if (nested != SIZE_MAX) b.Close(nested);
+      ++vertices;
+    }
+    if (editor != SIZE_MAX) b.Close(editor);
+    b.Close(b.Open(0xB000));
+    b.Close(main);
+
+    auto mesh = DirtyStore();
+    const MeshReadResult r = Read(b.bytes, *mesh);
+    ASSERT_EQ(r.error, MeshReadError::kNone) << c.name << ": " << Message(r);
+    int expectedVertices = 0;
+    std::vector<int> bases;
+    for (size_t i = 0; i < c.read.size(); ++i) {
+      if (!c.read[i]) continue;
+      bases.push_back(expectedVertices);
+      expectedVertices += 3 + int(i);
+    }
+    EXPECT_EQ(r.objectsRead, bases.size()) << c.name;
+    EXPECT_EQ(mesh->vertexCount, expectedVertices) << c.name;
+    ASSERT_EQ(mesh->faceCount, int(bases.size())) << c.name;
+    for (size_t j = 0; j < bases.size(); ++j) EXPECT_EQ(mesh->faces[j].a, bases[j]) << c.name << " face " << j;
+  }
+}
+
 // Lights, cameras, empty meshes and meshes without faces add nothing; a face
 // list written before its vertex list is still read; the base counts only
 // what was read.
@@ -532,7 +601,7 @@ TEST(MeshReaderTest, DamagedKnotGivesAnErrorOrAConsistentMesh) {
 // Real files written by other tools (see SOURCES.md beside them).
 TEST(MeshReaderTest, SampleFilesGiveTheirVertexAndFaceCounts) {
   // CI lays the shared folder beside the checkout.
-  const std::filesystem::path dir = std::filesystem::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+  const std::filesystem::path dir = ORBIS_SAMPLES_DIR;
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no sample files at " << dir;
   const struct {
     const char* file;

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+const fs::path kSamples = ORBIS_SAMPLES_DIR;
 constexpr size_t kBufferBytes = size_t{kScreenPixels} * 4;
 
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
@@ -119,7 +119,7 @@ TEST_F(UserMeshRenderTest, RefusedFilesExitTwoWithOneLineAndWriteNothing) {
       {kSamples / "p47d.txt", "not a 3DS file (first chunk id 0x6854)"  /* "Th" */},
       {half, "truncated chunk 0x4111 at offset 26286 (length 982, the data ends at 26678)"},
       {root_ / "no such file.3ds", "cannot open the file (No such file or directory)"},
-      {root_ / "folder", "cannot read the file (Is a directory)"},
+      {root_ / "folder", "not a regular file (a directory), so it is not read"},
   };
   for (const auto& c : cases) {
     for (const char* out : {"f.png", "f.bgra"}) {

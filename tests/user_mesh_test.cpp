@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // CI lays the shared folder beside the checkout.
-const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+const fs::path kSamples = ORBIS_SAMPLES_DIR;
 
 // Main, editor and one object of that name opened; where each starts,
 // outermost first.
@@ -282,7 +282,7 @@ TEST_F(UserMeshTest, BadFilesAreRefusedWithOneLineAndAnEmptyStore) {
       {"text.3ds", "not a 3DS file (first chunk id 0x6568)"},
       {"cut.3ds", "truncated chunk 0x4120 at offset 82 (length 24, the data ends at 101)"},
       {"missing.3ds", "cannot open the file (No such file or directory)"},
-      {"folder.3ds", "cannot read the file (Is a directory)"},
+      {"folder.3ds", "not a regular file (a directory), so it is not read"},
       {"over.3ds", "file is larger than 64 MiB, too large for a 3DS mesh"},
       {"at.3ds", "not a 3DS file (first chunk id 0x0000)"},  // exactly at the limit: read, then judged
   };

@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+. "$root/tools/lib/samples.sh"
 build=${ORBIS_FUZZ_BUILD:-$root/build/fuzz}  # another directory lets a long run go on while you rebuild
 
 seconds=25
@@ -84,8 +85,7 @@ extra_seeds() {
   case "$1" in
     fuzz-mesh-reader* | fuzz-mesh-frame)
       echo "$root/assets"
-      # The shared folder lies beside the checkout.
-      [ -d "$root/../shared/samples/3ds" ] && echo "$root/../shared/samples/3ds"
+      [ -d "$orbis_samples" ] && echo "$orbis_samples"
       ;;
   esac
   return 0
