@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "app/frame_loop.h"
 #include "app/startup.h"
@@ -69,20 +70,25 @@ EMSCRIPTEN_KEEPALIVE int OrbisKeyDown(uint32_t virtualKey) {
 EMSCRIPTEN_KEEPALIVE uint32_t OrbisLastSeed() { return lastSeed; }
 EMSCRIPTEN_KEEPALIVE uint32_t OrbisRenderMode() { return scenes[shown].view.renderMode; }
 
-// A user's 3DS file: read, checked and framed as the window programs do
-// with a file named on their command line, then shown from its start-up
-// state. Returns 1, or 0 with the one-line message in OrbisLoadError.
-EMSCRIPTEN_KEEPALIVE int OrbisLoadModel(const char* name, const uint8_t* data, uint32_t size) {
+// A user's 3DS file, which the page has put in its in-memory file system:
+// read, checked and framed as by the window programs with a file named on
+// their command line (so a refusal says the same), then shown from its
+// start-up state. Returns 1, or 0 with the one-line message in OrbisLoadError.
+EMSCRIPTEN_KEEPALIVE int OrbisLoadModel(const char* path) {
   Scene& incoming = scenes[1 - shown];
   incoming.~Scene();
   new (&incoming) Scene();
-  if (!LoadMeshBytes(name, data, size, incoming, loadError, sizeof loadError)) return 0;
+  if (!LoadMeshFile(path, incoming, loadError, sizeof loadError)) return 0;
   PrepareSceneFromMesh(incoming);
   shown = 1 - shown;
   return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* OrbisLoadError() { return loadError; }
+
+// The page copies no more of a file than this and one byte: enough for the
+// loader to refuse it by its size, as it refuses a larger file on disk.
+EMSCRIPTEN_KEEPALIVE uint32_t OrbisMaxFileBytes() { return kMaxMeshFileBytes; }
 
 // Milliseconds per RenderFrame in `mode` over `frames` frames from the
 // start-up state, as the native bench takes them: the median of the frames.

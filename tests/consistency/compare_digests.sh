@@ -7,7 +7,7 @@
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR BUILD_DIR..." >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-samples=$(cd "$here/../../.." && pwd)/shared/samples/3ds
+. "$here/../../tools/lib/samples.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,7 +23,7 @@ digest() {  # DIR ARGS...
 
 run_all() {  # DIR OUT
   digest "$1" >"$2"
-  for model in "$samples"/*.3[dD][sS]; do
+  for model in "$orbis_samples"/*.3[dD][sS]; do
     echo "== $(basename "$model")"
     digest "$1" --mesh "$model"
   done >>"$2"
