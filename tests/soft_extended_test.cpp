@@ -217,8 +217,9 @@ TEST(SoftExtendedTest, RoundingToFloatDoubleAndIntegersEqualsTheUnit) {
   ValueSource source(4);
   for (int i = 0; i < kSamples; ++i) {
     long double v = source.Value();
-    if (i % 4 == 0) v = std::ldexp(v, -std::ilogb(v) + static_cast<int>(source.Bits() % 40) - 8);  // near integers
-    if (i % 4 == 1) v = std::ldexp(v, -std::ilogb(v) + static_cast<int>(source.Bits() % 300) - 150);  // near float's ends
+    const bool scalable = std::isfinite(v) && v != 0;  // ilogb has no exponent for the others
+    if (scalable && i % 4 == 0) v = std::ldexp(v, -std::ilogb(v) + static_cast<int>(source.Bits() % 40) - 8);  // near integers
+    if (scalable && i % 4 == 1) v = std::ldexp(v, -std::ilogb(v) + static_cast<int>(source.Bits() % 300) - 150);  // near float's ends
     const SoftExtended soft = SoftOf(v);
     ASSERT_EQ(std::bit_cast<uint32_t>(StoreFloat(soft)), std::bit_cast<uint32_t>(static_cast<float>(v))) << Show(v);
     ASSERT_EQ(std::bit_cast<uint64_t>(RoundToDouble(soft)), std::bit_cast<uint64_t>(static_cast<double>(v))) << Show(v);
