@@ -25,6 +25,9 @@ inline long double ArcTangent2(long double y, long double x) { return atan2l(y, 
 inline long double Cosine(long double v) { return cosl(v); }
 inline long double Sine(long double v) { return sinl(v); }
 inline long double AbsoluteValue(long double v) { return fabsl(v); }
+inline long double LargerOf(long double a, long double b) { return std::fmax(a, b); }
+inline int ExponentOf(long double v) { return ilogbl(v); }  // of a finite non-zero value
+inline long double ScaleByPowerOfTwo(long double v, int power) { return ldexpl(v, power); }
 // Round once to a 32-bit float, where a value is stored.
 inline float StoreFloat(long double v) { return static_cast<float>(v); }
 // rintl rounds as nearbyintl does in the default mode but skips the saving

@@ -241,6 +241,11 @@ SoftExtended SquareRoot(SoftExtended v) {
   return RoundToExtended(false, 63 + (power - shift) / 2, m, false);
 }
 
+SoftExtended ScaleByPowerOfTwo(SoftExtended v, int power) {
+  if (v.kind != ExtendedKind::kFinite) return v;
+  return RoundToExtended(v.negative, v.exponent + power, U128{v.significand} << 64, false);
+}
+
 float StoreFloat(SoftExtended v) {
   const uint32_t sign = v.negative ? 0x80000000u : 0;
   switch (v.kind) {

@@ -101,6 +101,15 @@ inline SoftExtended AbsoluteValue(SoftExtended v) {
   v.negative = false;
   return v;
 }
+// fmax: a NaN gives way to the other operand.
+inline SoftExtended LargerOf(SoftExtended a, SoftExtended b) {
+  if (a.kind == ExtendedKind::kNaN) return b;
+  if (b.kind == ExtendedKind::kNaN) return a;
+  return a < b ? b : a;
+}
+inline int ExponentOf(SoftExtended v) { return v.exponent; }  // of a finite non-zero value, as ilogb
+// ldexp: v x 2^power, rounded only where it leaves the normal range.
+SoftExtended ScaleByPowerOfTwo(SoftExtended v, int power);
 // atan2 within a few units of 2^-100 of the true value, then rounded once:
 // the unit's own arc tangent is that close to correctly rounded too.
 SoftExtended ArcTangent2(SoftExtended y, SoftExtended x);

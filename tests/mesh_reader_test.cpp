@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "assets/embedded_mesh.h"
-#include "chunk_writer.h"
 #include "scene/mesh_reader.h"
+#include "tools/lib/chunk_writer.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ struct FileBuilder : ChunkWriter {
     const size_t list = Open(0x4120);
     U16(static_cast<uint16_t>(faces.size()));
     for (const Face& f : faces) {
-      U16(f.a);
-      U16(f.b);
-      U16(f.c);
+      U16(static_cast<uint16_t>(f.a));
+      U16(static_cast<uint16_t>(f.b));
+      U16(static_cast<uint16_t>(f.c));
       U16(7);
     }
     Close(list);
@@ -109,13 +109,13 @@ std::string Message(const MeshReadResult& r) {
 void ExpectEmpty(const MeshStore& mesh) {
   EXPECT_EQ(mesh.vertexCount, 0);
   EXPECT_EQ(mesh.faceCount, 0);
-  EXPECT_EQ(mesh.faces[0].a, 0xFFFF);
-  EXPECT_EQ(mesh.faces[0].b, 0xFFFF);
+  EXPECT_EQ(mesh.faces[0].a, kFaceTerminatorIndex);
+  EXPECT_EQ(mesh.faces[0].b, kFaceTerminatorIndex);
 }
 
 std::unique_ptr<MeshStore> DirtyStore() {
   auto mesh = std::make_unique<MeshStore>();
-  std::memset(static_cast<void*>(mesh.get()), 0xAB, sizeof(MeshStore));
+  std::memset(static_cast<void*>(&mesh->fixed), 0xAB, sizeof mesh->fixed);
   return mesh;
 }
 
@@ -132,8 +132,8 @@ TEST(MeshReaderTest, EmbeddedKnotGivesTheListedMesh) {
     EXPECT_EQ(got.b, want.b);
     EXPECT_EQ(got.c, want.c);
   }
-  EXPECT_EQ(mesh->faces[2880].a, 0xFFFF);
-  EXPECT_EQ(mesh->faces[2880].b, 0xFFFF);
+  EXPECT_EQ(mesh->faces[2880].a, kFaceTerminatorIndex);
+  EXPECT_EQ(mesh->faces[2880].b, kFaceTerminatorIndex);
   EXPECT_NEAR(mesh->vertices[0].x, -2.08192f, 0.001f);
   EXPECT_NEAR(mesh->vertices[0].y, 32.36514f, 0.001f);
   EXPECT_NEAR(mesh->vertices[0].z, 56.25902f, 0.001f);
@@ -201,7 +201,7 @@ TEST(MeshReaderTest, SecondObjectFacesAreRaisedByTheFirstObjectsVertices) {
   EXPECT_EQ(mesh->faces[2].a, 6);
   EXPECT_EQ(mesh->faces[2].b, 5);
   EXPECT_EQ(mesh->faces[2].c, 4);
-  EXPECT_EQ(mesh->faces[3].a, 0xFFFF);
+  EXPECT_EQ(mesh->faces[3].a, kFaceTerminatorIndex);
   // Vertex 1 of the second object (file (1, 2, 3.5)) is stored at 4 + 1.
   EXPECT_EQ(mesh->vertices[5].x, 2.0f);
   EXPECT_EQ(mesh->vertices[5].y, 3.5f);
@@ -502,7 +502,7 @@ TEST(MeshReaderTest, MeshesBeyondTheCapacitiesAreRefused) {
   const std::vector<uint8_t> fullFaces = Scene3ds([&](FileBuilder& b) { b.Mesh("full", 3, many); });
   EXPECT_EQ(Read(fullFaces, *mesh).error, MeshReadError::kNone);
   EXPECT_EQ(mesh->faceCount, kMaxFaces);
-  EXPECT_EQ(mesh->faces[kMaxFaces].a, 0xFFFF);
+  EXPECT_EQ(mesh->faces[kMaxFaces].a, kFaceTerminatorIndex);
 
   const std::vector<uint8_t> tooManyVertices = Scene3ds([&](FileBuilder& b) {
     b.Mesh("a", 5000, one);
@@ -588,12 +588,12 @@ TEST(MeshReaderTest, DamagedKnotGivesAnErrorOrAConsistentMesh) {
     ++accepted;
     ASSERT_LE(mesh->vertexCount, kMaxVertices);
     ASSERT_LE(mesh->faceCount, kMaxFaces);
-    for (int j = 0; j < mesh->faceCount; ++j) {
+    for (uint32_t j = 0; j < mesh->faceCount; ++j) {
       const Face& f = mesh->faces[j];
       ASSERT_TRUE(f.a < mesh->vertexCount && f.b < mesh->vertexCount && f.c < mesh->vertexCount) << trial;
     }
-    ASSERT_EQ(mesh->faces[mesh->faceCount].a, 0xFFFF);
-    ASSERT_EQ(mesh->faces[mesh->faceCount].b, 0xFFFF);
+    ASSERT_EQ(mesh->faces[mesh->faceCount].a, kFaceTerminatorIndex);
+    ASSERT_EQ(mesh->faces[mesh->faceCount].b, kFaceTerminatorIndex);
   }
   EXPECT_GT(accepted, 0);  // flips in vertex data keep the file readable
 }
@@ -625,7 +625,7 @@ TEST(MeshReaderTest, SampleFilesGiveTheirVertexAndFaceCounts) {
     EXPECT_EQ(mesh->vertexCount, c.vertices) << c.file;
     EXPECT_EQ(mesh->faceCount, c.faces) << c.file;
     EXPECT_EQ(r.objectsRead, c.meshes) << c.file;
-    for (int j = 0; j < mesh->faceCount; ++j)
+    for (uint32_t j = 0; j < mesh->faceCount; ++j)
       ASSERT_LT(std::max({mesh->faces[j].a, mesh->faces[j].b, mesh->faces[j].c}), mesh->vertexCount) << c.file;
     // Cut short anywhere, the same file is refused.
     for (size_t size : {data.size() / 3, data.size() / 2, data.size() - 1}) {

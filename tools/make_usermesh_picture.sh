@@ -6,14 +6,14 @@
 #   BUILD_DIR  a build holding orbis-render (default build/release)
 #   FILE.3ds   the model (default: skull.3ds of the sample files: ORBIS_SAMPLES, or
 #              shared/samples/3ds beside the checkout; see tools/lib/samples.sh)
-#   FRAME      frame counter 0..255 (default 140: the skull seen from its side)
+#   FRAME      frame counter 0..255 (default 56: the skull seen from its side)
 # Needs ImageMagick's montage (tools/install_deps.sh installs it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 . "$root/tools/lib/samples.sh"
 model=${2:-$orbis_samples/skull.3ds}
-frame=${3:-140}
+frame=${3:-56}
 if [ ! -f "$model" ]; then
   echo "no model at $model: name a FILE.3ds, or set ORBIS_SAMPLES to the folder holding skull.3ds" >&2
   exit 2
