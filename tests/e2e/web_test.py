@@ -159,13 +159,12 @@ def test_user_models(page, samples):
     page.start()
     page.send(Keys.SPACE, "space")
     page.expect_reference("knot, mode 1")
-    for name, data in [("broken.3ds", b"\x4d\x4d" + b"\xff" * 30), ("geosphere.3DS", None)]:
+    with open(os.path.join(samples, "skull.3ds"), "rb") as file:
+        skull = file.read()
+    for name, data in [("broken.3ds", b"\x4d\x4d" + b"\xff" * 30), ("cut short.3ds", skull[:len(skull) // 3])]:
         path = os.path.join(page.work, name)
-        if data is None:
-            shutil.copy(os.path.join(samples, name), path)
-        else:
-            with open(path, "wb") as file:
-                file.write(data)
+        with open(path, "wb") as file:
+            file.write(data)
         result = subprocess.run([page.renderer, "--mesh", name, "--out", "never.png"],
                                 cwd=page.work, capture_output=True, text=True)
         check(result.returncode == 2, f"orbis-render accepted {name}")
