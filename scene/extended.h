@@ -26,6 +26,7 @@ inline long double Cosine(long double v) { return cosl(v); }
 inline long double Sine(long double v) { return sinl(v); }
 inline long double AbsoluteValue(long double v) { return fabsl(v); }
 inline long double LargerOf(long double a, long double b) { return std::fmax(a, b); }
+inline bool IsFinite(long double v) { return std::isfinite(v); }
 inline int ExponentOf(long double v) { return ilogbl(v); }  // of a finite non-zero value
 inline long double ScaleByPowerOfTwo(long double v, int power) { return ldexpl(v, power); }
 // Round once to a 32-bit float, where a value is stored.

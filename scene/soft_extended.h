@@ -107,6 +107,7 @@ inline SoftExtended LargerOf(SoftExtended a, SoftExtended b) {
   if (b.kind == ExtendedKind::kNaN) return a;
   return a < b ? b : a;
 }
+inline bool IsFinite(SoftExtended v) { return v.kind == ExtendedKind::kZero || v.kind == ExtendedKind::kFinite; }
 inline int ExponentOf(SoftExtended v) { return v.exponent; }  // of a finite non-zero value, as ilogb
 // ldexp: v x 2^power, rounded only where it leaves the normal range.
 SoftExtended ScaleByPowerOfTwo(SoftExtended v, int power);

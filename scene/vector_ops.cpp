@@ -31,7 +31,8 @@ Vector3 CrossProduct(const Vector3& a, const Vector3& b) {
 Vector3 CrossProductDirection(const Vector3& a, const Vector3& b) {
   const ExtendedVector c = ExtendedCross(a, b);
   const Extended largest = LargerOf(AbsoluteValue(c.x), LargerOf(AbsoluteValue(c.y), AbsoluteValue(c.z)));
-  if (largest == 0) return {0.0f, 0.0f, 0.0f};
+  // Zero, or edges that are not numbers: nothing to scale (and no exponent to take).
+  if (largest == 0 || !IsFinite(largest)) return {StoreFloat(c.x), StoreFloat(c.y), StoreFloat(c.z)};
   const int shift = -ExponentOf(largest);
   return {StoreFloat(ScaleByPowerOfTwo(c.x, shift)), StoreFloat(ScaleByPowerOfTwo(c.y, shift)),
           StoreFloat(ScaleByPowerOfTwo(c.z, shift))};

@@ -201,6 +201,7 @@ TEST(SoftExtendedTest, ArithmeticEqualsTheUnit) {
     const int power = i % 8 == 0 ? static_cast<int>(source.Bits() % 40000) - 20000
                                  : static_cast<int>(source.Bits() % 300) - 150;
     ASSERT_TRUE(SameBits(ScaleByPowerOfTwo(sa, power), ldexpl(a, power))) << "ldexp " << Show(a) << ", " << power;
+    ASSERT_EQ(IsFinite(sa), std::isfinite(a)) << Show(a);
     if (std::isfinite(a) && a != 0) ASSERT_EQ(ExponentOf(sa), ilogbl(a)) << Show(a);
   }
 }
