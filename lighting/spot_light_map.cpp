@@ -36,9 +36,9 @@ constexpr SquaredDistanceSet kSquaredDistances = FindSquaredDistances();
 // nothing; one map is built at a time.
 uint32_t responseBySquaredDistance[kLightCount][kFloorDistanceSquared + 1];
 
-long double SpotIntensity(const ViewSettings& view, int squaredDistance) {
-  const long double d = std::sqrt(static_cast<long double>(squaredDistance));
-  long double s = (view.spotRadius - d) * view.spotGain / view.spotRadius;
+Extended SpotIntensity(const ViewSettings& view, int squaredDistance) {
+  const Extended d = SquareRoot(static_cast<Extended>(squaredDistance));
+  Extended s = (view.spotRadius - d) * view.spotGain / view.spotRadius;
   if (!(s < view.intensityMax)) s = view.intensityMax;
   if (!(s > view.intensityMin)) s = view.intensityMin;
   return s;
@@ -46,7 +46,7 @@ long double SpotIntensity(const ViewSettings& view, int squaredDistance) {
 
 // The texel's whole-texel offset from the spot centre along one axis.
 int SpotOffset(int texelOffset, int32_t halfSize, float direction) {
-  return RoundToInt16(texelOffset - static_cast<long double>(halfSize) * direction);
+  return RoundToInt16(texelOffset - static_cast<Extended>(halfSize) * direction);
 }
 
 uint32_t MaxPerChannel(uint32_t a, uint32_t b) {
@@ -95,7 +95,7 @@ void FillSpotResponses(const LightTable& table, const ViewSettings& view, int wo
   const WorkRange share = ShareOf(kFloorDistanceSquared + 1, worker, threadCount);
   for (int d = share.first; d < share.end; ++d) {
     if (d < kFloorDistanceSquared && !kSquaredDistances.occurs[d]) continue;
-    const long double intensity = SpotIntensity(view, d);
+    const Extended intensity = SpotIntensity(view, d);
     for (int i = 0; i < lightCount; ++i)
       responseBySquaredDistance[i][d] = PackTexel(LightResponse(table.lights[i], intensity));
   }

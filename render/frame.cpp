@@ -13,12 +13,12 @@ namespace {
 // Products of two floats are exact in extended precision; each sum is
 // rounded once, to the stored float.
 inline Vector3 RotateAboutX(const Vector3& p, float c, float s) {
-  const long double y = p.y, z = p.z;
+  const Extended y = p.y, z = p.z;
   return {p.x, StoreFloat(y * c + z * s), StoreFloat(z * c - y * s)};
 }
 
 inline Vector3 RotateAboutY(const Vector3& p, float c, float s) {
-  const long double x = p.x, z = p.z;
+  const Extended x = p.x, z = p.z;
   return {StoreFloat(x * c - z * s), p.y, StoreFloat(x * s + z * c)};
 }
 
@@ -30,7 +30,7 @@ void RotateAll(const Vector3* in, Vector3* out, uint32_t count, float c, float s
 // value x scale + offset is exact in extended precision (a float product
 // has 48 significant bits) and rounded once; outside 16 bits it is -32768.
 inline int16_t ProjectAxis(float value, float scale, int16_t offset) {
-  return RoundToInt16(static_cast<long double>(value) * scale + offset);
+  return RoundToInt16(static_cast<Extended>(value) * scale + offset);
 }
 
 }  // namespace
@@ -139,11 +139,11 @@ void DrawBands(void* context, int /*worker*/, int /*threadCount*/) {
 void RenderFrame(Scene& scene) {
   // The angle comes from the counter, not from a running sum, so a turn
   // repeats exactly every 256 frames.
-  const long double angle = static_cast<long double>(scene.frameCounter) * scene.view.angleStep;
+  const Extended angle = static_cast<Extended>(scene.frameCounter) * scene.view.angleStep;
   FrameWork frame;
   frame.scene = &scene;
-  frame.cosine = StoreFloat(cosl(angle));
-  frame.sine = StoreFloat(sinl(angle));
+  frame.cosine = StoreFloat(Cosine(angle));
+  frame.sine = StoreFloat(Sine(angle));
   WorkerPool* const pool = scene.workers;
   const int threadCount = pool == nullptr ? 1 : pool->threadCount;
   frame.bandCount = threadCount == 1 ? 1 : threadCount * kBandsPerWorker;

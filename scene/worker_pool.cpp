@@ -1,6 +1,8 @@
 #include "scene/worker_pool.h"
 
+#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -9,6 +11,38 @@
 #endif
 
 namespace {
+
+// A web page has one thread: there the pool starts none.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kHasThreads = false;
+#else
+constexpr bool kHasThreads = true;
+#endif
+
+inline void SpinPause() {
+#if defined(__i386__) || defined(__x86_64__)
+  _mm_pause();
+#endif
+}
+
+// What a worker must compute like: the x87 and SSE controls of a thread.
+void SaveFloatControls(WorkerPool& pool) {
+#if defined(__i386__) || defined(__x86_64__)
+  __asm__ volatile("fnstcw %0" : "=m"(pool.x87Control));
+  pool.sseControl = _mm_getcsr();
+#else
+  (void)pool;
+#endif
+}
+
+void LoadFloatControls(const WorkerPool& pool) {
+#if defined(__i386__) || defined(__x86_64__)
+  __asm__ volatile("fldcw %0" : : "m"(pool.x87Control));
+  _mm_setcsr(pool.sseControl);
+#else
+  (void)pool;
+#endif
+}
 
 // About 10 to 100 microseconds of polling, by processor, before a worker
 // (or the caller waiting for the workers) goes to sleep.
@@ -42,7 +76,7 @@ uint32_t WaitForTask(WorkerPool& pool, uint32_t seen) {
   for (int i = 0; i < kSpinRounds; ++i) {
     const uint32_t now = pool.generation.load(std::memory_order_acquire);
     if (now != seen) return now;
-    _mm_pause();
+    SpinPause();
   }
   Lock(pool);
   uint32_t now;
@@ -52,8 +86,7 @@ uint32_t WaitForTask(WorkerPool& pool, uint32_t seen) {
 }
 
 void RunWorker(WorkerPool& pool, int worker) {
-  __asm__ volatile("fldcw %0" : : "m"(pool.x87Control));
-  _mm_setcsr(pool.sseControl);
+  LoadFloatControls(pool);
   uint32_t seen = 0;
   for (;;) {
     seen = WaitForTask(pool, seen);
@@ -70,7 +103,7 @@ void RunWorker(WorkerPool& pool, int worker) {
 void WaitForWorkers(WorkerPool& pool) {
   for (int i = 0; i < kSpinRounds; ++i) {
     if (pool.unfinished.load(std::memory_order_acquire) == 0) return;
-    _mm_pause();
+    SpinPause();
   }
   Lock(pool);
   while (pool.unfinished.load(std::memory_order_acquire) != 0) WaitLocked(pool, pool.done);
@@ -89,6 +122,7 @@ void* WorkerEntry(void* parameter) {
 
 // False if the system would not start the thread.
 bool StartThread(WorkerPool& pool, int worker) {
+  if (!kHasThreads) return false;
   WorkerSeat& seat = pool.seats[worker - 1];
   seat = {&pool, worker};
 #if defined(_WIN32)
@@ -117,8 +151,7 @@ bool StartWorkerPool(WorkerPool& pool, int threadCount) {
   pool.unfinished.store(0, std::memory_order_relaxed);
   pool.stopping.store(false, std::memory_order_relaxed);
   pool.threadCount = 1;
-  __asm__ volatile("fnstcw %0" : "=m"(pool.x87Control));
-  pool.sseControl = _mm_getcsr();
+  SaveFloatControls(pool);
   for (int worker = 1; worker < wanted; ++worker) {
     if (!StartThread(pool, worker)) return false;
     pool.threadCount = worker + 1;
@@ -155,7 +188,8 @@ void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context) {
 
 int AvailableProcessorCount() {
   int count = 1;
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+#elif defined(_WIN32)
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) count = __builtin_popcountll(process);
 #else
