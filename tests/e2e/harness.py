@@ -158,14 +158,14 @@ def rgb_hash(rgb):
 
 
 def frame_hashes(command, work, cwd=None):
-    """Hashes of the RGB pictures of the 256 frames `command` (orbis-render
-    with its options, less --frame and --out) draws."""
+    """The frame number of each hash of the RGB pictures of the 256 frames
+    `command` (orbis-render with its options, less --frame and --out) draws."""
     folder = tempfile.mkdtemp(dir=work)
     subprocess.run(command + ["--frame", "all", "--out", os.path.join(folder, "%03d.bgra")],
                    check=True, cwd=cwd)
-    hashes = set()
+    hashes = {}
     for frame in range(256):
         with open(os.path.join(folder, f"{frame:03d}.bgra"), "rb") as file:
-            hashes.add(rgb_hash(bgra_to_rgb(file.read())))
+            hashes.setdefault(rgb_hash(bgra_to_rgb(file.read())), frame)
     shutil.rmtree(folder)
     return hashes
