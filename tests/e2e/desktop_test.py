@@ -18,8 +18,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (EXIT_SECONDS, START_SECONDS, Failure, argument_parser, check,  # noqa: E402
-                     display_for, find_window, programs, run_check, wait_for)
+from harness import (EXIT_SECONDS, START_SECONDS, argument_parser, check,  # noqa: E402
+                     display_for, find_window, programs, rss_kb, run_check)
 from orbis_e2e import References, Session, Shell  # noqa: E402
 
 RSS_LIMIT_KB = 40 * 1024
@@ -159,18 +159,17 @@ def mapped_gl_libraries(pid):
     return sorted(p for p in paths if any(name in os.path.basename(p) for name in GL_LIBRARIES))
 
 
-def rss_kb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
-
-
 def test_linux_window_maps_no_gl_and_stays_small(base, references):
     with Run(base, references) as run:
         pid = run.shell.process.pid
         # Some frames on, and after a light rebuild that touches every page of both maps.
         run.shell.keys(run.window, "Tab", "space")
         run.session.wait_picture_outside([("", 0)], "new lights in mode 1")
-        largest = max(rss_kb(pid) for _ in range(5) if run.session.picture())
+        samples = []
+        for _ in range(5):
+            run.session.picture()  # frames go on between the samples
+            samples.append(rss_kb(pid))
+        largest = max(samples)
         libraries = mapped_gl_libraries(pid)
         run.escape_seconds()
     print(f"  resident {largest} KB")

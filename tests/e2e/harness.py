@@ -144,6 +144,15 @@ def capture(run, probe, window, path):
         return file.read()
 
 
+def rss_kb(pid):
+    """The resident memory of a process, from /proc."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure("no VmRSS")
+
+
 def bgra_to_rgb(bgra):
     # The fourth byte is not shown, so it takes no part in the comparison.
     rgb = bytearray(len(bgra) // 4 * 3)

@@ -27,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import (TITLE, Failure, capture, check, display_for, find_window, programs,  # noqa: E402
-                     rgb_hash)
+                     rgb_hash, rss_kb)
 
 START_SECONDS = 120
 
@@ -67,14 +67,6 @@ class Shell:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-
-
-def rss_kb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise Failure("no VmRSS")
 
 
 class Storm:
