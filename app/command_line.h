@@ -5,7 +5,7 @@
 #include <string_view>
 
 constexpr int kMaxFramesPerSecond = 1000;
-constexpr int kMaxThreads = 64;
+constexpr int kMaxThreadOption = 64;  // as many as the worker pool takes
 
 struct CommandLine {
   std::string meshPath;     // empty: the embedded knot
@@ -23,7 +23,7 @@ struct CommandLineResult {
 // "--" ends the options, so a file may be named "--fps".
 CommandLineResult ParseCommandLine(int argc, const char* const* argv);
 
-// --threads: 1 to kMaxThreads, or 0 for the default. Returns an error line or "".
+// --threads: 1 to kMaxThreadOption. Returns an error line or "".
 std::string ParseThreadCount(std::string_view text, int& threads);
 
 // The text with each control character as \n, \t, \r or \xHH, so that a

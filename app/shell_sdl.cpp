@@ -56,10 +56,12 @@ bool HasScreen() {
          !IsVideoDriver("dummy");
 }
 
-// Windows queues no pointer moves (it reports one, merged, only when nothing
-// else waits) and sends paint, focus, move and size notices straight to the
-// window procedure: none of them takes a frame's message slot, so none may
-// here, or the moves of a fast mouse hold a key back for seconds.
+// Windows queues no pointer moves or paint requests (it makes one of each,
+// merged, only when nothing else waits) and sends focus, move and size
+// notices straight to the window procedure: none of them stands before a key
+// in the queue, so none may here, or a fast mouse holds keys back for seconds.
+// What reaches the window procedure of these goes to the default handling,
+// so dropping them changes nothing else.
 int KeepInQueue(void*, SDL_Event* queued) {
   switch (queued->type) {
     case SDL_MOUSEMOTION:

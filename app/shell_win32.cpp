@@ -82,8 +82,7 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The timer resolution is the system's, raised for as long as the program
-// runs: at the stock 15.6 ms a Sleep(1) would hold each frame 15 ms or more.
+// Every way out gives back the 1 ms timer resolution taken at the start.
 [[noreturn]] void EndProcess(UINT exitCode) {
   timeEndPeriod(1);
   ExitProcess(exitCode);
@@ -197,7 +196,8 @@ int64_t MonotonicNanoseconds() {
   LARGE_INTEGER count;
   QueryPerformanceCounter(&count);
   const int64_t ticks = count.QuadPart;
-  return ticks / counterFrequency * 1000000000 + ticks % counterFrequency * 1000000000 / counterFrequency;
+  return ticks / counterFrequency * 1000000000 +
+         ticks % counterFrequency * 1000000000 / counterFrequency;
 }
 
 // Sleep(1) lasts a millisecond or two at the raised timer resolution.
@@ -226,10 +226,12 @@ void LookUpDpiCalls() {
 void FitFrameToWindowDpi() {
   if (adjustForDpi == nullptr || dpiForWindow == nullptr) return;
   const SIZE outer = OuterSizeForDpi(dpiForWindow(window));
-  if (outer.cx == windowRect.right - windowRect.left && outer.cy == windowRect.bottom - windowRect.top) {
+  if (outer.cx == windowRect.right - windowRect.left &&
+      outer.cy == windowRect.bottom - windowRect.top) {
     return;
   }
-  SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 struct Win32Platform {
@@ -258,6 +260,8 @@ struct Win32Platform {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   UseExtendedPrecision();
+  // The timer resolution is the system's, raised for as long as the program
+  // runs: at the stock 15.6 ms a Sleep(1) would hold each frame 15 ms or more.
   timeBeginPeriod(1);
   const CommandLine options = ReadCommandLine();
   if (options.help) ShowUsage();

@@ -36,7 +36,8 @@ class Run:
     """One run of a window program with extra arguments, up to its window's first frame."""
 
     def __init__(self, base, references, *arguments):
-        self.shell = Shell(base.name, base.command + list(arguments), base.env, base.probe, base.work)
+        self.shell = Shell(base.name, base.command + list(arguments), base.env, base.probe,
+                           base.work)
         self.references = references
 
     def __enter__(self):
@@ -133,7 +134,7 @@ def test_help_and_bad_options(base, references):
     # (arguments, the line on stderr)
     cases = [(["--fps", "0"], "orbis: --fps wants a whole number from 1 to 1000, not '0'"),
              (["--fps", "1001"], "orbis: --fps wants a whole number from 1 to 1000, not '1001'"),
-             (["--threads", "65"], "orbis: --threads wants a whole number from 0 to 64, not '65'"),
+             (["--threads", "65"], "orbis: --threads wants a whole number from 1 to 64, not '65'"),
              (["--bad\x1b[2J"], "orbis: unknown option '--bad\\x1b[2J' (see --help)")]
     if base.name == "win32":
         cases = cases[:1]  # each refusal waits for its box: one shows the way
