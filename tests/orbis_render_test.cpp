@@ -74,6 +74,9 @@ TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {
       {"--out", "a.jpg"},                               // unknown extension
       {"--out", "a"},
       {"--depth-out", ""},
+      {"--depth-out", "d.png"},                         // raw depth under a picture's name
+      {"--depth-out", "d.PNG"},
+      {"--depth-out", "d.bgra"},
       {"--out", "a.png", "--out", "b.png"},             // given twice
       {"--bench", "0"},
       {"--bench", "many"},

@@ -19,7 +19,8 @@ status=0
 python3 "$here/orbis_e2e.py" --probe "$work/x11-probe" --work "$work" "${args[@]}" || status=1
 # Pointer storms, Alt keys, --fps, the command line, memory and DPI.
 python3 "$here/desktop_test.py" --probe "$work/x11-probe" --work "$work" "${args[@]}" || status=1
-# A user's model (orbis FILE.3ds), from the sample files CI lays beside the checkout.
+# A user's model (orbis FILE.3ds), from the sample files (tools/lib/samples.sh).
+. "$here/../../tools/lib/samples.sh"
 python3 "$here/user_mesh_test.py" --probe "$work/x11-probe" --work "$work" \
-  --samples "$here/../../../shared/samples/3ds" "${args[@]}" || status=1
+  --samples "$orbis_samples" "${args[@]}" || status=1
 exit $status
