@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // "PATH: problem" on one line. A path too long for the buffer loses its
 // beginning, never the problem; control characters in it (a newline in a file
 // name) become '?' so the message stays one line.

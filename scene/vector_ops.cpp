@@ -31,7 +31,8 @@ Vector3 CrossProduct(const Vector3& a, const Vector3& b) {
 Vector3 CrossProductDirection(const Vector3& a, const Vector3& b) {
   const ExtendedVector c = ExtendedCross(a, b);
   const long double largest = std::fmax(fabsl(c.x), std::fmax(fabsl(c.y), fabsl(c.z)));
-  if (largest == 0) return {0.0f, 0.0f, 0.0f};
+  // Zero, or edges that are not numbers: nothing to scale (and no exponent to take).
+  if (largest == 0 || !std::isfinite(largest)) return {StoreFloat(c.x), StoreFloat(c.y), StoreFloat(c.z)};
   const int shift = -ilogbl(largest);
   return {StoreFloat(ldexpl(c.x, shift)), StoreFloat(ldexpl(c.y, shift)), StoreFloat(ldexpl(c.z, shift))};
 }

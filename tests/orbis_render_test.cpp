@@ -102,7 +102,7 @@ TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {
 TEST_F(OrbisRenderTest, HelpPrintsUsageAndSucceeds) {
   const RunResult result = Run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* word : {"--keys", "tab:SEED", "escape", "--bench", "--frame", "%03d"}) {
+  for (const char* word : {"--keys", "tab:SEED", "escape", "--bench", "--frame", "%03d", ".depth", "Exit status"}) {
     EXPECT_NE(result.out.find(word), std::string::npos) << word;
   }
   EXPECT_TRUE(fs::is_empty(work_));

@@ -25,7 +25,7 @@ namespace {
 constexpr size_t kBufferBytes = 1440000;
 const std::vector<uint8_t> kOldBytes = {'o', 'l', 'd', '\n'};
 
-// Every entry under a folder as it stands: a file's bytes, a link's target, a
+// Every entry under a folder as it stands: a file by its bytes, a link's target, a
 // folder or special file by its kind. Equal snapshots mean nothing was touched.
 void AddEntries(const fs::path& dir, const fs::path& top, std::map<std::string, std::string>& entries) {
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -35,7 +35,9 @@ void AddEntries(const fs::path& dir, const fs::path& top, std::map<std::string, 
       entries[name] = "link to " + fs::read_symlink(entry.path()).string();
     } else if (fs::is_regular_file(status)) {
       const std::vector<uint8_t> bytes = ReadBytes(entry.path());
-      entries[name] = "file " + std::string(bytes.begin(), bytes.end());
+      // Size and hash keep a failure's report short; the old files are tiny.
+      entries[name] = "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                      std::to_string(std::hash<std::string>{}(std::string(bytes.begin(), bytes.end())));
     } else {
       entries[name] = "kind " + std::to_string(static_cast<int>(status.type()));
       if (fs::is_directory(status)) AddEntries(entry.path(), top, entries);
@@ -191,12 +193,26 @@ TEST_F(OutputFilesTest, FailedWritesLeaveThePreviousFile) {
 }
 
 TEST_F(OutputFilesTest, ReadOnlyFolderIsRefusedBeforeDrawing) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which may write into a read-only folder";
   fs::create_directories(work_ / "ro");
   Put("ro/old.png", kOldBytes);
-  fs::permissions(work_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-  ExpectRefused({"--out", "ro/old.png"}, "cannot write 'ro/old.png': Permission denied", "read-only folder");
-  ExpectRefused({"--out", "ro/new.png"}, "cannot write 'ro/new.png': Permission denied", "read-only folder, new");
+  std::string before;
+  if (geteuid() == 0) {
+    // Root may write into any folder: the run drops to an ordinary user who
+    // owns the folder, so that only the folder's mode stands in the way.
+    const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    const std::string probe = drop + " test -x " + Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render") + " 2>/dev/null";
+    if (std::system(probe.c_str()) != 0) {
+      GTEST_SKIP() << "running as root, and user 65534 cannot run the build (or setpriv is missing)";
+    }
+    ASSERT_EQ(chown((work_ / "ro").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((work_ / "ro/old.png").c_str(), 65534, 65534), 0);
+    before = drop;
+  }
+  fs::permissions(work_ / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  ExpectRefused({"--out", "ro/old.png"}, "cannot write 'ro/old.png': Permission denied", "read-only folder", before);
+  ExpectRefused({"--out", "ro/new.png"}, "cannot write 'ro/new.png': Permission denied", "read-only folder, new",
+                before);
   fs::permissions(work_ / "ro", fs::perms::owner_all);
 }
 

@@ -150,9 +150,13 @@ def make_bad_files(context, samples):
         obj = b"\x00\x40" + (6 + 2 + len(light)).to_bytes(4, "little") + b"l\0" + light
         editor = b"\x3d\x3d" + (6 + len(obj)).to_bytes(4, "little") + obj
         file.write(b"\x4d\x4d" + (6 + len(editor)).to_bytes(4, "little") + editor)
+    # A FIFO with no writer would block a plain open for ever; neither is read.
+    if not os.path.exists(os.path.join(context.work, "pipe.3ds")):
+        os.mkfifo(os.path.join(context.work, "pipe.3ds"))
+    os.makedirs(os.path.join(context.work, "folder.3ds"), exist_ok=True)
     return [("many faces.3ds", "too many faces"), ("half skull.3ds", "cut short"),
             ("notes.3ds", "not a 3DS file"), ("lamp.3ds", "no mesh"),
-            ("no such model.3ds", "missing")]
+            ("no such model.3ds", "missing"), ("pipe.3ds", "a FIFO"), ("folder.3ds", "a directory")]
 
 
 def test_bad_files_give_one_line_and_no_window(context, samples):
