@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (EXIT_SECONDS, START_SECONDS, argument_parser, check,  # noqa: E402
-                     display_for, find_window, programs, rss_kb, run_check)
+                     display_for, find_window, press_escape, programs, rss_kb, run_check)
 from orbis_e2e import References, Session, Shell  # noqa: E402
 
 RSS_LIMIT_KB = 40 * 1024
@@ -53,7 +53,7 @@ class Run:
     def escape_seconds(self):
         """Sends ESC; the time until the program has ended with status 0."""
         sent = time.monotonic()
-        self.shell.keys(self.window, "Escape")
+        press_escape(self.shell.run, self.window)
         status = self.shell.wait_exit()
         check(status == 0, f"ESC ended the program with status {status}")
         return time.monotonic() - sent

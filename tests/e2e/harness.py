@@ -136,6 +136,13 @@ def find_window(run, process, title, seconds, stderr_text=lambda: ""):
     return wait_for(f"the window {title!r}", seconds, probe)
 
 
+def press_escape(run, window):
+    """ESC to the window. The program may end on the key-down, and then the
+    key-up finds no window (BadWindow), so only the key-down is checked."""
+    run("xdotool", "keydown", "--window", window, "Escape", check=True)
+    run("xdotool", "keyup", "--window", window, "Escape")
+
+
 def capture(run, probe, window, path):
     """The window's client area as RGB bytes, read back by the X11 probe."""
     result = run(probe, "capture", window, path)

@@ -17,7 +17,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (EXIT_SECONDS, HEIGHT, MATCH_SECONDS, START_SECONDS, TITLE, WIDTH,  # noqa: E402
                      Failure, argument_parser, check, display_for, find_window, frame_hashes,
-                     programs, rgb_hash, run_check, wait_for)
+                     press_escape, programs, rgb_hash, run_check, wait_for)
 from harness import capture as capture_window  # noqa: E402
 
 
@@ -194,7 +194,7 @@ def test_keys_change_the_picture(shell, references):
     shell.keys(window, "space")
     session.wait_picture_outside([(zoom, 4), (zoom, 5)], "new lights in mode 5")
 
-    shell.keys(window, "Escape")
+    press_escape(shell.run, window)
     status = shell.wait_exit()
     check(status == 0, f"ESC ended the program with status {status}")
 

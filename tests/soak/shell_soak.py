@@ -27,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import (TITLE, Failure, capture, check, display_for, find_window, programs,  # noqa: E402
-                     rgb_hash, rss_kb)
+                     press_escape, rgb_hash, rss_kb)
 
 START_SECONDS = 120
 
@@ -174,7 +174,7 @@ def soak(shell, seconds, seed, extreme, rate):
         time.sleep(1.0)
         storm.sample(expect_change=False)
     final_rss = storm.rss[-1]
-    storm.tap(["Escape"], paced=False)
+    press_escape(shell.run, window)
     escaped = time.monotonic()
     try:
         status = shell.process.wait(timeout=EXIT_SECONDS)
