@@ -22,6 +22,7 @@ constexpr char kClassName[] = "Pelvar";
 constexpr char kTitle[] = "Orbis Lumen Torquet.";
 
 Scene scene;
+WorkerPool workers;
 WNDCLASSA windowClass;
 RECT windowRect;
 BITMAPINFOHEADER dibHeader;
@@ -314,6 +315,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (deviceContext == nullptr) FailStartup("GetDC");
   ShowWindow(window, SW_SHOW);
 
+  // The workers take on this thread's extended precision as they start.
+  StartSceneWorkers(scene, workers, options.threads);
   if (userMesh) {
     PrepareSceneFromMesh(scene);
   } else {
@@ -322,5 +325,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   Win32Platform platform;
   RunFrameLoop(scene, platform);
+  StopSceneWorkers(scene, workers);
   ExitSteps(static_cast<UINT>(message.wParam));
 }

@@ -19,3 +19,15 @@ void PrepareSceneFromMesh(Scene& scene) {
   ComputeSphericalTexCoords(scene.mesh, scene.view);
   BuildStripeTexture(scene.stripeTexture);
 }
+
+void StartSceneWorkers(Scene& scene, WorkerPool& pool, int threads) {
+  const int count = threads > 0 ? threads : AvailableProcessorCount();
+  if (count <= 1) return;
+  StartWorkerPool(pool, count);
+  scene.workers = &pool;
+}
+
+void StopSceneWorkers(Scene& scene, WorkerPool& pool) {
+  scene.workers = nullptr;
+  StopWorkerPool(pool);
+}

@@ -200,11 +200,7 @@ int main(int argc, char** argv) {
     PrintError(error);
     return kExitBadArguments;
   }
-  const int threads = options.threads > 0 ? options.threads : AvailableProcessorCount();
-  if (threads > 1) {
-    StartWorkerPool(gWorkers, threads);
-    gScene.workers = &gWorkers;
-  }
+  StartSceneWorkers(gScene, gWorkers, options.threads);
   if (options.meshPath.empty()) {
     PrepareScene(gScene);
   } else {
@@ -222,6 +218,6 @@ int main(int argc, char** argv) {
   gScene.frameCounter = static_cast<uint32_t>(options.frame);
 
   const int status = options.benchFrames > 0 ? RunBench(options, gScene) : RenderToFiles(options, plan, gScene);
-  StopWorkerPool(gWorkers);
+  StopSceneWorkers(gScene, gWorkers);
   return status;
 }
