@@ -4,11 +4,15 @@
 // operating system, which must save the wide registers) offers it.
 
 inline bool CpuHasAvx2() {
+#if defined(__EMSCRIPTEN__)
+  return false;
+#else
   static const bool hasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
   return hasAvx2;
+#endif
 }
 
 // Marks a function compiled for AVX2 while the rest of the build stays at the

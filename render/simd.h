@@ -14,7 +14,8 @@
 // Eight-lane paths are compiled into functions of their own (ORBIS_TARGET_AVX2)
 // and chosen at run time. Not on Windows, where we do not rely on the compiler
 // realigning the stack for 32-byte spills; there the four-lane paths run.
-#if defined(_WIN32)
+// WebAssembly has four lanes only.
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 #define ORBIS_HAVE_AVX2 0
 #else
 #define ORBIS_HAVE_AVX2 1
