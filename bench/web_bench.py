@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The page's frame time per mode in headless Chromium beside the native one.
 
-Times RenderFrame in the page (orbisPage.bench: the median of N frames from
-the start-up state, in each mode) and prints it beside orbis-render --bench N
---mode all (one thread, the same frames) and their ratio. Run with Debian's
+Times RenderFrame in the page (orbisPage.bench: the mean of N frames from
+the start-up state, in each mode; the page's clock is too coarse for single
+frames) and prints it beside the mean of orbis-render --bench N --mode all
+(one thread, the same frames) and their ratio. Run with Debian's
 Python, which has Selenium:
   web_bench.py --site WEB_BUILD_DIR --render ORBIS_RENDER [--frames N]
 """
@@ -43,8 +44,8 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     result = subprocess.run([args.render, "--bench", str(args.frames), "--mode", "all"],
                             check=True, capture_output=True, text=True)
-    native = [float(m) for m in re.findall(r"median_ms ([0-9.]+)", result.stdout)]
-    print(f"median ms per frame, {args.frames} frames from start-up; browser: {agent}")
+    native = [1000 / float(fps) for fps in re.findall(r"fps ([0-9.]+)", result.stdout)]
+    print(f"mean ms per frame, {args.frames} frames from start-up; browser: {agent}")
     print("mode   web ms  native ms  web/native")
     for mode, (w, n) in enumerate(zip(web, native)):
         print(f"{mode:4d} {w:8.3f} {n:10.3f} {w / n:11.2f}")

@@ -40,7 +40,17 @@ inline int32_t RoundToInt32(SoftExtended v) { return RoundExtendedToInt32(v); }
 // SSE conversion does exactly that in the default rounding mode and yields
 // INT32_MIN out of range or for NaN; it runs once per span, where a checked
 // nearbyintf cost a good part of the span's setup.
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no such instruction (its SSE header takes a library call):
+// the same rule from its own rounding to nearest even (f32.nearest).
+inline int32_t RoundFloatToInt32(float v) {
+  const float r = __builtin_rintf(v);
+  if (!(r >= -2147483648.0f && r < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+#else
 inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+#endif
 
 
 inline int32_t WrapAdd32(int32_t a, int32_t b) {
