@@ -136,6 +136,19 @@ bool MagnitudeBelow(SoftExtended a, SoftExtended b) {
 
 SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
   if (MagnitudeBelow(a, b)) std::swap(a, b);  // the sign is the larger's
+  // Operands of at most 48 bits (floats and their products, most sums here)
+  // less than 16 binades apart: the exact result fits in 64 bits.
+  const int32_t apart = a.exponent - b.exponent;
+  constexpr uint64_t kBelow48Bits = (uint64_t{1} << 16) - 1;
+  if (apart < 16 && ((a.significand | b.significand) & kBelow48Bits) == 0) {
+    const uint64_t large = (a.significand >> 16) << apart, small = b.significand >> 16;
+    const uint64_t exact = subtract ? large - small : large + small;
+    if (exact == 0) return Zero(false);
+    const int shift = CountLeadingZeros(exact);
+    const int32_t exponent = b.exponent + 16 - shift;
+    if (exponent >= kSoftExtendedMinExponent && exponent <= kSoftExtendedMaxExponent)
+      return MakeSoftExtended(exact << shift, exponent, a.negative);
+  }
   // The larger's leading bit at 126 leaves room for the carry; 63 bits
   // below the smaller's last bit, plus the sticky bit, decide the rounding.
   const U128 large = U128{a.significand} << 63;
@@ -211,6 +224,16 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
     return Infinity(negative);
   }
   if (a.kind == ExtendedKind::kZero || b.kind == ExtendedKind::kZero) return Zero(negative);
+  // Two values of float width (most products here): their 48-bit product is
+  // exact in 64 bits, without the 128-bit multiplication.
+  constexpr uint64_t kBelowFloatWidth = (uint64_t{1} << 40) - 1;
+  if (((a.significand | b.significand) & kBelowFloatWidth) == 0) {
+    const uint64_t narrow = (a.significand >> 40) * (b.significand >> 40);  // in [2^46, 2^48)
+    const int shift = CountLeadingZeros(narrow);
+    const int32_t exponent = a.exponent + b.exponent + 17 - shift;
+    if (exponent >= kSoftExtendedMinExponent && exponent <= kSoftExtendedMaxExponent)
+      return MakeSoftExtended(narrow << shift, exponent, negative);
+  }
   const U128 product = U128{a.significand} * b.significand;  // in [2^126, 2^128)
   const int zeros = CountLeadingZeros128(product);
   return RoundToExtended(negative, a.exponent + b.exponent + 1 - zeros, zeros != 0 ? product << 1 : product, false);
