@@ -101,7 +101,7 @@ inline void FillModulatedSpan4(const ModulatedSpan& s, const Image32& texture, C
          Add(l.red, step.red), Add(l.u, step.u),       Add(l.v, step.v)};
   }
   if (k == s.count) return;
-  if (GroupFitsBuffer(first + k, 4))
+  if (GroupFitsRow(s, k, 4))
     FillModulatedGroup4(texture, pixel + k, cell + k, LanesBefore4(s.count - k), l);
   else
     FillModulatedSpanScalar(SpanFrom(s, k), texture, color, depth);
@@ -160,7 +160,7 @@ ORBIS_TARGET_AVX2 inline void FillModulatedSpan8(const ModulatedSpan& s, const I
          Add(l.red, step.red), Add(l.u, step.u),       Add(l.v, step.v)};
   }
   if (k == s.count) return;
-  if (GroupFitsBuffer(first + k, 8))
+  if (GroupFitsRow(s, k, 8))
     FillModulatedGroup8(texture, pixel + k, cell + k, LanesBefore8(s.count - k), l);
   else
     FillModulatedSpan4(SpanFrom(s, k), texture, color, depth);
@@ -210,7 +210,7 @@ void DrawModulatedSpan(int32_t row, const ModulatedEnd& longEnd, const Modulated
 }
 
 void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
-                           const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+                           const Image32& texture, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
   ModulatedVertex corner[3];
   for (int i = 0; i < 3; ++i) {
     corner[i].y = v[i].y;
@@ -225,6 +225,6 @@ void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
   ModulatedSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kModulatedCount, ModulatedFillRule>(corner, color, depth, spans);
+  const int count = SetUpFaceSpans<kModulatedCount, ModulatedFillRule>(corner, band, color, depth, spans);
   FillModulatedSpans(spans, count, texture, color, depth);
 }

@@ -73,7 +73,7 @@ inline void FillTexturedSpan4(const TexturedSpan& s, const Image32& image, Color
     z = Add(z, dz4);
   }
   if (k == s.count) return;
-  if (GroupFitsBuffer(first + k, 4))
+  if (GroupFitsRow(s, k, 4))
     FillTexturedGroup4(image, pixel + k, cell + k, LanesBefore4(s.count - k), u, v, z);
   else
     FillTexturedSpanScalar(SpanFrom(s, k), image, color, depth);
@@ -110,7 +110,7 @@ ORBIS_TARGET_AVX2 inline void FillTexturedSpan8(const TexturedSpan& s, const Ima
     z = Add(z, dz8);
   }
   if (k == s.count) return;
-  if (GroupFitsBuffer(first + k, 8))
+  if (GroupFitsRow(s, k, 8))
     FillTexturedGroup8(image, pixel + k, cell + k, LanesBefore8(s.count - k), u, v, z);
   else
     FillTexturedSpan4(SpanFrom(s, k), image, color, depth);
@@ -159,7 +159,7 @@ void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd
 }
 
 void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image, ColorBuffer& color,
-                          DepthBuffer& depth) {
+                          DepthBuffer& depth, RowBand band) {
   TexturedVertex corner[3];
   for (int i = 0; i < 3; ++i) {
     corner[i].y = v[i].y;
@@ -173,6 +173,6 @@ void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], cons
   if (LiesBelowAndRightOfScreen(v)) return;
   if (!HasCoordinatesInsideImage(coord)) return;
   TexturedSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, color, depth, spans);
+  const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, band, color, depth, spans);
   FillTexturedSpans(spans, count, image, color, depth);
 }

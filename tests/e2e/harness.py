@@ -77,6 +77,8 @@ def argument_parser(doc):
     parser.add_argument("--linux", help="the Linux window program")
     parser.add_argument("--win32", help="the Windows program, run under Wine")
     parser.add_argument("--work", help="folder for scratch files (default: a new temporary one)")
+    parser.add_argument("--program-arg", action="append", default=[],
+                        help="an argument every window program starts with (may be repeated)")
     return parser
 
 
@@ -84,9 +86,9 @@ def programs(args):
     """(name, command) of the window programs named on the command line."""
     found = []
     if args.linux:
-        found.append(("linux", [os.path.abspath(args.linux)]))
+        found.append(("linux", [os.path.abspath(args.linux)] + args.program_arg))
     if args.win32:
-        found.append(("win32", ["wine", os.path.abspath(args.win32)]))
+        found.append(("win32", ["wine", os.path.abspath(args.win32)] + args.program_arg))
     return found
 
 
@@ -136,12 +138,28 @@ def find_window(run, process, title, seconds, stderr_text=lambda: ""):
     return wait_for(f"the window {title!r}", seconds, probe)
 
 
+def press_escape(run, window):
+    """ESC to the window. The program may end on the key-down, and then the
+    key-up finds no window (BadWindow), so only the key-down is checked."""
+    run("xdotool", "keydown", "--window", window, "Escape", check=True)
+    run("xdotool", "keyup", "--window", window, "Escape")
+
+
 def capture(run, probe, window, path):
     """The window's client area as RGB bytes, read back by the X11 probe."""
     result = run(probe, "capture", window, path)
     check(result.returncode == 0, f"capture failed: {result.stderr.strip()}")
     with open(path, "rb") as file:
         return file.read()
+
+
+def rss_kb(pid):
+    """The resident memory of a process, from /proc."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure("no VmRSS")
 
 
 def bgra_to_rgb(bgra):
@@ -158,14 +176,14 @@ def rgb_hash(rgb):
 
 
 def frame_hashes(command, work, cwd=None):
-    """Hashes of the RGB pictures of the 256 frames `command` (orbis-render
-    with its options, less --frame and --out) draws."""
+    """The frame number of each hash of the RGB pictures of the 256 frames
+    `command` (orbis-render with its options, less --frame and --out) draws."""
     folder = tempfile.mkdtemp(dir=work)
     subprocess.run(command + ["--frame", "all", "--out", os.path.join(folder, "%03d.bgra")],
                    check=True, cwd=cwd)
-    hashes = set()
+    hashes = {}
     for frame in range(256):
         with open(os.path.join(folder, f"{frame:03d}.bgra"), "rb") as file:
-            hashes.add(rgb_hash(bgra_to_rgb(file.read())))
+            hashes.setdefault(rgb_hash(bgra_to_rgb(file.read())), frame)
     shutil.rmtree(folder)
     return hashes
