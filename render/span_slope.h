@@ -13,7 +13,6 @@
 // carries any other past one. Truncation then gives the integer quotient for
 // every n and every nonzero w. A zero width gives 0 and INT32_MIN / -1 gives
 // INT32_MIN, as the integer division that cannot trap does.
-#include <emmintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -45,5 +44,5 @@ inline int32_t ReciprocalSpanSlope(int32_t left, int32_t right, int16_t width) {
   if (width == 0) return 0;
   const double quotient = static_cast<double>(WrapSub32(right, left)) * ReciprocalOfWidth(width);
   // The truncating conversion gives INT32_MIN for 2^31 and more: only INT32_MIN / -1 gets there.
-  return _mm_cvttsd_si32(_mm_set_sd(quotient + std::copysign(0x1p-17, quotient)));
+  return TruncateToInt32(quotient + std::copysign(0x1p-17, quotient));
 }
