@@ -198,6 +198,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--rate", type=float, default=50, help="taps per second in the bursts")
     parser.add_argument("--work", default="/tmp")
+    parser.add_argument("--program-arg", action="append", default=[],
+                        help="an argument every window program starts with (may be repeated)")
     args = parser.parse_args()
     extremes = {"linux": "inf", "win32": "2^-148"}
     failures = 0
