@@ -13,8 +13,9 @@ struct FlatRule : DefaultFillRule {
   }
 };
 
-// The one to seven pixels after the last group, one at a time, continuing
-// the depth sequence from offset k.
+// The scalar rule from offset k on, one pixel at a time, continuing the
+// depth sequence: the whole span of the scalar form, the one to seven pixels
+// after the last group of the grouped ones.
 inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, uint32_t* color, int32_t* depth) {
   int32_t z = AdvanceFixed(span.value[1], span.step[1], k);
   for (; k < span.count; ++k) {
@@ -26,7 +27,6 @@ inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, ui
   }
 }
 
-#if ORBIS_HAVE_AVX2
 // Eight pixels of a span; only lanes set in `valid` may be written.
 ORBIS_TARGET_AVX2 inline void FlatGroupAvx2(simd::avx2::I32x8 candidate, simd::avx2::I32x8 valid,
                                             simd::avx2::I32x8 colour, uint32_t* color, int32_t* depth) {
@@ -37,7 +37,6 @@ ORBIS_TARGET_AVX2 inline void FlatGroupAvx2(simd::avx2::I32x8 candidate, simd::a
   Store(depth, Select(pass, candidate, stored));
   Store(color, Select(pass, colour, Load(color)));
 }
-#endif
 
 using FlatSpanLoop = void (*)(const SpanSetup<2>&, uint32_t, ColorBuffer&, DepthBuffer&);
 
@@ -50,12 +49,18 @@ inline void WalkFlatTriangle(const SetupVertex<2> corner[3], uint32_t pixel, Col
   });
 }
 
+void WalkFlatTriangleScalar(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
 void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
 void WalkFlatTriangleAvx2(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
 
 }  // namespace
 
-void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+void FillFlatSpanScalar(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+  const int32_t start = span.row * kScreenWidth + span.left;
+  FillFlatTail(span, 0, pixel, color.pixels + start, depth.cells + start);
+}
+
+ORBIS_TARGET_SSE41 void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t start = span.row * kScreenWidth + span.left;
   uint32_t* const c = color.pixels + start;
@@ -78,7 +83,6 @@ void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& co
 
 ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color,
                                         DepthBuffer& depth) {
-#if ORBIS_HAVE_AVX2
   using namespace simd::avx2;
   const int32_t start = span.row * kScreenWidth + span.left;
   uint32_t* const c = color.pixels + start;
@@ -99,9 +103,6 @@ ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel
     candidate = Add(candidate, step);
   }
   if (k < span.count) FlatGroupAvx2(candidate, LanesBefore(span.count - k), colour, c + k, z + k);
-#else
-  FillFlatSpanSse41(span, pixel, color, depth);
-#endif
 }
 
 bool SetupFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, SpanSetup<2>& span) {
@@ -112,7 +113,8 @@ void DrawFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>
                   ColorBuffer& color, DepthBuffer& depth) {
   SpanSetup<2> span;
   if (SetupFlatSpan(row, longEnd, shortEnd, span))
-    CallWidestForm<FillFlatSpanSse41, FillFlatSpanAvx2>(span, faceColor | 0xFF000000u, color, depth);
+    CallForm<FillFlatSpanScalar, FillFlatSpanSse41, FillFlatSpanAvx2>(simd::WidestSpanForm(), span,
+                                                                      faceColor | 0xFF000000u, color, depth);
 }
 
 void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth) {
@@ -127,15 +129,20 @@ void DrawFlatTriangleAs(simd::SpanForm form, const ScreenVertex v[3], uint32_t f
   if (IsTriviallyRejected(corner)) return;
   // The fourth byte is forced on whatever the face colour carried.
   const uint32_t pixel = faceColor | 0xFF000000u;
-  CallForm<WalkFlatTriangleSse41, WalkFlatTriangleAvx2>(form, corner, pixel, color, depth);
+  CallForm<WalkFlatTriangleScalar, WalkFlatTriangleSse41, WalkFlatTriangleAvx2>(form, corner, pixel, color, depth);
 }
 
 namespace {
 
 // Each walk is one function with its pixel loop inlined (flatten): no call
 // per row, and the loop's constants stay in registers across rows.
-__attribute__((flatten)) void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel,
-                                                    ColorBuffer& color, DepthBuffer& depth) {
+__attribute__((flatten)) void WalkFlatTriangleScalar(const SetupVertex<2> corner[3], uint32_t pixel,
+                                                     ColorBuffer& color, DepthBuffer& depth) {
+  WalkFlatTriangle<FillFlatSpanScalar>(corner, pixel, color, depth);
+}
+
+ORBIS_TARGET_SSE41 __attribute__((flatten)) void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel,
+                                                                       ColorBuffer& color, DepthBuffer& depth) {
   WalkFlatTriangle<FillFlatSpanSse41>(corner, pixel, color, depth);
 }
 

@@ -26,6 +26,8 @@ inline uint32_t ChannelByte(int32_t v) {
   return whole < 0 ? 0u : whole > 255 ? 255u : static_cast<uint32_t>(whole);
 }
 
+// The scalar rule from offset k on: the whole span of the scalar form, the
+// pixels after the last group of the grouped ones.
 inline void FillGouraudTail(const GouraudSpan& span, int32_t k, uint32_t* color, int32_t* depth) {
   int32_t z = AdvanceFixed(span.value[kDepth], span.step[kDepth], k);
   int32_t b = AdvanceFixed(span.value[kBlue], span.step[kBlue], k);
@@ -43,7 +45,6 @@ inline void FillGouraudTail(const GouraudSpan& span, int32_t k, uint32_t* color,
   }
 }
 
-#if ORBIS_HAVE_AVX2
 // Eight pixels of a span; only lanes set in `valid` may be written.
 ORBIS_TARGET_AVX2 inline void GouraudGroupAvx2(simd::avx2::I32x8 z, simd::avx2::I32x8 b, simd::avx2::I32x8 g,
                                                simd::avx2::I32x8 r, simd::avx2::I32x8 valid,
@@ -56,7 +57,6 @@ ORBIS_TARGET_AVX2 inline void GouraudGroupAvx2(simd::avx2::I32x8 z, simd::avx2::
   const I32x8 pixels = PackPixels(ShiftRightArith<8>(b), ShiftRightArith<8>(g), ShiftRightArith<8>(r), fourth);
   Store(color, Select(pass, pixels, Load(color)));
 }
-#endif
 
 using GouraudSpanLoop = void (*)(const GouraudSpan&, ColorBuffer&, DepthBuffer&);
 
@@ -71,12 +71,18 @@ inline void WalkGouraudTriangle(const SetupVertex<kGouraudValues> corner[3], Col
       });
 }
 
+void WalkGouraudTriangleScalar(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth);
 void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth);
 void WalkGouraudTriangleAvx2(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth);
 
 }  // namespace
 
-void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
+void FillGouraudSpanScalar(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
+  const int32_t start = span.row * kScreenWidth + span.left;
+  FillGouraudTail(span, 0, color.pixels + start, depth.cells + start);
+}
+
+ORBIS_TARGET_SSE41 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t start = span.row * kScreenWidth + span.left;
   uint32_t* const c = color.pixels + start;
@@ -109,7 +115,6 @@ void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuff
 }
 
 ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
-#if ORBIS_HAVE_AVX2
   using namespace simd::avx2;
   const int32_t start = span.row * kScreenWidth + span.left;
   uint32_t* const c = color.pixels + start;
@@ -139,9 +144,6 @@ ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer&
     r = Add(r, stepR);
   }
   if (k < span.count) GouraudGroupAvx2(z, b, g, r, LanesBefore(span.count - k), fourth, c + k, zs + k);
-#else
-  FillGouraudSpanSse41(span, color, depth);
-#endif
 }
 
 bool SetupGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd, GouraudSpan& span) {
@@ -152,7 +154,8 @@ void DrawGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& s
                      DepthBuffer& depth) {
   GouraudSpan span;
   if (SetupGouraudSpan(row, longEnd, shortEnd, span))
-    CallWidestForm<FillGouraudSpanSse41, FillGouraudSpanAvx2>(span, color, depth);
+    CallForm<FillGouraudSpanScalar, FillGouraudSpanSse41, FillGouraudSpanAvx2>(simd::WidestSpanForm(), span, color,
+                                                                               depth);
 }
 
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
@@ -170,15 +173,20 @@ void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const S
   }
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
-  CallForm<WalkGouraudTriangleSse41, WalkGouraudTriangleAvx2>(form, corner, color, depth);
+  CallForm<WalkGouraudTriangleScalar, WalkGouraudTriangleSse41, WalkGouraudTriangleAvx2>(form, corner, color, depth);
 }
 
 namespace {
 
 // Each walk is one function with its pixel loop inlined (flatten): no call
 // per row, and the loop's constants stay in registers across rows.
-__attribute__((flatten)) void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3],
-                                                       ColorBuffer& color, DepthBuffer& depth) {
+__attribute__((flatten)) void WalkGouraudTriangleScalar(const SetupVertex<kGouraudValues> corner[3],
+                                                        ColorBuffer& color, DepthBuffer& depth) {
+  WalkGouraudTriangle<FillGouraudSpanScalar>(corner, color, depth);
+}
+
+ORBIS_TARGET_SSE41 __attribute__((flatten)) void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3],
+                                                                          ColorBuffer& color, DepthBuffer& depth) {
   WalkGouraudTriangle<FillGouraudSpanSse41>(corner, color, depth);
 }
 

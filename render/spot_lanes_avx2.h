@@ -12,7 +12,6 @@
 #include "render/span_lanes.h"
 #include "render/spot_fill.h"
 
-#if ORBIS_HAVE_AVX2
 namespace spot_lanes {
 
 using simd::avx2::I32x8;
@@ -226,4 +225,3 @@ ORBIS_TARGET_AVX2 inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& color
 }
 
 }  // namespace spot_lanes
-#endif

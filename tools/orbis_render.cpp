@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     std::fputs(kRenderUsage, stdout);
     return 0;
   }
+  if (options.spanForm) simd::LimitSpanForms(*options.spanForm);
 
   if (options.meshPath.empty()) {
     PrepareScene(gScene);

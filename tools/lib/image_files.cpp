@@ -1,6 +1,8 @@
 #include "tools/lib/image_files.h"
 
+#if ORBIS_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,7 @@ bool WriteDepthFile(const std::string& path, const DepthBuffer& depths) {
   return WriteBytes(path, gFileBytes, sizeof gFileBytes);
 }
 
+#if ORBIS_HAVE_PNG
 bool WritePngFile(const std::string& path, const ColorBuffer& colors) {
   for (int i = 0; i < kScreenPixels; ++i) {
     const uint32_t pixel = colors.pixels[i];
@@ -85,3 +88,8 @@ bool WriteRgbPngFile(const std::string& path, const RgbImage& in) {
   png_image_free(&image);
   return ok != 0;
 }
+#else
+// A build without the PNG library refuses .png names on the command line,
+// so this is never reached.
+bool WritePngFile(const std::string&, const ColorBuffer&) { return false; }
+#endif

@@ -14,6 +14,8 @@ bool WriteBgraFile(const std::string& path, const ColorBuffer& colors);
 bool WriteDepthFile(const std::string& path, const DepthBuffer& depths);
 
 // An opaque 8-bit RGB PNG of the colour buffer; the fourth byte is dropped.
+// (The Windows and 32-bit Linux builds have no PNG library: ORBIS_HAVE_PNG is
+// 0 there and only the raw files are written.)
 bool WritePngFile(const std::string& path, const ColorBuffer& colors);
 
 struct RgbImage {

@@ -7,7 +7,7 @@
 
 const char kRenderUsage[] =
     "usage: orbis-render [--mesh FILE.3ds] [--keys LIST] [--mode N] [--frame N] [--out FILE]\n"
-    "                    [--depth-out FILE] [--bench N]\n"
+    "                    [--depth-out FILE] [--bench N] [--span-form F]\n"
     "Draws one frame of Orbis without a window. It starts from the state after start-up,\n"
     "handles the keys of LIST in order as key-down messages between frames, then sets the\n"
     "render mode and the frame counter.\n"
@@ -29,6 +29,9 @@ const char kRenderUsage[] =
     "                    loop does, and print per mode: frames, median, minimum and maximum\n"
     "                    milliseconds per frame, and frames per second (N / total time);\n"
     "                    writes no files\n"
+    "  --span-form F     the widest pixel loops to use: scalar, sse41 or avx2 (default: the\n"
+    "                    widest this processor runs; one it does not run is refused, status 2).\n"
+    "                    Every form draws the same bits\n"
     "  --help            this text\n"
     "Bad arguments give one line on stderr and exit status 2; nothing is written.\n";
 
@@ -107,6 +110,9 @@ std::string ParseKeys(const std::string& list, std::vector<KeyPress>& keys) {
 
 std::string ParseOut(const std::string& path, RenderOptions& options) {
   if (path.ends_with(".png")) {
+#if !ORBIS_HAVE_PNG
+    return "--out: this build writes .bgra only, not '" + path + "'";
+#endif
     options.outFormat = OutputFormat::kPng;
   } else if (path.ends_with(".bgra")) {
     options.outFormat = OutputFormat::kBgra;
@@ -114,6 +120,20 @@ std::string ParseOut(const std::string& path, RenderOptions& options) {
     return "--out: unknown extension in '" + path + "' (use .png or .bgra)";
   }
   options.out = path;
+  return {};
+}
+
+std::string ParseSpanForm(const std::string& name, RenderOptions& options) {
+  if (name == "scalar") {
+    options.spanForm = simd::SpanForm::kScalar;
+  } else if (name == "sse41") {
+    options.spanForm = simd::SpanForm::kSse41;
+  } else if (name == "avx2") {
+    options.spanForm = simd::SpanForm::kAvx2;
+  } else {
+    return "--span-form wants scalar, sse41 or avx2, not '" + name + "'";
+  }
+  if (!simd::SpanFormRuns(*options.spanForm)) return "--span-form " + name + ": this processor does not run it";
   return {};
 }
 
@@ -161,6 +181,7 @@ const OptionRule kOptionRules[] = {
      [](const std::string& v, RenderOptions& o) {
        return ParseRanged("--bench", v, 1, kMaxBenchFrames, o.benchFrames);
      }},
+    {"--span-form", [](const std::string& v, RenderOptions& o) { return ParseSpanForm(v, o); }},
 };
 
 const OptionRule* FindRule(std::string_view name) {
