@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/extended_precision.h"
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
+#include "render/cpu_features.h"
 #include "scene/user_mesh.h"
 
 namespace {
@@ -25,18 +27,8 @@ MSG message;
 HWND window;
 HDC deviceContext;
 
-// Windows starts a thread with the x87 unit rounding to a 53-bit significand,
-// and not every C runtime resets it. Every long double step must carry 64 bits
-// as on Linux, or the light maps and the projection round differently from
-// the other builds.
-void UseExtendedPrecision() {
-  unsigned short control;
-  __asm__ volatile("fnstcw %0" : "=m"(control));
-  control = static_cast<unsigned short>(control | 0x0300);  // precision control 11: 64 bits
-  __asm__ volatile("fldcw %0" : : "m"(control));
-}
-
-LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// Windows calls it on a stack aligned to 4 bytes only.
+ORBIS_ALIGN_STACK_ON_ENTRY LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (HandleWindowMessage(scene, msg, wParam, ReadTimeStampSeed)) {
     case MessageResult::kQuit:
       PostQuitMessage(0);

@@ -44,6 +44,10 @@ inline double ReciprocalOfWidth(int16_t width) {
 inline int32_t ReciprocalSpanSlope(int32_t left, int32_t right, int16_t width) {
   if (width == 0) return 0;
   const double quotient = static_cast<double>(WrapSub32(right, left)) * ReciprocalOfWidth(width);
+  // The push takes the quotient's sign by a lane OR (std::copysign compiles
+  // to a round trip through memory on 32-bit x86, a stall per quantity).
+  const __m128d q = _mm_set_sd(quotient);
+  const __m128d push = _mm_or_pd(_mm_and_pd(q, _mm_set_sd(-0.0)), _mm_set_sd(0x1p-17));
   // The truncating conversion gives INT32_MIN for 2^31 and more: only INT32_MIN / -1 gets there.
-  return _mm_cvttsd_si32(_mm_set_sd(quotient + std::copysign(0x1p-17, quotient)));
+  return _mm_cvttsd_si32(_mm_add_sd(q, push));
 }

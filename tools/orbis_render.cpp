@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/extended_precision.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
@@ -98,6 +99,7 @@ int RunBench(const RenderOptions& options, Scene& scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseExtendedPrecision();
   const ParseResult parsed = ParseRenderOptions(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "orbis-render: %s\n", parsed.error.c_str());
