@@ -15,7 +15,6 @@
 // INT32_MIN, as the integer division that cannot trap does.
 #include <emmintrin.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "scene/numeric.h"
