@@ -11,19 +11,25 @@
 #include <cmath>
 #include <cstdint>
 
+// A whole number within int32 passes to the integer through a double, where
+// it is exact: the SSE2 conversion from double needs no switch of the x87
+// rounding mode, which converting a long double does on processors without
+// SSE3's truncating store (a pipeline flush, twice per conversion).
+inline double WholeToDouble(long double whole) { return static_cast<double>(whole); }
+
 // Round to the nearest integer, ties to even. A value outside the signed
 // 16-bit range, or NaN, becomes -32768: that is what the 16-bit integer store
 // of the original x87 code yields for an unrepresentable value.
 inline int16_t RoundToInt16(long double v) {
   if (!(v > -32768.5L && v < 32767.5L)) return INT16_MIN;
-  return static_cast<int16_t>(std::rintl(v));
+  return static_cast<int16_t>(WholeToDouble(std::rintl(v)));
 }
 
 // Round to the nearest integer, ties to even; outside int32 or NaN gives
 // INT32_MIN (the processor's "integer indefinite" result).
 inline int32_t RoundToInt32(long double v) {
   if (!(v > -2147483648.5L && v < 2147483647.5L)) return INT32_MIN;
-  return static_cast<int32_t>(std::rintl(v));
+  return static_cast<int32_t>(WholeToDouble(std::rintl(v)));
 }
 
 // Single-precision form, for the per-pixel and per-edge increments that are
