@@ -35,7 +35,7 @@ using SpotFrame = std::vector<SpotFace>;
 const std::vector<SpotFrame>& CapturedFrames() {
   static const std::vector<SpotFrame> frames = [] {
     Scene& scene = PreparedScene();
-    return CaptureFrames<SpotFace>(scene, [&](SpotFace& face, int i, const ScreenVertex& v, uint16_t vertex) {
+    return CaptureFrames<SpotFace>(scene, [&](SpotFace& face, int i, const ScreenVertex& v, uint32_t vertex) {
       face.v[i] = v;
       face.tex[i] = scene.mesh.texCoords[vertex];
       face.map[i] = MapCoordOf(scene.mesh.rotatedNormals[vertex], scene.view);

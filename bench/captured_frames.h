@@ -24,8 +24,8 @@ std::vector<std::vector<Face>> CaptureFrames(Scene& scene, Take&& take) {
     scene.frameCounter = frame;
     RenderFrame(scene);
     std::vector<Face> faces(mesh.faceCount);
-    for (int f = 0; f < mesh.faceCount; ++f) {
-      const uint16_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
+    for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+      const uint32_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
       for (int i = 0; i < 3; ++i) {
         const Vector3& p = mesh.rotatedVertices[index[i]];
         const ScreenVertex screen = {project(p.x, view.scale, view.centerX), project(p.y, view.scale, view.centerY),

@@ -1,9 +1,7 @@
-// Frame and span timings. A frame's figure is the median over one full turn
+// Frame and span timings. A frame's figure is the median over whole turns
 // (frames 0..255), one core, default zoom and lights.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -13,28 +11,15 @@
 #include "render/gouraud_triangle.h"
 #include "render/simd.h"
 #include "tests/prepared_scene.h"
+#include "turn_frames.h"
 
 namespace {
 
 void BM_RenderFrame(benchmark::State& state) {
   Scene& scene = PreparedScene();
   scene.view.renderMode = static_cast<uint8_t>(state.range(0));
-  std::vector<double> frameSeconds;
-  frameSeconds.reserve(1 << 16);
-  uint32_t frame = 0;
-  for (auto _ : state) {
-    scene.frameCounter = frame;
-    const auto start = std::chrono::steady_clock::now();
-    RenderFrame(scene);
-    const auto stop = std::chrono::steady_clock::now();
-    frameSeconds.push_back(std::chrono::duration<double>(stop - start).count());
-    benchmark::DoNotOptimize(scene.colorBuffer.pixels[0]);
-    frame = (frame + 1) & 255;
-  }
-  std::nth_element(frameSeconds.begin(), frameSeconds.begin() + frameSeconds.size() / 2, frameSeconds.end());
-  state.counters["median_ms"] = frameSeconds[frameSeconds.size() / 2] * 1e3;
+  TimeTurnFrames(state, scene);
   scene.view.renderMode = 0;
-  scene.frameCounter = 0;
 }
 // A multiple of 256 iterations covers whole turns.
 BENCHMARK(BM_RenderFrame)->DenseRange(0, 7)->Iterations(256 * 8)->Unit(benchmark::kMicrosecond);

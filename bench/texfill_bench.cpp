@@ -33,7 +33,7 @@ const std::vector<CapturedFrame>& CapturedFrames(int mode) {
   if (!frames[mode].empty()) return frames[mode];
   Scene& scene = PreparedScene();
   frames[mode] =
-      CaptureFrames<CapturedFace>(scene, [&](CapturedFace& face, int i, const ScreenVertex& v, uint16_t vertex) {
+      CaptureFrames<CapturedFace>(scene, [&](CapturedFace& face, int i, const ScreenVertex& v, uint32_t vertex) {
         const Vector3& n = scene.mesh.rotatedNormals[vertex];
         face.v[i] = v;
         const MapCoord map = MapCoordOf(n, scene.view);

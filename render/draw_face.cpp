@@ -68,22 +68,22 @@ inline bool ReadsMapCoords(uint8_t mode) { return mode == 2 || mode == 3 || mode
 
 }  // namespace
 
-void DeriveVertexInputs(const Scene& scene, VertexInputTable& table) {
+void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table) {
   const uint8_t mode = scene.view.renderMode;
   const Vector3* const normals = scene.mesh.rotatedNormals;
   if (!ReadsMapCoords(mode) && !ReadsShadeColors(mode)) return;
-  for (int i = 0; i < scene.mesh.vertexCount; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
+  for (uint32_t i = 0; i < scene.mesh.vertexCount; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
   if (!ReadsShadeColors(mode)) return;
   // All positions first, then all reads: the reads have nothing left to wait
   // for but memory, so many are under way at once.
-  for (int i = 0; i < scene.mesh.vertexCount; ++i)
+  for (uint32_t i = 0; i < scene.mesh.vertexCount; ++i)
     table.shade[i] = ShadeColorOfTexel(LightMapTexel(scene.sphereLightMap, table.map[i].mx, table.map[i].my));
 }
 
 namespace {
 
 // One corner's MapCoord or ShadeColor (or, at corner 0, the FaceColor), from the normals.
-void DeriveNormalInputs(const Scene& scene, const uint16_t index[3], int corner, NormalInputs& inputs) {
+void DeriveNormalInputs(const Scene& scene, const uint32_t index[3], int corner, NormalInputs& inputs) {
   const uint8_t mode = scene.view.renderMode;
   const Vector3* const normals = scene.mesh.rotatedNormals;
   if (mode == 0) {
@@ -99,7 +99,7 @@ void DeriveNormalInputs(const Scene& scene, const uint16_t index[3], int corner,
 
 }  // namespace
 
-void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint16_t index[3],
+void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint32_t index[3],
                         NormalInputs& inputs) {
   const uint8_t mode = scene.view.renderMode;
   if (mode == 0) {
@@ -120,7 +120,7 @@ void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Fa
                      NormalInputs inputs[]) {
   if (scene.view.renderMode != 0) {
     for (int k = 0; k < count; ++k) {
-      const uint16_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
+      const uint32_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
       GatherNormalInputs(scene, table, index, inputs[k]);
     }
     return;
@@ -144,7 +144,7 @@ void DrawFace(Scene& scene, const ScreenVertex v[3]) {
 }
 
 void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const NormalInputs& inputs) {
-  const uint16_t* const index = scene.currentFace.index;
+  const uint32_t* const index = scene.currentFace.index;
   const ViewSettings& view = scene.view;
   ColorBuffer& color = scene.colorBuffer;
   DepthBuffer& depth = scene.depthBuffer;

@@ -19,15 +19,16 @@ struct NormalInputs {
 
 // A frame's per-vertex MapCoords and ShadeColors, for the modes that use
 // them: derived once per vertex rather than once per corner, and the light
-// map read in one sweep, not face by face.
+// map read in one sweep, not face by face. The arrays (vertexCount long) are
+// the mesh store's scratch.
 struct VertexInputTable {
-  MapCoord map[kMaxVertices];
-  ShadeColor shade[kMaxVertices];
+  MapCoord* map;
+  ShadeColor* shade;
 };
-void DeriveVertexInputs(const Scene& scene, VertexInputTable& table);
+void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table);
 
 // A face's inputs from the table (vertices beyond vertexCount are derived afresh).
-void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint16_t index[3],
+void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint32_t index[3],
                         NormalInputs& inputs);
 
 // The inputs of `count` consecutive faces, their light-map reads under way together.

@@ -21,8 +21,8 @@ inline Vector3 RotateAboutY(const Vector3& p, float c, float s) {
 }
 
 // X first, then Y on the stored result of the X turn.
-void RotateAll(const Vector3* in, Vector3* out, int count, float c, float s) {
-  for (int i = 0; i < count; ++i) out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
+void RotateAll(const Vector3* in, Vector3* out, uint32_t count, float c, float s) {
+  for (uint32_t i = 0; i < count; ++i) out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
 }
 
 // value x scale + offset is exact in extended precision (a float product
@@ -54,18 +54,18 @@ void RenderFrame(Scene& scene) {
 
   // A corner's projection depends on its vertex alone: each vertex is
   // projected once and shared by the faces that use it.
-  ScreenVertex projected[kMaxVertices];
-  for (int i = 0; i < mesh.vertexCount; ++i) projected[i] = ProjectVertex(mesh.rotatedVertices[i], view);
+  ScreenVertex* const projected = mesh.projectedVertices;
+  for (uint32_t i = 0; i < mesh.vertexCount; ++i) projected[i] = ProjectVertex(mesh.rotatedVertices[i], view);
 
   // Per-vertex shading inputs once, then faces in runs: the light-map reads
   // of a whole run first, then its faces are drawn, so the reads wait on
   // memory together, not one by one.
-  VertexInputTable vertexInputs;
+  const VertexInputTable vertexInputs{mesh.vertexMapCoords, mesh.vertexShades};
   DeriveVertexInputs(scene, vertexInputs);
-  constexpr int kRun = 32;
+  constexpr uint32_t kRun = 32;
   CurrentFace& current = scene.currentFace;
-  for (int first = 0; first < mesh.faceCount; first += kRun) {
-    const int count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
+  for (uint32_t first = 0; first < mesh.faceCount; first += kRun) {
+    const int count = static_cast<int>(mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun);
     NormalInputs inputs[kRun];
     GatherRunInputs(scene, vertexInputs, mesh.faces + first, count, inputs);
     for (int k = 0; k < count; ++k) {
@@ -75,7 +75,7 @@ void RenderFrame(Scene& scene) {
       current.index[2] = face.c;
       ScreenVertex corner[3];
       for (int i = 0; i < 3; ++i) {
-        const uint16_t index = current.index[i];
+        const uint32_t index = current.index[i];
         corner[i] = index < mesh.vertexCount ? projected[index] : ProjectVertex(mesh.rotatedVertices[index], view);
         current.depth[i] = corner[i].depth;
       }

@@ -26,12 +26,15 @@ void AddToVector(Vector3& sum, const Vector3& term) {
 void ComputeFaceNormals(MeshStore& mesh) {
   // The terminator ends the list; the capacity bound only guards a store
   // that was never given one.
-  for (int j = 0; j < kMaxFaces && !IsFaceTerminator(mesh.faces[j]); ++j) {
+  for (uint32_t j = 0; j < mesh.faceCapacity && !IsFaceTerminator(mesh.faces[j]); ++j) {
     const Face& face = mesh.faces[j];
     // The second edge runs from B to C, not from A to C.
     const Vector3 e1 = SubtractVectors(mesh.vertices[face.a], mesh.vertices[face.b]);
     const Vector3 e2 = SubtractVectors(mesh.vertices[face.b], mesh.vertices[face.c]);
-    Vector3 n = CrossProduct(e1, e2);
+    // Scaled by a power of two, which the normalising takes out again: the
+    // normal is the same wherever the plain product is a normal float, and a
+    // face too small for one still gets its direction.
+    Vector3 n = CrossProductDirection(e1, e2);
     NormalizeVector(n);
     mesh.faceNormals[j] = n;
   }
@@ -41,18 +44,21 @@ void ComputeFaceNormals(MeshStore& mesh) {
 // receives the normals of its faces in face order, so each float sum is the
 // same. A face naming a vertex at two corners adds its normal once.
 void ComputeVertexNormals(MeshStore& mesh) {
-  const int vertexCount = mesh.vertexCount < kMaxVertices ? mesh.vertexCount : kMaxVertices;
-  uint16_t useCount[kMaxVertices] = {};
-  for (int i = 0; i < vertexCount; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
+  const uint32_t vertexCount = mesh.vertexCount < mesh.vertexCapacity ? mesh.vertexCount : mesh.vertexCapacity;
+  uint32_t* const useCount = mesh.vertexFaceCounts;
+  for (uint32_t i = 0; i < vertexCount; ++i) {
+    mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
+    useCount[i] = 0;
+  }
 
-  // There is one face normal per face, so at most kMaxFaces faces count.
-  const int faceCount = mesh.faceCount < kMaxFaces ? mesh.faceCount : kMaxFaces;
-  for (int j = 0; j < faceCount; ++j) {
+  // There is one face normal per face, so at most faceCapacity faces count.
+  const uint32_t faceCount = mesh.faceCount < mesh.faceCapacity ? mesh.faceCount : mesh.faceCapacity;
+  for (uint32_t j = 0; j < faceCount; ++j) {
     const Face& face = mesh.faces[j];
     const Vector3& normal = mesh.faceNormals[j];
-    const uint16_t corners[3] = {face.a, face.b, face.c};
+    const uint32_t corners[3] = {face.a, face.b, face.c};
     for (int corner = 0; corner < 3; ++corner) {
-      const uint16_t index = corners[corner];
+      const uint32_t index = corners[corner];
       const bool repeated = (corner >= 1 && index == corners[0]) || (corner == 2 && index == corners[1]);
       // An index past vertexCount names no vertex the per-vertex loop would visit.
       if (repeated || index >= vertexCount) continue;
@@ -61,9 +67,9 @@ void ComputeVertexNormals(MeshStore& mesh) {
     }
   }
 
-  for (int i = 0; i < vertexCount; ++i) {
+  for (uint32_t i = 0; i < vertexCount; ++i) {
     Vector3& n = mesh.vertexNormals[i];
-    const int k = useCount[i];
+    const uint32_t k = useCount[i];
     if (k == 0) continue;  // no face uses it: it keeps the zero vector and is never drawn
     // Dividing before normalising changes the last bits; the result depends on it.
     n = {StoreFloat(n.x / static_cast<long double>(k)), StoreFloat(n.y / static_cast<long double>(k)),
@@ -75,8 +81,8 @@ void ComputeVertexNormals(MeshStore& mesh) {
 void ComputeSphericalTexCoords(MeshStore& mesh, const ViewSettings& view) {
   const long double halfWidth = view.mapHalfWidth;
   const long double halfHeight = view.mapHalfHeight;
-  const int vertexCount = mesh.vertexCount < kMaxVertices ? mesh.vertexCount : kMaxVertices;
-  for (int i = 0; i < vertexCount; ++i) {
+  const uint32_t vertexCount = mesh.vertexCount < mesh.vertexCapacity ? mesh.vertexCount : mesh.vertexCapacity;
+  for (uint32_t i = 0; i < vertexCount; ++i) {
     const long double x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
     // r is the full length of the position, so v covers only a quarter of the map.
     const long double r = std::sqrt(x * x + (y * y + z * z));

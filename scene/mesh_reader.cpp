@@ -47,18 +47,23 @@ struct ChunkHeader {
 
 enum class Seek { kFound, kAbsent, kFailed };
 
-// One read: the position p, the chunks enclosing it, the vertex base. Every
+// One read: the position p, the chunks enclosing it, the vertex base and the
+// counts so far. Without a store the walk only counts and checks. Every
 // length is compared by subtraction from an end, so no sum can wrap (size_t
 // is 32 bits on the Windows build).
 struct Walk {
   const uint8_t* data;
   size_t size;
-  MeshStore& mesh;
+  MeshStore* mesh;
+  MeshLimits limits;
   MeshReadResult& result;
   size_t p = 0;
   OpenChunk open[kMaxDepth] = {};
   int depth = 0;
-  uint16_t vertexBase = 0;
+  uint32_t vertexBase = 0;
+  uint32_t vertexCount = 0;
+  uint32_t faceCount = 0;
+  uint32_t vertexRoom = 0;
 };
 
 bool Fail(Walk& w, MeshReadError error, uint16_t id, size_t offset, size_t length, size_t limit) {
@@ -120,20 +125,24 @@ bool ReadVertexList(Walk& w, const ChunkHeader& h, uint16_t& n) {
     w.result.count = n;
     return false;
   }
-  const uint32_t total = uint32_t{w.mesh.vertexCount} + n;
-  if (total > kMaxVertices) {
-    Fail(w, MeshReadError::kTooManyVertices, h.id, w.p, h.length, kMaxVertices);
+  // Both counts stay far below 2^32: a list holds at most 65,535 records.
+  const uint32_t total = w.vertexCount + n;
+  if (total > w.limits.vertices) {
+    Fail(w, MeshReadError::kTooManyVertices, h.id, w.p, h.length, w.limits.vertices);
     w.result.count = total;
     return false;
   }
-  const uint8_t* record = w.data + w.p + kListHeader;
-  Vector3* out = w.mesh.vertices + w.mesh.vertexCount;
-  for (uint16_t i = 0; i < n; ++i, record += kVertexRecord) {
-    // The file's y becomes x, its z becomes y and its x becomes z: a cyclic
-    // exchange, so the faces keep their handedness.
-    out[i] = {ReadF32(record + 4), ReadF32(record + 8), ReadF32(record)};
+  if (w.mesh) {
+    const uint8_t* record = w.data + w.p + kListHeader;
+    Vector3* out = w.mesh->vertices + w.vertexCount;
+    for (uint16_t i = 0; i < n; ++i, record += kVertexRecord) {
+      // The file's y becomes x, its z becomes y and its x becomes z: a cyclic
+      // exchange, so the faces keep their handedness.
+      out[i] = {ReadF32(record + 4), ReadF32(record + 8), ReadF32(record)};
+    }
   }
-  w.mesh.vertexCount = static_cast<uint16_t>(total);
+  w.vertexCount = total;
+  if (total > w.vertexRoom) w.vertexRoom = total;
   w.p += h.length;
   return true;
 }
@@ -153,14 +162,14 @@ bool ReadFaceList(Walk& w, const ChunkHeader& h, uint16_t n) {
   }
   if ((w.size - start - kListHeader) / kFaceRecord < m)
     return Fail(w, MeshReadError::kTruncated, h.id, start, h.length, w.size);
-  const uint32_t total = uint32_t{w.mesh.faceCount} + m;
-  if (total > kMaxFaces) {
-    Fail(w, MeshReadError::kTooManyFaces, h.id, start, h.length, kMaxFaces);
+  const uint32_t total = w.faceCount + m;
+  if (total > w.limits.faces) {
+    Fail(w, MeshReadError::kTooManyFaces, h.id, start, h.length, w.limits.faces);
     w.result.count = total;
     return false;
   }
   const uint8_t* record = w.data + start + kListHeader;
-  Face* out = w.mesh.faces + w.mesh.faceCount;
+  Face* out = w.mesh ? w.mesh->faces + w.faceCount : nullptr;
   for (uint16_t i = 0; i < m; ++i, record += kFaceRecord) {
     const uint16_t index[3] = {ReadU16(record), ReadU16(record + 2), ReadU16(record + 4)};
     for (uint16_t v : index) {
@@ -172,10 +181,9 @@ bool ReadFaceList(Walk& w, const ChunkHeader& h, uint16_t n) {
         return false;
       }
     }
-    out[i] = {static_cast<uint16_t>(index[0] + w.vertexBase), static_cast<uint16_t>(index[1] + w.vertexBase),
-              static_cast<uint16_t>(index[2] + w.vertexBase)};
+    if (out) out[i] = {index[0] + w.vertexBase, index[1] + w.vertexBase, index[2] + w.vertexBase};
   }
-  w.mesh.faceCount = static_cast<uint16_t>(total);
+  w.faceCount = total;
   Enter(w, h);
   w.p = start + kListHeader + size_t{m} * kFaceRecord;
   return true;
@@ -199,11 +207,11 @@ bool ReadTriangleMesh(Walk& w) {
   }
   if (found == Seek::kFailed) return false;
   if (found == Seek::kAbsent) {
-    w.mesh.vertexCount = static_cast<uint16_t>(w.mesh.vertexCount - n);
+    w.vertexCount -= n;
     return true;
   }
   if (!ReadFaceList(w, h, n)) return false;
-  w.vertexBase = static_cast<uint16_t>(w.vertexBase + n);
+  w.vertexBase += n;
   ++w.result.objectsRead;
   return true;
 }
@@ -229,9 +237,11 @@ bool ReadObject(Walk& w, const ChunkHeader& h) {
 }
 
 // From p on, chunk after chunk, until the main chunk ends: every named object
-// in the editor (or directly in the main chunk) is read. Entered chunks are
-// left when p reaches their end, so after a face list the walk passes over
-// what is nested in it, the rest of its mesh and object, and whatever follows.
+// in an editor chunk (the first or any later one) or directly in the main
+// chunk, before or after an editor, is read, in file order. Entered chunks
+// are left when p reaches their end, so after a face list the walk passes
+// over what is nested in it, the rest of its mesh and object, and whatever
+// follows.
 bool ReadObjects(Walk& w) {
   for (;;) {
     while (w.depth > 0 && w.p == Parent(w).end) --w.depth;
@@ -241,6 +251,8 @@ bool ReadObjects(Walk& w) {
     const uint16_t parent = Parent(w).id;
     if (h.id == kObjectChunk && (parent == kEditorChunk || parent == kMainChunk)) {
       if (!ReadObject(w, h)) return false;
+    } else if (h.id == kEditorChunk && parent == kMainChunk) {
+      Enter(w, h);  // a cut inside it is found at the child it cuts
     } else if (!Skip(w, h)) {
       return false;
     }
@@ -253,10 +265,6 @@ bool ReadFile(Walk& w) {
   if (main.id != kMainChunk) return Fail(w, MeshReadError::kNotA3ds, main.id, 0, main.length, w.size);
   if (main.length < kHeaderSize) return Fail(w, MeshReadError::kBadChunkLength, main.id, 0, main.length, w.size);
   Enter(w, main);
-  ChunkHeader editor;
-  const Seek found = FindChild(w, kEditorChunk, editor);
-  if (found != Seek::kFound) return found == Seek::kAbsent;  // no scene: the empty mesh
-  Enter(w, editor);
   return ReadObjects(w);
 }
 
@@ -264,21 +272,35 @@ bool ReadFile(Walk& w) {
 
 MeshReadResult ReadMesh3ds(const uint8_t* data, size_t size, MeshStore& mesh) {
   MeshReadResult result;
-  mesh.vertexCount = 0;
-  mesh.faceCount = 0;
-  Walk w{data, size, mesh, result};
-  if (!ReadFile(w)) {
-    mesh.vertexCount = 0;
-    mesh.faceCount = 0;
-  }
+  Walk w{data, size, &mesh, {mesh.vertexCapacity, mesh.faceCapacity}, result};
+  const bool read = ReadFile(w);
+  mesh.vertexCount = read ? w.vertexCount : 0;
+  mesh.faceCount = read ? w.faceCount : 0;
   // The terminator fills the first two indices of the slot after the last
   // face; the third index of that slot is not part of it.
   mesh.faces[mesh.faceCount].a = kFaceTerminatorIndex;
   mesh.faces[mesh.faceCount].b = kFaceTerminatorIndex;
+  result.vertexCount = mesh.vertexCount;
+  result.faceCount = mesh.faceCount;
+  result.vertexRoom = read ? w.vertexRoom : 0;
   return result;
 }
 
-void LoadEmbeddedMesh(MeshStore& mesh) { ReadMesh3ds(kTorusKnot3ds, kTorusKnot3dsSize, mesh); }
+MeshReadResult MeasureMesh3ds(const uint8_t* data, size_t size, MeshLimits limits) {
+  MeshReadResult result;
+  Walk w{data, size, nullptr, limits, result};
+  if (ReadFile(w)) {
+    result.vertexCount = w.vertexCount;
+    result.faceCount = w.faceCount;
+    result.vertexRoom = w.vertexRoom;
+  }
+  return result;
+}
+
+void LoadEmbeddedMesh(MeshStore& mesh) {
+  UseFixedMeshArrays(mesh);
+  ReadMesh3ds(kTorusKnot3ds, kTorusKnot3dsSize, mesh);
+}
 
 void FormatMeshReadError(const MeshReadResult& r, char* out, size_t outSize) {
   if (outSize == 0) return;

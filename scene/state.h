@@ -1,6 +1,9 @@
 #pragma once
 // All state of the program: fixed-size records, created once, never freed.
+// Only a user's mesh takes one block, sized to it, once, when it is read.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "lighting/lights.h"
 #include "scene/types.h"
@@ -11,12 +14,15 @@ constexpr int kScreenPixels = kScreenWidth * kScreenHeight;
 constexpr int kMapSize = 512;
 constexpr int kMapTexels = kMapSize * kMapSize;  // 262,144
 
-// Each mesh array occupies 100,000 bytes; the capacities are what fits.
-constexpr int kMaxVertices = 8333;                  // 8,333 x 12 bytes
-constexpr int kMaxFaceSlots = 16666;                // 16,666 x 6 bytes
-constexpr int kMaxFaces = 8333;                     // one face normal per face
-constexpr int kMaxTexCoords = 25000;                // 25,000 x 4 bytes
-constexpr uint16_t kFaceTerminatorIndex = 0xFFFF;   // first two indices of the slot after the last face
+// The fixed store, which holds the embedded knot: each of its arrays of
+// Vector3 occupies 100,000 bytes, and there is one face normal per face.
+constexpr uint32_t kMaxVertices = 8333;  // 8,333 x 12 bytes
+constexpr uint32_t kMaxFaces = 8333;
+// A user's file gets a store sized to it, once, when it is read; these bound
+// it (about 100 MiB at both limits).
+constexpr uint32_t kMaxUserVertices = 1000000;
+constexpr uint32_t kMaxUserFaces = 1000000;
+constexpr uint32_t kFaceTerminatorIndex = 0xFFFFFFFF;  // first two indices of the slot after the last face
 
 constexpr int32_t kDepthReset = 0x13880000;  // 5000.0 in 16.16, 1,280,000.0 in 24.8
 
@@ -41,17 +47,77 @@ struct ViewSettings {
   float angleStep = 0.024543691f;
 };
 
-struct MeshStore {
-  uint16_t vertexCount = 0;
-  uint16_t faceCount = 0;
+// The knot's arrays, part of every store.
+struct FixedMeshArrays {
   Vector3 vertices[kMaxVertices];
-  Face faces[kMaxFaceSlots + 1];  // the extra slot holds the terminator of a full list
+  Face faces[kMaxFaces + 1];  // the extra slot holds the terminator of a full list
   Vector3 faceNormals[kMaxFaces];
   Vector3 vertexNormals[kMaxVertices];
-  TexCoord texCoords[kMaxTexCoords];
+  TexCoord texCoords[kMaxVertices];
   Vector3 rotatedVertices[kMaxVertices];
   Vector3 rotatedNormals[kMaxVertices];
+  uint32_t vertexFaceCounts[kMaxVertices];
+  ScreenVertex projectedVertices[kMaxVertices];
+  MapCoord vertexMapCoords[kMaxVertices];
+  ShadeColor vertexShades[kMaxVertices];
 };
+
+struct MeshStore;
+// Points the store at its fixed arrays, empty (the terminator at face 0), and
+// gives back any block it had.
+void UseFixedMeshArrays(MeshStore& mesh);
+
+// Counts and parallel arrays, indexed by vertex or face. The arrays are the
+// fixed ones (the knot's) or, for a user's file, one block taken when it is read
+// (SizeMeshStore, scene/mesh_store.h); the frame only writes into them. The pointers lead into
+// the record itself, so it is never copied.
+struct MeshStore {
+  uint32_t vertexCount = 0;
+  uint32_t faceCount = 0;
+  uint32_t vertexCapacity = 0;
+  uint32_t faceCapacity = 0;  // faces has one slot more, for the terminator
+  Vector3* vertices = nullptr;
+  Face* faces = nullptr;
+  Vector3* faceNormals = nullptr;
+  Vector3* vertexNormals = nullptr;
+  TexCoord* texCoords = nullptr;
+  Vector3* rotatedVertices = nullptr;
+  Vector3* rotatedNormals = nullptr;
+  // Scratch: faces per vertex while the normals are averaged, then each
+  // frame's projected corners and shading inputs, one per vertex.
+  uint32_t* vertexFaceCounts = nullptr;
+  ScreenVertex* projectedVertices = nullptr;
+  MapCoord* vertexMapCoords = nullptr;
+  ShadeColor* vertexShades = nullptr;
+  FixedMeshArrays fixed;
+  std::unique_ptr<std::byte[]> block;
+
+  MeshStore() { UseFixedMeshArrays(*this); }
+  MeshStore(const MeshStore&) = delete;
+  MeshStore& operator=(const MeshStore&) = delete;
+};
+
+inline void UseFixedMeshArrays(MeshStore& mesh) {
+  FixedMeshArrays& f = mesh.fixed;
+  mesh.block.reset();
+  mesh.vertexCount = 0;
+  mesh.faceCount = 0;
+  mesh.vertexCapacity = kMaxVertices;
+  mesh.faceCapacity = kMaxFaces;
+  mesh.vertices = f.vertices;
+  mesh.faces = f.faces;
+  mesh.faceNormals = f.faceNormals;
+  mesh.vertexNormals = f.vertexNormals;
+  mesh.texCoords = f.texCoords;
+  mesh.rotatedVertices = f.rotatedVertices;
+  mesh.rotatedNormals = f.rotatedNormals;
+  mesh.vertexFaceCounts = f.vertexFaceCounts;
+  mesh.projectedVertices = f.projectedVertices;
+  mesh.vertexMapCoords = f.vertexMapCoords;
+  mesh.vertexShades = f.vertexShades;
+  mesh.faces[0].a = kFaceTerminatorIndex;
+  mesh.faces[0].b = kFaceTerminatorIndex;
+}
 
 // 512 x 512 images, row by row; texel index = row * 512 + column.
 // 32-bit texels hold blue in bits 0-7, green 8-15, red 16-23.
@@ -71,7 +137,7 @@ struct DepthBuffer {
 
 // The face being drawn: its vertex indices and its corners' rounded depths.
 struct CurrentFace {
-  uint16_t index[3];
+  uint32_t index[3];
   int16_t depth[3];
 };
 

@@ -6,9 +6,10 @@ struct Vector3 {
   float x, y, z;
 };
 
-// Three vertex indices; the face list ends with the face terminator.
+// Three vertex indices; the face list ends with the face terminator. 32 bits
+// wide: the objects of a user's file, joined, may pass 65,535 vertices.
 struct Face {
-  uint16_t a, b, c;
+  uint32_t a, b, c;
 };
 
 // Spherical texture coordinate of a vertex, in texels of the 512 x 512 maps.
@@ -21,4 +22,14 @@ struct ScreenVertex {
   int16_t x, y, depth;
 };
 
-static_assert(sizeof(Vector3) == 12 && sizeof(Face) == 6 && sizeof(TexCoord) == 4);
+// Light-map position of a rotated normal: column mx, row my, 0..510 for unit normals.
+struct MapCoord {
+  int16_t mx, my;
+};
+
+// A vertex's light colour from the sphere light map, each channel 0..255.
+struct ShadeColor {
+  uint16_t blue, green, red;
+};
+
+static_assert(sizeof(Vector3) == 12 && sizeof(Face) == 12 && sizeof(TexCoord) == 4);

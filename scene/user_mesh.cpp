@@ -8,16 +8,10 @@
 
 #include "scene/file_bytes.h"
 #include "scene/mesh_reader.h"
+#include "scene/mesh_store.h"
 #include "scene/numeric.h"
 
 namespace {
-
-void EmptyMesh(MeshStore& mesh) {
-  mesh.vertexCount = 0;
-  mesh.faceCount = 0;
-  mesh.faces[0].a = kFaceTerminatorIndex;
-  mesh.faces[0].b = kFaceTerminatorIndex;
-}
 
 // "PATH: problem" on one line. A path too long for the buffer loses its
 // beginning, never the problem; control characters in it (a newline in a file
@@ -37,89 +31,131 @@ bool FormatLoadError(const char* path, const char* problem, char* out, size_t ou
     for (size_t i = 0; i < 3 && at < outSize - 1; ++i) out[at++] = kCut[i];
   }
   for (size_t i = skip; i < pathLength && at < outSize - 1; ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    out[at++] = c < 0x20 || c == 0x7F ? '?' : path[i];
+    out[at++] = ShownNameByte(path[i]);
   }
   std::snprintf(out + at, outSize - at, ": %s", problem);
   return false;
 }
 
-// Returns the index of the first vertex with an infinite or NaN coordinate,
-// or -1: such a vertex would make the framing meaningless.
-int FirstNonFiniteVertex(const MeshStore& mesh) {
-  for (int i = 0; i < mesh.vertexCount; ++i) {
-    const Vector3& v = mesh.vertices[i];
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return i;
+// Finds the first vertex with an infinite or NaN coordinate: such a vertex
+// would make the framing meaningless.
+bool FindNonFiniteVertex(const MeshStore& mesh, uint32_t& index) {
+  for (index = 0; index < mesh.vertexCount; ++index) {
+    const Vector3& v = mesh.vertices[index];
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return true;
   }
-  return -1;
+  return false;
 }
 
 }  // namespace
 
 bool LoadMeshBytes(const char* name, const uint8_t* data, size_t size, Scene& scene, char* error,
                    size_t errorSize) {
+  return LoadMeshBytesWithin(name, data, size, {kMaxUserVertices, kMaxUserFaces}, scene, error, errorSize);
+}
+
+bool LoadMeshBytesWithin(const char* name, const uint8_t* data, size_t size, MeshLimits limits, Scene& scene,
+                         char* error, size_t errorSize) {
   MeshStore& mesh = scene.mesh;
-  const MeshReadResult result = ReadMesh3ds(data, size, mesh);
+  UseFixedMeshArrays(mesh);
+  // The whole file is checked and counted first; the store is then sized to
+  // it once, and the same walk fills it.
+  MeshReadResult result = MeasureMesh3ds(data, size, limits);
   char problem[256];
   if (result.error != MeshReadError::kNone) {
     FormatMeshReadError(result, problem, sizeof problem);
     return FormatLoadError(name, problem, error, errorSize);
   }
   // Lights, cameras and empty meshes alone give a valid file with nothing to draw.
-  if (mesh.faceCount == 0) {
-    EmptyMesh(mesh);
-    return FormatLoadError(name, "no triangle mesh in the file", error, errorSize);
-  }
-  if (const int bad = FirstNonFiniteVertex(mesh); bad >= 0) {
-    EmptyMesh(mesh);
-    std::snprintf(problem, sizeof problem, "vertex %d has a coordinate that is not a finite number", bad);
+  if (result.faceCount == 0) return FormatLoadError(name, "no triangle mesh in the file", error, errorSize);
+  if (!SizeMeshStore(mesh, result.vertexRoom, result.faceCount)) {
+    std::snprintf(problem, sizeof problem, "not enough memory for a mesh of %u vertices and %u faces",
+                  result.vertexCount, result.faceCount);
     return FormatLoadError(name, problem, error, errorSize);
   }
+  result = ReadMesh3ds(data, size, mesh);
+  if (result.error != MeshReadError::kNone) {  // cannot happen: the same bytes passed the same walk
+    UseFixedMeshArrays(mesh);
+    FormatMeshReadError(result, problem, sizeof problem);
+    return FormatLoadError(name, problem, error, errorSize);
+  }
+  if (uint32_t bad; FindNonFiniteVertex(mesh, bad)) {
+    UseFixedMeshArrays(mesh);
+    std::snprintf(problem, sizeof problem, "vertex %u has a coordinate that is not a finite number", bad);
+    return FormatLoadError(name, problem, error, errorSize);
+  }
+  TurnUpright(mesh);
   FrameLoadedMesh(mesh, scene.view);
   if (errorSize > 0) error[0] = '\0';
   return true;
 }
 
 bool LoadMeshFile(const char* path, Scene& scene, char* error, size_t errorSize) {
-  EmptyMesh(scene.mesh);
+  UseFixedMeshArrays(scene.mesh);
   std::vector<uint8_t> bytes;
-  int systemError = 0;
   char problem[256];
-  switch (ReadFileBytes(path, kMaxMeshFileBytes, bytes, systemError)) {
+  const FileReadResult read = ReadFileBytes(path, kMaxMeshFileBytes, bytes);
+  switch (read.status) {
     case FileReadStatus::kOk:
       break;
     case FileReadStatus::kCannotOpen:
-      std::snprintf(problem, sizeof problem, "cannot open the file (%s)", std::strerror(systemError));
+      std::snprintf(problem, sizeof problem, "cannot open the file (%s)", std::strerror(read.systemError));
       return FormatLoadError(path, problem, error, errorSize);
     case FileReadStatus::kCannotRead:
-      std::snprintf(problem, sizeof problem, "cannot read the file (%s)", std::strerror(systemError));
+      std::snprintf(problem, sizeof problem, "cannot read the file (%s)", std::strerror(read.systemError));
       return FormatLoadError(path, problem, error, errorSize);
     case FileReadStatus::kTooLarge:
       std::snprintf(problem, sizeof problem, "file is larger than %zu MiB, too large for a 3DS mesh",
                     kMaxMeshFileBytes >> 20);
       return FormatLoadError(path, problem, error, errorSize);
+    case FileReadStatus::kNotRegular:
+      std::snprintf(problem, sizeof problem, "not a regular file (%s), so it is not read",
+                    DescribeFileKind(read.kind));
+      return FormatLoadError(path, problem, error, errorSize);
   }
   return LoadMeshBytes(path, bytes.data(), bytes.size(), scene, error, errorSize);
+}
+
+void TurnUpright(MeshStore& mesh) {
+  // The reader stores a file's (x, y, z) as (y, z, x); the file's x goes to
+  // the right, its z up the screen (whose rows run down) and its y into it.
+  for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
+    const Vector3 read = mesh.vertices[i];
+    mesh.vertices[i] = {read.z, -read.y, read.x};
+  }
 }
 
 void FrameLoadedMesh(MeshStore& mesh, ViewSettings& view) {
   if (mesh.vertexCount == 0) return;
   Vector3 lo = mesh.vertices[0];
   Vector3 hi = lo;
-  for (int i = 1; i < mesh.vertexCount; ++i) {
+  for (uint32_t i = 1; i < mesh.vertexCount; ++i) {
     const Vector3& v = mesh.vertices[i];
     lo = {std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z)};
     hi = {std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z)};
   }
-  // The centre stays in extended precision; each moved coordinate is
-  // rounded once, where it is stored.
+  // The centre and every offset from it stay in extended precision, whose
+  // range holds any sum of floats, so that none of them overflows or loses
+  // bits to underflow: scaled by a power of two, the file gives the same
+  // numbers scaled by the same power.
   const long double cx = (static_cast<long double>(lo.x) + hi.x) / 2;
   const long double cy = (static_cast<long double>(lo.y) + hi.y) / 2;
   const long double cz = (static_cast<long double>(lo.z) + hi.z) / 2;
+  long double largest = 0;
+  for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
+    const Vector3& v = mesh.vertices[i];
+    largest = std::fmax(largest, std::fmax(fabsl(v.x - cx), std::fmax(fabsl(v.y - cy), fabsl(v.z - cz))));
+  }
+  // Fixed units: the offsets are scaled by the power of two that brings the
+  // largest into [1, 2), exactly, and rounded once where they are stored.
+  // Whatever units the file used, the rest of the start-up and every frame
+  // see the same floats, none of them near the ends of the float range.
+  const int unitExponent = largest > 0 ? ilogbl(largest) : 0;
   long double radiusSquared = 0;
-  for (int i = 0; i < mesh.vertexCount; ++i) {
+  for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
     Vector3& v = mesh.vertices[i];
-    v = {StoreFloat(v.x - cx), StoreFloat(v.y - cy), StoreFloat(v.z - cz)};
+    v = {StoreFloat(ldexpl(v.x - cx, -unitExponent)), StoreFloat(ldexpl(v.y - cy, -unitExponent)),
+         StoreFloat(ldexpl(v.z - cz, -unitExponent))};
     const long double x = v.x, y = v.y, z = v.z;
     const long double d = x * x + (y * y + z * z);
     if (d > radiusSquared) radiusSquared = d;
@@ -128,6 +164,5 @@ void FrameLoadedMesh(MeshStore& mesh, ViewSettings& view) {
   // origin, so the sphere bounds every frame's picture.
   const long double radius = sqrtl(radiusSquared);
   if (!(radius > 0)) return;  // one point: any scale shows it the same
-  const long double scale = kFramedRadiusPixels / radius;
-  if (scale < FLT_MAX) view.scale = StoreFloat(scale);
+  view.scale = StoreFloat(kFramedRadiusPixels / radius);
 }

@@ -9,9 +9,32 @@ Vector3 SubtractVectors(const Vector3& a, const Vector3& b) {
           StoreFloat(static_cast<long double>(b.z) - a.z)};
 }
 
-Vector3 CrossProduct(const Vector3& a, const Vector3& b) {
+namespace {
+
+// The products of floats are exact; each difference is rounded once, in
+// extended precision, whose range holds any of them.
+struct ExtendedVector {
+  long double x, y, z;
+};
+ExtendedVector ExtendedCross(const Vector3& a, const Vector3& b) {
   const long double ax = a.x, ay = a.y, az = a.z;
-  return {StoreFloat(ay * b.z - az * b.y), StoreFloat(az * b.x - ax * b.z), StoreFloat(ax * b.y - ay * b.x)};
+  return {ay * b.z - az * b.y, az * b.x - ax * b.z, ax * b.y - ay * b.x};
+}
+
+}  // namespace
+
+Vector3 CrossProduct(const Vector3& a, const Vector3& b) {
+  const ExtendedVector c = ExtendedCross(a, b);
+  return {StoreFloat(c.x), StoreFloat(c.y), StoreFloat(c.z)};
+}
+
+Vector3 CrossProductDirection(const Vector3& a, const Vector3& b) {
+  const ExtendedVector c = ExtendedCross(a, b);
+  const long double largest = std::fmax(fabsl(c.x), std::fmax(fabsl(c.y), fabsl(c.z)));
+  // Zero, or edges that are not numbers: nothing to scale (and no exponent to take).
+  if (largest == 0 || !std::isfinite(largest)) return {StoreFloat(c.x), StoreFloat(c.y), StoreFloat(c.z)};
+  const int shift = -ilogbl(largest);
+  return {StoreFloat(ldexpl(c.x, shift)), StoreFloat(ldexpl(c.y, shift)), StoreFloat(ldexpl(c.z, shift))};
 }
 
 void NormalizeVector(Vector3& v) {

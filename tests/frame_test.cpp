@@ -70,7 +70,7 @@ std::unique_ptr<Scene> HandMadeScene(uint32_t seed, int vertexCount) {
     mesh.vertexNormals[i] = {n.x / length, n.y / length, n.z / length};
     mesh.texCoords[i] = {static_cast<int16_t>(rng() % 512), static_cast<int16_t>(rng() % 512)};
   }
-  for (int f = 0; f < mesh.faceCount; ++f)
+  for (uint32_t f = 0; f < mesh.faceCount; ++f)
     mesh.faces[f] = {uint16_t(3 * f), uint16_t(3 * f + 1), uint16_t(3 * f + 2)};
   mesh.faces[mesh.faceCount] = {kFaceTerminatorIndex, kFaceTerminatorIndex, 0};
   for (uint32_t i = 0; i < kMapTexels; ++i) scene->sphereLightMap.texels[i] = i * 2654435761u & 0x00FFFFFF;
@@ -146,8 +146,8 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
         knot_frames::RenderKnotFrame(scene, mode, scale, frame);
         model.Clear();
         const MeshStore& mesh = scene.mesh;
-        for (int f = 0; f < mesh.faceCount; ++f) {
-          const uint16_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
+        for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+          const uint32_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
           const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
           span_model::Corner corner[3];
           for (int i = 0; i < 3; ++i)
@@ -196,9 +196,9 @@ TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
     *depth = scene.depthBuffer;
     std::fill_n(scene.colorBuffer.pixels, kScreenPixels, 0u);
     std::fill_n(scene.depthBuffer.cells, kScreenPixels, kDepthReset);
-    for (int f = 0; f < scene.mesh.faceCount; ++f) {
+    for (uint32_t f = 0; f < scene.mesh.faceCount; ++f) {
       const Face& face = scene.mesh.faces[f];
-      const uint16_t index[3] = {face.a, face.b, face.c};
+      const uint32_t index[3] = {face.a, face.b, face.c};
       ScreenVertex corner[3];
       for (int i = 0; i < 3; ++i) {
         scene.currentFace.index[i] = index[i];

@@ -175,7 +175,7 @@ TEST(StartUpImagesTest, PrepareSceneBuildsTheDefaultImages) {
   EXPECT_EQ(scene->noiseTexture.texels[262143], 108);
   EXPECT_EQ(scene->stripeTexture.texels[16], 0x00FF0000u);
   // Texture coordinates were made: none is left at the zero it started with.
-  for (int i = 0; i < scene->mesh.vertexCount; ++i) {
+  for (uint32_t i = 0; i < scene->mesh.vertexCount; ++i) {
     ASSERT_GE(scene->mesh.texCoords[i].u, 128) << i;
     ASSERT_GE(scene->mesh.texCoords[i].v, 192) << i;
   }

@@ -33,10 +33,10 @@ Vector3 Normalized(Vector3 v) {
 // order, summing in float; a face counts once however many corners name it.
 std::vector<Vector3> LiteralVertexNormals(const MeshStore& mesh) {
   std::vector<Vector3> normals(mesh.vertexCount);
-  for (int i = 0; i < mesh.vertexCount; ++i) {
+  for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
     Vector3 s = {0.0f, 0.0f, 0.0f};
     int k = 0;
-    for (int j = 0; j < mesh.faceCount; ++j) {
+    for (uint32_t j = 0; j < mesh.faceCount; ++j) {
       const Face& f = mesh.faces[j];
       if (f.a != i && f.b != i && f.c != i) continue;
       const Vector3& n = mesh.faceNormals[j];
@@ -76,7 +76,7 @@ TEST(FaceNormalsTest, CrossOfFirstEdgeAndSecondEdgeFromB) {
 TEST(FaceNormalsTest, StopsAtTheTerminatorNotAtTheCount) {
   auto mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {0, 1, 2}});
   const Vector3 untouched = {7.0f, 7.0f, 7.0f};
-  for (Vector3& n : mesh->faceNormals) n = untouched;
+  std::fill_n(mesh->faceNormals, mesh->faceCapacity, untouched);
   mesh->faces[1] = {kFaceTerminatorIndex, kFaceTerminatorIndex,
                     2};  // only the first two indices mark the end
   ComputeFaceNormals(*mesh);
@@ -110,7 +110,7 @@ TEST(VertexNormalsTest, AverageOfUsingFacesNormalisedAgain) {
                         StoreFloat(StoreFloat(static_cast<long double>(n0.z) + n1.z) / 2.0L)};
   EXPECT_TRUE(SameBits(mesh->vertexNormals[2], Normalized(half)));
   const std::vector<Vector3> literal = LiteralVertexNormals(*mesh);
-  for (int i = 0; i < mesh->vertexCount; ++i) EXPECT_TRUE(SameBits(mesh->vertexNormals[i], literal[i])) << i;
+  for (uint32_t i = 0; i < mesh->vertexCount; ++i) EXPECT_TRUE(SameBits(mesh->vertexNormals[i], literal[i])) << i;
   // No face uses vertex 5: the zero vector.
   EXPECT_TRUE(SameBits(mesh->vertexNormals[5], {0.0f, 0.0f, 0.0f}));
 }
@@ -136,7 +136,7 @@ TEST(VertexNormalsTest, RepeatedCornersCountOnceLikeTheLiteralLoop) {
   ComputeFaceNormals(*mesh);
   ComputeVertexNormals(*mesh);
   const std::vector<Vector3> literal = LiteralVertexNormals(*mesh);
-  for (int i = 0; i < mesh->vertexCount; ++i) EXPECT_TRUE(SameBits(mesh->vertexNormals[i], literal[i])) << i;
+  for (uint32_t i = 0; i < mesh->vertexCount; ++i) EXPECT_TRUE(SameBits(mesh->vertexNormals[i], literal[i])) << i;
   // Vertex 0: face 0 and three degenerate faces, k = 4.
   const Vector3& n = mesh->faceNormals[0];
   Vector3 expected = {StoreFloat(n.x / 4.0L), StoreFloat(n.y / 4.0L), StoreFloat(n.z / 4.0L)};
@@ -214,7 +214,7 @@ TEST(EmbeddedMeshPrepTest, NormalsAndTexCoordsOfTheKnot) {
   ComputeVertexNormals(*mesh);
   ComputeSphericalTexCoords(*mesh, ViewSettings{});
 
-  for (int j = 0; j < mesh->faceCount; ++j) {
+  for (uint32_t j = 0; j < mesh->faceCount; ++j) {
     const Vector3& n = mesh->faceNormals[j];
     const double length = std::sqrt(double{n.x} * n.x + double{n.y} * n.y + double{n.z} * n.z);
     ASSERT_NEAR(length, 1.0, 2e-7) << "face " << j << " (the knot has no collinear faces)";
@@ -222,7 +222,7 @@ TEST(EmbeddedMeshPrepTest, NormalsAndTexCoordsOfTheKnot) {
 
   const std::vector<Vector3> literal = LiteralVertexNormals(*mesh);
   int unused = 0;
-  for (int i = 0; i < mesh->vertexCount; ++i) {
+  for (uint32_t i = 0; i < mesh->vertexCount; ++i) {
     ASSERT_TRUE(SameBits(mesh->vertexNormals[i], literal[i])) << "vertex " << i;
     const Vector3& n = mesh->vertexNormals[i];
     if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) {
@@ -234,7 +234,7 @@ TEST(EmbeddedMeshPrepTest, NormalsAndTexCoordsOfTheKnot) {
   }
   EXPECT_EQ(unused, 133);
 
-  for (int i = 0; i < mesh->vertexCount; ++i) {
+  for (uint32_t i = 0; i < mesh->vertexCount; ++i) {
     const TexCoord t = mesh->texCoords[i];
     ASSERT_GE(t.u, 128);
     ASSERT_LE(t.u, 384);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "assets/embedded_mesh.h"
-#include "chunk_writer.h"
 #include "scene/mesh_reader.h"
+#include "tools/lib/chunk_writer.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ struct FileBuilder : ChunkWriter {
     const size_t list = Open(0x4120);
     U16(static_cast<uint16_t>(faces.size()));
     for (const Face& f : faces) {
-      U16(f.a);
-      U16(f.b);
-      U16(f.c);
+      U16(static_cast<uint16_t>(f.a));
+      U16(static_cast<uint16_t>(f.b));
+      U16(static_cast<uint16_t>(f.c));
       U16(7);
     }
     Close(list);
@@ -109,13 +109,13 @@ std::string Message(const MeshReadResult& r) {
 void ExpectEmpty(const MeshStore& mesh) {
   EXPECT_EQ(mesh.vertexCount, 0);
   EXPECT_EQ(mesh.faceCount, 0);
-  EXPECT_EQ(mesh.faces[0].a, 0xFFFF);
-  EXPECT_EQ(mesh.faces[0].b, 0xFFFF);
+  EXPECT_EQ(mesh.faces[0].a, kFaceTerminatorIndex);
+  EXPECT_EQ(mesh.faces[0].b, kFaceTerminatorIndex);
 }
 
 std::unique_ptr<MeshStore> DirtyStore() {
   auto mesh = std::make_unique<MeshStore>();
-  std::memset(static_cast<void*>(mesh.get()), 0xAB, sizeof(MeshStore));
+  std::memset(static_cast<void*>(&mesh->fixed), 0xAB, sizeof mesh->fixed);
   return mesh;
 }
 
@@ -132,8 +132,8 @@ TEST(MeshReaderTest, EmbeddedKnotGivesTheListedMesh) {
     EXPECT_EQ(got.b, want.b);
     EXPECT_EQ(got.c, want.c);
   }
-  EXPECT_EQ(mesh->faces[2880].a, 0xFFFF);
-  EXPECT_EQ(mesh->faces[2880].b, 0xFFFF);
+  EXPECT_EQ(mesh->faces[2880].a, kFaceTerminatorIndex);
+  EXPECT_EQ(mesh->faces[2880].b, kFaceTerminatorIndex);
   EXPECT_NEAR(mesh->vertices[0].x, -2.08192f, 0.001f);
   EXPECT_NEAR(mesh->vertices[0].y, 32.36514f, 0.001f);
   EXPECT_NEAR(mesh->vertices[0].z, 56.25902f, 0.001f);
@@ -201,7 +201,7 @@ TEST(MeshReaderTest, SecondObjectFacesAreRaisedByTheFirstObjectsVertices) {
   EXPECT_EQ(mesh->faces[2].a, 6);
   EXPECT_EQ(mesh->faces[2].b, 5);
   EXPECT_EQ(mesh->faces[2].c, 4);
-  EXPECT_EQ(mesh->faces[3].a, 0xFFFF);
+  EXPECT_EQ(mesh->faces[3].a, kFaceTerminatorIndex);
   // Vertex 1 of the second object (file (1, 2, 3.5)) is stored at 4 + 1.
   EXPECT_EQ(mesh->vertices[5].x, 2.0f);
   EXPECT_EQ(mesh->vertices[5].y, 3.5f);
@@ -220,6 +220,75 @@ TEST(MeshReaderTest, SecondObjectFacesAreRaisedByTheFirstObjectsVertices) {
     ASSERT_EQ(mesh->faces[2880 + j].c, mesh->faces[j].c + 1573) << j;
   }
   EXPECT_EQ(mesh->vertices[1573].x, mesh->vertices[0].x);
+}
+
+// Where an object stands among the main chunk's children does not matter:
+// in the first editor, a later editor, or the main chunk itself before or
+// after an editor, it is read, in file order. An editor nested in an object
+// or in another editor is not a scene and is passed over. Each case's objects
+// have 3, 4 and 5 vertices in file order; `read` says which are read.
+TEST(MeshReaderTest, ObjectsAreReadWhereverTheyStandInTheMainChunk) {
+  enum Place { kFirstEditor, kSecondEditor, kMain, kNestedEditor };
+  const struct {
+    const char* name;
+    std::vector<Place> places;  // one per object, in file order
+    std::vector<bool> read;
+  } cases[] = {
+      {"one editor", {kFirstEditor, kFirstEditor}, {true, true}},
+      {"two editors", {kFirstEditor, kSecondEditor}, {true, true}},
+      {"second editor only", {kSecondEditor}, {true}},
+      {"main before and after the editor", {kMain, kFirstEditor, kMain}, {true, true, true}},
+      {"main only", {kMain}, {true}},
+      {"nested editor", {kFirstEditor, kNestedEditor}, {true, false}},
+  };
+  for (const auto& c : cases) {
+    FileBuilder b;
+    const size_t main = b.Open(0x4D4D);
+    b.Close(b.Open(0x0002));
+    size_t editor = SIZE_MAX;
+    int editorsOpened = 0;
+    uint16_t vertices = 3;
+    for (Place place : c.places) {
+      const bool inEditor = place != kMain;
+      const int wantedEditor = place == kSecondEditor ? 2 : 1;
+      if (editor != SIZE_MAX && (!inEditor || editorsOpened != wantedEditor)) {
+        b.Close(editor);
+        editor = SIZE_MAX;
+      }
+      if (inEditor && editor == SIZE_MAX) {
+        while (editorsOpened < wantedEditor) {
+          editor = b.Open(0x3D3D);
+          if (++editorsOpened < wantedEditor) {
+            b.Close(editor);  // an empty first editor
+            editor = SIZE_MAX;
+          }
+        }
+      }
+      size_t nested = SIZE_MAX;
+      if (place == kNestedEditor) nested = b.Open(0x3D3D);
+      b.Mesh("object", vertices, {{0, 1, 2}});
+      if (nested != SIZE_MAX) b.Close(nested);
+      ++vertices;
+    }
+    if (editor != SIZE_MAX) b.Close(editor);
+    b.Close(b.Open(0xB000));
+    b.Close(main);
+
+    auto mesh = DirtyStore();
+    const MeshReadResult r = Read(b.bytes, *mesh);
+    ASSERT_EQ(r.error, MeshReadError::kNone) << c.name << ": " << Message(r);
+    int expectedVertices = 0;
+    std::vector<int> bases;
+    for (size_t i = 0; i < c.read.size(); ++i) {
+      if (!c.read[i]) continue;
+      bases.push_back(expectedVertices);
+      expectedVertices += 3 + int(i);
+    }
+    EXPECT_EQ(r.objectsRead, bases.size()) << c.name;
+    EXPECT_EQ(mesh->vertexCount, expectedVertices) << c.name;
+    ASSERT_EQ(mesh->faceCount, int(bases.size())) << c.name;
+    for (size_t j = 0; j < bases.size(); ++j) EXPECT_EQ(mesh->faces[j].a, bases[j]) << c.name << " face " << j;
+  }
 }
 
 // Lights, cameras, empty meshes and meshes without faces add nothing; a face
@@ -433,7 +502,7 @@ TEST(MeshReaderTest, MeshesBeyondTheCapacitiesAreRefused) {
   const std::vector<uint8_t> fullFaces = Scene3ds([&](FileBuilder& b) { b.Mesh("full", 3, many); });
   EXPECT_EQ(Read(fullFaces, *mesh).error, MeshReadError::kNone);
   EXPECT_EQ(mesh->faceCount, kMaxFaces);
-  EXPECT_EQ(mesh->faces[kMaxFaces].a, 0xFFFF);
+  EXPECT_EQ(mesh->faces[kMaxFaces].a, kFaceTerminatorIndex);
 
   const std::vector<uint8_t> tooManyVertices = Scene3ds([&](FileBuilder& b) {
     b.Mesh("a", 5000, one);
@@ -519,12 +588,12 @@ TEST(MeshReaderTest, DamagedKnotGivesAnErrorOrAConsistentMesh) {
     ++accepted;
     ASSERT_LE(mesh->vertexCount, kMaxVertices);
     ASSERT_LE(mesh->faceCount, kMaxFaces);
-    for (int j = 0; j < mesh->faceCount; ++j) {
+    for (uint32_t j = 0; j < mesh->faceCount; ++j) {
       const Face& f = mesh->faces[j];
       ASSERT_TRUE(f.a < mesh->vertexCount && f.b < mesh->vertexCount && f.c < mesh->vertexCount) << trial;
     }
-    ASSERT_EQ(mesh->faces[mesh->faceCount].a, 0xFFFF);
-    ASSERT_EQ(mesh->faces[mesh->faceCount].b, 0xFFFF);
+    ASSERT_EQ(mesh->faces[mesh->faceCount].a, kFaceTerminatorIndex);
+    ASSERT_EQ(mesh->faces[mesh->faceCount].b, kFaceTerminatorIndex);
   }
   EXPECT_GT(accepted, 0);  // flips in vertex data keep the file readable
 }
@@ -532,7 +601,7 @@ TEST(MeshReaderTest, DamagedKnotGivesAnErrorOrAConsistentMesh) {
 // Real files written by other tools (see SOURCES.md beside them).
 TEST(MeshReaderTest, SampleFilesGiveTheirVertexAndFaceCounts) {
   // CI lays the shared folder beside the checkout.
-  const std::filesystem::path dir = std::filesystem::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+  const std::filesystem::path dir = ORBIS_SAMPLES_DIR;
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no sample files at " << dir;
   const struct {
     const char* file;
@@ -556,7 +625,7 @@ TEST(MeshReaderTest, SampleFilesGiveTheirVertexAndFaceCounts) {
     EXPECT_EQ(mesh->vertexCount, c.vertices) << c.file;
     EXPECT_EQ(mesh->faceCount, c.faces) << c.file;
     EXPECT_EQ(r.objectsRead, c.meshes) << c.file;
-    for (int j = 0; j < mesh->faceCount; ++j)
+    for (uint32_t j = 0; j < mesh->faceCount; ++j)
       ASSERT_LT(std::max({mesh->faces[j].a, mesh->faces[j].b, mesh->faces[j].c}), mesh->vertexCount) << c.file;
     // Cut short anywhere, the same file is refused.
     for (size_t size : {data.size() / 3, data.size() / 2, data.size() - 1}) {

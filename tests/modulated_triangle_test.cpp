@@ -231,7 +231,7 @@ TEST(ModulatedTriangleTest, KnotFramesMatchTheModel) {
     for (uint32_t frame : {0u, 37u, 200u}) {
       knot_frames::RenderKnotFrame(scene, 5, scale, frame);
       model.Reset();
-      for (int f = 0; f < scene.mesh.faceCount; ++f) {
+      for (uint32_t f = 0; f < scene.mesh.faceCount; ++f) {
         const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
         ModelModulatedTriangle({{in.v[0], in.v[1], in.v[2]}, {in.tex[0], in.tex[1], in.tex[2]},
                                 {in.shade[0], in.shade[1], in.shade[2]}},

@@ -74,6 +74,9 @@ TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {
       {"--out", "a.jpg"},                               // unknown extension
       {"--out", "a"},
       {"--depth-out", ""},
+      {"--depth-out", "d.png"},                         // raw depth under a picture's name
+      {"--depth-out", "d.PNG"},
+      {"--depth-out", "d.bgra"},
       {"--out", "a.png", "--out", "b.png"},             // given twice
       {"--bench", "0"},
       {"--bench", "many"},
@@ -99,7 +102,7 @@ TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {
 TEST_F(OrbisRenderTest, HelpPrintsUsageAndSucceeds) {
   const RunResult result = Run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* word : {"--keys", "tab:SEED", "escape", "--bench", "--frame", "%03d"}) {
+  for (const char* word : {"--keys", "tab:SEED", "escape", "--bench", "--frame", "%03d", ".depth", "Exit status"}) {
     EXPECT_NE(result.out.find(word), std::string::npos) << word;
   }
   EXPECT_TRUE(fs::is_empty(work_));

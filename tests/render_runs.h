@@ -55,11 +55,15 @@ class RenderRunTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
-  RunResult Run(const std::vector<std::string>& args) const {
-    std::string command = "cd " + Quote(work_.string()) + " && " +
+  // `before` runs in the same shell first (a ulimit, a trap); `stdoutTo`
+  // replaces the capture of standard output (e.g. ">/dev/full").
+  RunResult Run(const std::vector<std::string>& args, const std::string& before = "",
+                const std::string& stdoutTo = "") const {
+    std::string command = "cd " + Quote(work_.string()) + " && " + before + " " +
                           Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render");
     for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote((root_ / "stdout").string()) + " 2>" + Quote((root_ / "stderr").string());
+    command += " " + (stdoutTo.empty() ? ">" + Quote((root_ / "stdout").string()) : stdoutTo) + " 2>" +
+               Quote((root_ / "stderr").string());
     const int raw = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

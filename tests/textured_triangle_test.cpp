@@ -220,7 +220,7 @@ TEST(TexturedTriangleTest, KnotFramesMatchTheModel) {
         knot_frames::RenderKnotFrame(scene, mode, scale, frame);
         model.Reset();
         const Image32& image = mode == 2 ? scene.spotLightMap : scene.stripeTexture;
-        for (int f = 0; f < scene.mesh.faceCount; ++f) {
+        for (uint32_t f = 0; f < scene.mesh.faceCount; ++f) {
           const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
           ModelTexturedTriangle(in.v, mode == 2 ? in.map : in.tex, image, model);
         }

@@ -23,12 +23,13 @@
 #include "scene/mesh_reader.h"
 #include "render_runs.h"
 #include "scene/user_mesh.h"
+#include "tools/lib/model_3ds.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+const fs::path kSamples = ORBIS_SAMPLES_DIR;
 constexpr size_t kBufferBytes = size_t{kScreenPixels} * 4;
 
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
@@ -111,15 +112,18 @@ TEST_F(UserMeshRenderTest, RefusedFilesExitTwoWithOneLineAndWriteNothing) {
   const fs::path half = root_ / "half skull.3ds";
   WriteBytes(half, skull);
   fs::create_directories(root_ / "folder");
+  // One face past the limit, in 16 objects of three vertices.
+  const fs::path tooMany = root_ / "too many faces.3ds";
+  WriteBytes(tooMany, MakeSizedModel3ds(48, kMaxUserFaces + 1));
   const struct {
     fs::path path;
     const char* problem;
   } cases[] = {
-      {kSamples / "geosphere.3DS", "mesh has more than 8333 faces (11520 with chunk 0x4120 at offset 119735)"},
+      {tooMany, "mesh has more than 1000000 faces (1000001 with chunk 0x4120 at offset 7501116)"},
       {kSamples / "p47d.txt", "not a 3DS file (first chunk id 0x6854)"  /* "Th" */},
       {half, "truncated chunk 0x4111 at offset 26286 (length 982, the data ends at 26678)"},
       {root_ / "no such file.3ds", "cannot open the file (No such file or directory)"},
-      {root_ / "folder", "cannot read the file (Is a directory)"},
+      {root_ / "folder", "not a regular file (a directory), so it is not read"},
   };
   for (const auto& c : cases) {
     for (const char* out : {"f.png", "f.bgra"}) {
@@ -129,7 +133,7 @@ TEST_F(UserMeshRenderTest, RefusedFilesExitTwoWithOneLineAndWriteNothing) {
       EXPECT_TRUE(fs::is_empty(work_)) << c.path;
     }
   }
-  const RunResult bench = Run({"--mesh", (kSamples / "geosphere.3DS").string(), "--bench", "3"});
+  const RunResult bench = Run({"--mesh", tooMany.string(), "--bench", "3"});
   EXPECT_EQ(bench.status, 2);
   EXPECT_EQ(bench.err.find('\n'), bench.err.size() - 1) << bench.err;
   const RunResult empty = Run({"--mesh", "", "--out", "f.png"});
@@ -219,7 +223,7 @@ TEST_F(UserMeshRenderTest, WithoutAFileTheKnotStartUpIsUnchanged) {
   // The knot keeps the file's coordinates: its box, about 4 units off centre
   // along x, is not moved to the origin as a loaded model's would be.
   float lo = fromFile->mesh.vertices[0].x, hi = lo;
-  for (int i = 0; i < embedded->mesh.vertexCount; ++i) {
+  for (uint32_t i = 0; i < embedded->mesh.vertexCount; ++i) {
     const Vector3& a = embedded->mesh.vertices[i];
     const Vector3& b = fromFile->mesh.vertices[i];
     ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << i;

@@ -17,18 +17,18 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "chunk_writer.h"
 #include "render/frame.h"
 #include "scene/mesh_reader.h"
 #include "render_runs.h"
 #include "scene/user_mesh.h"
+#include "tools/lib/chunk_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // CI lays the shared folder beside the checkout.
-const fs::path kSamples = fs::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds";
+const fs::path kSamples = ORBIS_SAMPLES_DIR;
 
 // Main, editor and one object of that name opened; where each starts,
 // outermost first.
@@ -60,9 +60,9 @@ std::vector<uint8_t> OneMeshFile(const std::vector<Vector3>& fileVertices, const
   const size_t faceList = c.Open(0x4120);
   c.U16(static_cast<uint16_t>(faces.size()));
   for (const Face& f : faces) {
-    c.U16(f.a);
-    c.U16(f.b);
-    c.U16(f.c);
+    c.U16(static_cast<uint16_t>(f.a));
+    c.U16(static_cast<uint16_t>(f.b));
+    c.U16(static_cast<uint16_t>(f.c));
     c.U16(0);
   }
   c.Close(faceList);
@@ -87,7 +87,7 @@ struct Bounds {
 
 Bounds BoundsOf(const MeshStore& mesh) {
   Bounds b{mesh.vertices[0], mesh.vertices[0], 0};
-  for (int i = 0; i < mesh.vertexCount; ++i) {
+  for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
     const Vector3& v = mesh.vertices[i];
     b.lo = {std::min(b.lo.x, v.x), std::min(b.lo.y, v.y), std::min(b.lo.z, v.z)};
     b.hi = {std::max(b.hi.x, v.x), std::max(b.hi.y, v.y), std::max(b.hi.z, v.z)};
@@ -126,34 +126,34 @@ class UserMeshTest : public ::testing::Test {
   std::unique_ptr<Scene> scene_;
 };
 
-TEST(FrameLoadedMeshTest, CentresTheBoxAndFitsTheSphere) {
+TEST(FrameLoadedMeshTest, CentresTheBoxScalesToFixedUnitsAndFitsTheSphere) {
   auto mesh = std::make_unique<MeshStore>();
   ViewSettings view;
-  // Box (0, 0, 0)..(2, 4, 4): centre (1, 2, 2), corners 3 from it.
+  // Box (0, 0, 0)..(2, 4, 4): centre (1, 2, 2), offsets up to 2, so halved
+  // to fixed units; the corners are then 1.5 from the centre.
   mesh->vertexCount = 3;
   mesh->vertices[0] = {0, 0, 0};
   mesh->vertices[1] = {2, 4, 4};
   mesh->vertices[2] = {1, 4, 0};
   FrameLoadedMesh(*mesh, view);
-  EXPECT_EQ(mesh->vertices[0].x, -1.0f);
-  EXPECT_EQ(mesh->vertices[0].y, -2.0f);
-  EXPECT_EQ(mesh->vertices[0].z, -2.0f);
-  EXPECT_EQ(mesh->vertices[1].x, 1.0f);
-  EXPECT_EQ(mesh->vertices[1].y, 2.0f);
-  EXPECT_EQ(mesh->vertices[1].z, 2.0f);
-  EXPECT_EQ(mesh->vertices[2].x, 0.0f);
-  EXPECT_EQ(mesh->vertices[2].y, 2.0f);
-  EXPECT_EQ(mesh->vertices[2].z, -2.0f);
-  EXPECT_EQ(view.scale, 67.5f);  // 202.5 / 3
+  const Vector3 moved[3] = {{-0.5f, -1, -1}, {0.5f, 1, 1}, {0, 1, -1}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(mesh->vertices[i].x, moved[i].x) << i;
+    EXPECT_EQ(mesh->vertices[i].y, moved[i].y) << i;
+    EXPECT_EQ(mesh->vertices[i].z, moved[i].z) << i;
+  }
+  EXPECT_EQ(view.scale, 135.0f);  // 202.5 / 1.5
 
-  // Zoomed before: the loaded model sets its own scale all the same.
+  // Zoomed before: the loaded model sets its own scale all the same. Offsets
+  // of 4 are quartered.
   mesh->vertexCount = 2;
   mesh->vertices[0] = {-4, 10, 0};
   mesh->vertices[1] = {4, 10, 0};
   view.scale = 123.0f;
   FrameLoadedMesh(*mesh, view);
+  EXPECT_EQ(mesh->vertices[0].x, -1.0f);
   EXPECT_EQ(mesh->vertices[0].y, 0.0f);
-  EXPECT_EQ(view.scale, 50.625f);  // 202.5 / 4
+  EXPECT_EQ(view.scale, 202.5f);
 }
 
 // No NaN or infinite scale from a point, a speck, or the float range's ends.
@@ -166,7 +166,7 @@ TEST(FrameLoadedMeshTest, ExtremeSizesKeepAFiniteScale) {
     float expectScale;  // 0: fitted, checked by the product
   } cases[] = {
       {"one point", {7, -3, 5}, {7, -3, 5}, 10.0f},
-      {"a speck of two denormals", {0, 0, 0}, {tiny, tiny, 0}, 10.0f},
+      {"a speck of two denormals", {0, 0, 0}, {tiny, tiny, 0}, 0},
       {"the whole float range", {-huge, -huge, -huge}, {huge, huge, huge}, 0},
       {"far out at one end", {huge, 0, 0}, {huge / 2, 1, 1}, 0},
   };
@@ -193,8 +193,8 @@ TEST(FrameLoadedMeshTest, ExtremeSizesKeepAFiniteScale) {
 }
 
 // Every sample loads with the counts its table gives, centred and framed, and
-// all of its picture stays inside the window as it turns; the one too large
-// for the store is refused.
+// all of its picture stays inside the window as it turns; geosphere.3DS, too
+// large for the fixed store, gets a store of its own.
 TEST_F(UserMeshTest, SampleFilesLoadCentredAndFitTheWindow) {
   if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
   const struct {
@@ -204,7 +204,7 @@ TEST_F(UserMeshTest, SampleFilesLoadCentredAndFitTheWindow) {
       {"CameraRollAnim.3ds", 26, 12}, {"RotatingCube.3DS", 26, 12}, {"cubes_with_alpha.3DS", 130, 60},
       {"fels.3ds", 386, 768},         {"icosphere.3ds", 63, 80},    {"gun.3ds", 160, 304},
       {"p47d.3ds", 1931, 3500},       {"house.3ds", 952, 1187},     {"plane.3ds", 4, 2},
-      {"skull.3ds", 1306, 2294},      {"mak_running.3DS", 1883, 1554},
+      {"skull.3ds", 1306, 2294},      {"mak_running.3DS", 1883, 1554}, {"geosphere.3DS", 5980, 11520},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -237,11 +237,6 @@ TEST_F(UserMeshTest, SampleFilesLoadCentredAndFitTheWindow) {
     }
     EXPECT_GT(covered, 0) << c.file;
   }
-  std::string error;
-  EXPECT_FALSE(Load(kSamples / "geosphere.3DS", error));
-  EXPECT_EQ(error.rfind((kSamples / "geosphere.3DS").string() + ": mesh has more than 8333 faces (11520", 0), 0u)
-      << error;
-  ExpectEmpty(scene_->mesh, "geosphere");
 }
 
 // Each bad file: false, one line "PATH: problem", the empty store, the scale untouched.
@@ -282,7 +277,7 @@ TEST_F(UserMeshTest, BadFilesAreRefusedWithOneLineAndAnEmptyStore) {
       {"text.3ds", "not a 3DS file (first chunk id 0x6568)"},
       {"cut.3ds", "truncated chunk 0x4120 at offset 82 (length 24, the data ends at 101)"},
       {"missing.3ds", "cannot open the file (No such file or directory)"},
-      {"folder.3ds", "cannot read the file (Is a directory)"},
+      {"folder.3ds", "not a regular file (a directory), so it is not read"},
       {"over.3ds", "file is larger than 64 MiB, too large for a 3DS mesh"},
       {"at.3ds", "not a 3DS file (first chunk id 0x0000)"},  // exactly at the limit: read, then judged
   };

@@ -67,6 +67,32 @@ TEST(VectorOpsTest, CrossProductRoundsOnlyTheDifference) {
   EXPECT_EQ(c.z, 0.0f);
 }
 
+// Normalised, the scaled cross product gives the plain one's normal wherever
+// that is a normal float, and a sound normal where the plain one underflows
+// to zero or overflows; parallel edges still give zero.
+TEST(VectorOpsTest, CrossProductDirectionNormalisesLikeThePlainOne) {
+  const float huge = 0x1p100f, tiny = 0x1p-100f;
+  const struct {
+    Vector3 a, b;
+    bool plainIsSound;
+  } cases[] = {
+      {{1, 2, 3}, {-4, 0.5f, 7}, true},
+      {{0.1f, -3, 1e-3f}, {2.5f, 1, -1}, true},
+      {{tiny, 0, 0}, {tiny, tiny, 0}, false},             // 2^-200 underflows
+      {{huge, 0, huge}, {0, huge, -huge}, false},         // 2^200 overflows
+      {{3e-20f, 1e-20f, 0}, {-1e-20f, 2e-20f, 5e-21f}, false},
+  };
+  for (const auto& c : cases) {
+    Vector3 plain = CrossProduct(c.a, c.b), scaled = CrossProductDirection(c.a, c.b);
+    NormalizeVector(plain);
+    NormalizeVector(scaled);
+    const double length = std::sqrt(double(scaled.x) * scaled.x + double(scaled.y) * scaled.y + double(scaled.z) * scaled.z);
+    EXPECT_NEAR(length, 1.0, 1e-6);
+    if (c.plainIsSound) ExpectBits(scaled, plain.x, plain.y, plain.z);
+  }
+  ExpectBits(CrossProductDirection({1, 2, 3}, {2, 4, 6}), 0, 0, 0);
+}
+
 TEST(VectorOpsTest, DotProductIsUnroundedAndAddsXLast) {
   // 1 + 2^-60 needs 61 significant bits: kept by extended precision.
   EXPECT_EQ(DotProduct({1.0f, 0x1p-30f, 0.0f}, {1.0f, 0x1p-30f, 0.0f}), 1.0L + 0x1p-60L);

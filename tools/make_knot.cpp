@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "tools/lib/output_files.h"
 
 namespace {
 
@@ -266,9 +269,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-knot: built %zu bytes, expected 53801\n", bytes.size());
     return 1;
   }
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
-    std::fprintf(stderr, "make-knot: cannot write %s\n", argv[1]);
+  // Whole or not at all: the committed asset is never left half written.
+  OutputTarget target;
+  std::string error;
+  const auto writeBytes = [](std::FILE* file, const void* data) {
+    const auto& all = *static_cast<const std::vector<uint8_t>*>(data);
+    return std::fwrite(all.data(), 1, all.size(), file) == all.size();
+  };
+  if (!PrepareOutputTarget(argv[1], target, error) || !WriteOutputFile(target, writeBytes, &bytes, error)) {
+    std::fprintf(stderr, "make-knot: %s\n", error.c_str());
     return 1;
   }
   return 0;

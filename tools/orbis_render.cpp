@@ -1,7 +1,9 @@
 // orbis-render: draws Orbis frames without a window, into files or against the clock.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
+#include "scene/file_bytes.h"
 #include "scene/state.h"
 #include "scene/user_mesh.h"
 #include "tools/lib/image_files.h"
@@ -36,33 +39,110 @@ void ApplyKeys(Scene& scene, const std::vector<KeyPress>& keys) {
   }
 }
 
-bool WriteFrame(const RenderOptions& options, const Scene& scene, int frame) {
-  if (!options.out.empty()) {
-    const std::string path = FramePath(options.out, frame);
-    const bool ok = options.outFormat == OutputFormat::kPng ? WritePngFile(path, scene.colorBuffer)
-                                                            : WriteBgraFile(path, scene.colorBuffer);
-    if (!ok) {
-      std::fprintf(stderr, "orbis-render: cannot write '%s'\n", path.c_str());
-      return false;
+// Exit statuses, as --help and the README give them.
+constexpr int kExitFailedWriting = 1;
+constexpr int kExitBadArguments = 2;
+
+// One line on stderr; bytes from the command line (names, values) cannot
+// break it or steer the terminal.
+void PrintError(const std::string& line) {
+  std::string shown = line;
+  for (char& c : shown) c = ShownNameByte(c);
+  std::fprintf(stderr, "orbis-render: %s\n", shown.c_str());
+}
+
+// The first failure to print; later ones tend to lose the reason.
+int gStdoutFailure = 0;
+
+bool FlushOutput() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  if (gStdoutFailure == 0) gStdoutFailure = errno != 0 ? errno : EIO;
+  return false;
+}
+
+// Whatever was printed must have reached standard output (a full disk or a
+// closed pipe fails here, not silently).
+int FinishPrinting() {
+  if (FlushOutput()) return 0;
+  PrintError(std::string("cannot write to standard output: ") + std::strerror(gStdoutFailure));
+  return kExitFailedWriting;
+}
+
+// Every file the run will write, one per frame and kind, fixed before drawing.
+struct OutputPlan {
+  std::vector<OutputTarget> colors;  // index: frame - first frame
+  std::vector<OutputTarget> depths;
+};
+
+// Checks every output before anything is drawn: each can be written whole,
+// none is the model file, and no two are one file, however they are spelt.
+bool PlanOutputs(const RenderOptions& options, OutputPlan& plan, std::string& error) {
+  const int frames = options.allFrames ? 256 : 1;
+  const int first = options.allFrames ? 0 : options.frame;
+  struct Kind {
+    const std::string* pattern;
+    const char* option;
+    std::vector<OutputTarget>* targets;
+  };
+  const Kind kinds[] = {{&options.out, "--out", &plan.colors}, {&options.depthOut, "--depth-out", &plan.depths}};
+  for (const Kind& kind : kinds) {
+    if (kind.pattern->empty()) continue;
+    kind.targets->resize(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+      if (!PrepareOutputTarget(FramePath(*kind.pattern, first + i), (*kind.targets)[i], error)) return false;
     }
   }
-  if (!options.depthOut.empty()) {
-    const std::string path = FramePath(options.depthOut, frame);
-    if (!WriteDepthFile(path, scene.depthBuffer)) {
-      std::fprintf(stderr, "orbis-render: cannot write '%s'\n", path.c_str());
+  FileIdentity model;
+  const bool hasModel = !options.meshPath.empty() && IdentifyExistingFile(options.meshPath.c_str(), model);
+  std::vector<std::pair<const OutputTarget*, const char*>> all;
+  for (const Kind& kind : kinds) {
+    for (const OutputTarget& target : *kind.targets) all.emplace_back(&target, kind.option);
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    const OutputTarget& a = *all[i].first;
+    if (hasModel && SameFile(a.identity, model)) {
+      error = std::string(all[i].second) + " '" + a.given + "' is the model file '" + options.meshPath +
+              "': it would be overwritten";
       return false;
+    }
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      const OutputTarget& b = *all[j].first;
+      if (SameFile(a.identity, b.identity)) {
+        error = std::string(all[i].second) + " '" + a.given + "' and " + all[j].second + " '" + b.given +
+                "' are the same file: one would overwrite the other";
+        return false;
+      }
     }
   }
   return true;
 }
 
-int RenderToFiles(const RenderOptions& options, Scene& scene) {
+bool WriteFrame(const RenderOptions& options, const Scene& scene, const OutputPlan& plan, size_t index) {
+  std::string error;
+  if (!plan.colors.empty()) {
+    const OutputTarget& target = plan.colors[index];
+    const bool ok = options.outFormat == OutputFormat::kPng ? WritePngFile(target, scene.colorBuffer, error)
+                                                            : WriteBgraFile(target, scene.colorBuffer, error);
+    if (!ok) {
+      PrintError(error);
+      return false;
+    }
+  }
+  if (!plan.depths.empty() && !WriteDepthFile(plan.depths[index], scene.depthBuffer, error)) {
+    PrintError(error);
+    return false;
+  }
+  return true;
+}
+
+int RenderToFiles(const RenderOptions& options, const OutputPlan& plan, Scene& scene) {
   const int first = options.allFrames ? 0 : options.frame;
   const int last = options.allFrames ? 255 : options.frame;
   for (int frame = first; frame <= last; ++frame) {
     scene.frameCounter = static_cast<uint32_t>(frame);
     RenderFrame(scene);
-    if (!WriteFrame(options, scene, frame)) return 1;
+    if (!WriteFrame(options, scene, plan, static_cast<size_t>(frame - first))) return kExitFailedWriting;
   }
   return 0;
 }
@@ -92,26 +172,34 @@ int RunBench(const RenderOptions& options, Scene& scene) {
     const double fps = total > 0.0 ? 1000.0 * static_cast<double>(count) / total : 0.0;
     std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f\n", mode, count,
                 median, milliseconds.front(), milliseconds.back(), fps);
+    // Each line as soon as it is known; a reader that has gone stops the run.
+    if (!FlushOutput()) break;
   }
-  return 0;
+  return FinishPrinting();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   UseExtendedPrecision();
+  ReportFileLimitsAsErrors();
   const ParseResult parsed = ParseRenderOptions(argc, argv);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "orbis-render: %s\n", parsed.error.c_str());
-    return 2;
+    PrintError(parsed.error);
+    return kExitBadArguments;
   }
   const RenderOptions& options = parsed.options;
   if (options.help) {
     std::fputs(kRenderUsage, stdout);
-    return 0;
+    return FinishPrinting();
   }
   if (options.spanForm) simd::LimitSpanForms(*options.spanForm);
 
+  OutputPlan plan;
+  if (std::string error; !PlanOutputs(options, plan, error)) {
+    PrintError(error);
+    return kExitBadArguments;
+  }
   if (options.meshPath.empty()) {
     PrepareScene(gScene);
   } else {
@@ -119,8 +207,8 @@ int main(int argc, char** argv) {
     // before anything is drawn or written.
     char error[kLoadErrorSize];
     if (!LoadMeshFile(options.meshPath.c_str(), gScene, error, sizeof error)) {
-      std::fprintf(stderr, "orbis-render: %s\n", error);
-      return 2;
+      PrintError(error);
+      return kExitBadArguments;
     }
     PrepareSceneFromMesh(gScene);
   }
@@ -128,5 +216,5 @@ int main(int argc, char** argv) {
   if (options.mode) gScene.view.renderMode = static_cast<uint8_t>(*options.mode);
   gScene.frameCounter = static_cast<uint32_t>(options.frame);
 
-  return options.benchFrames > 0 ? RunBench(options, gScene) : RenderToFiles(options, gScene);
+  return options.benchFrames > 0 ? RunBench(options, gScene) : RenderToFiles(options, plan, gScene);
 }

@@ -12,6 +12,12 @@ states=(
   "--frame 200 --keys tab:4660"
   "--frame 13 --keys tab:0x5E0A,subtract,subtract"
 )
+# Users' models too, placed at load, when the sample folder is there (its
+# path must hold no space: the states are split into words).
+. "$(dirname "$0")/../../tools/lib/samples.sh"
+if [ -f "$orbis_samples/skull.3ds" ]; then
+  states+=("--frame 140 --mesh $orbis_samples/skull.3ds" "--frame 31 --keys add,add --mesh $orbis_samples/house.3ds")
+fi
 checked=0
 for mode in 0 1 2 3 4 5 6 7; do
   for i in "${!states[@]}"; do

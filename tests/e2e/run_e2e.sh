@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end checks of the window programs on private Xvfb displays:
 #   run_e2e.sh LINUX_BUILD_DIR [WIN32_BUILD_DIR]
-# LINUX_BUILD_DIR holds orbis and orbis-render; WIN32_BUILD_DIR holds orbis.exe,
-# which runs under Wine in a fresh prefix. Needs Xvfb, xdotool, python3, the X11
-# headers (libx11-dev) and, for the Windows program, wine with wine32.
+# LINUX_BUILD_DIR holds orbis and orbis-render; WIN32_BUILD_DIR holds orbis.exe
+# (and orbis-render.exe, if built), which run under Wine in a fresh prefix.
+# Needs Xvfb, xdotool, python3, the X11 headers (libx11-dev) and, for the
+# Windows programs, wine with wine32.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 linux=$(cd "$1" && pwd)
@@ -17,7 +18,12 @@ trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++17 -o "$work/x11-probe" "$here/x11_probe.cpp" -lX11
 status=0
 python3 "$here/orbis_e2e.py" --probe "$work/x11-probe" --work "$work" "${args[@]}" || status=1
-# A user's model (orbis FILE.3ds), from the sample files CI lays beside the checkout.
+# A user's model (orbis FILE.3ds), from the sample files (tools/lib/samples.sh).
+. "$here/../../tools/lib/samples.sh"
 python3 "$here/user_mesh_test.py" --probe "$work/x11-probe" --work "$work" \
-  --samples "$here/../../../shared/samples/3ds" "${args[@]}" || status=1
+  --samples "$orbis_samples" "${args[@]}" || status=1
+# The headless renderer's file rules under Wine, once the Windows build has it.
+if [ $# -ge 2 ]; then
+  bash "$here/wine_output_files.sh" "$2" || status=1
+fi
 exit $status

@@ -12,6 +12,7 @@ Runs beside orbis_e2e.py and shares its harness (harness.py):
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -119,13 +120,29 @@ def test_model_is_shown_and_steered(context):
         program.stop()
 
 
+def chunk(cid, body):
+    return cid.to_bytes(2, "little") + (6 + len(body)).to_bytes(4, "little") + body
+
+
+def many_faces_file(count):
+    """A 3DS file of `count` faces over 16 objects of one triangle's vertices each."""
+    objects = []
+    for o in range(16):
+        n = count // 16 + (o < count % 16)
+        vertex_list = chunk(0x4110, (3).to_bytes(2, "little") + struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 0, 1))
+        face_list = chunk(0x4120, n.to_bytes(2, "little") + struct.pack("<4H", 0, 1, 2, 0) * n)
+        objects.append(chunk(0x4000, b"part\0" + chunk(0x4100, vertex_list + face_list)))
+    return chunk(0x4D4D, chunk(0x3D3D, b"".join(objects)))
+
+
 def make_bad_files(context, samples):
     """(argument, what) of files that must be refused; written into the work folder."""
     with open(os.path.join(samples, "skull.3ds"), "rb") as file:
         skull = file.read()
     with open(os.path.join(context.work, "half skull.3ds"), "wb") as file:
         file.write(skull[:len(skull) // 2])
-    shutil.copy(os.path.join(samples, "geosphere.3DS"), os.path.join(context.work, "geosphere.3DS"))
+    with open(os.path.join(context.work, "many faces.3ds"), "wb") as file:
+        file.write(many_faces_file(1_000_001))
     shutil.copy(os.path.join(samples, "p47d.txt"), os.path.join(context.work, "notes.3ds"))
     with open(os.path.join(context.work, "lamp.3ds"), "wb") as file:
         # main, editor, one object holding only a light: valid, nothing to draw
@@ -133,9 +150,13 @@ def make_bad_files(context, samples):
         obj = b"\x00\x40" + (6 + 2 + len(light)).to_bytes(4, "little") + b"l\0" + light
         editor = b"\x3d\x3d" + (6 + len(obj)).to_bytes(4, "little") + obj
         file.write(b"\x4d\x4d" + (6 + len(editor)).to_bytes(4, "little") + editor)
-    return [("geosphere.3DS", "too many faces"), ("half skull.3ds", "cut short"),
+    # A FIFO with no writer would block a plain open for ever; neither is read.
+    if not os.path.exists(os.path.join(context.work, "pipe.3ds")):
+        os.mkfifo(os.path.join(context.work, "pipe.3ds"))
+    os.makedirs(os.path.join(context.work, "folder.3ds"), exist_ok=True)
+    return [("many faces.3ds", "too many faces"), ("half skull.3ds", "cut short"),
             ("notes.3ds", "not a 3DS file"), ("lamp.3ds", "no mesh"),
-            ("no such model.3ds", "missing")]
+            ("no such model.3ds", "missing"), ("pipe.3ds", "a FIFO"), ("folder.3ds", "a directory")]
 
 
 def test_bad_files_give_one_line_and_no_window(context, samples):

@@ -2,7 +2,9 @@
 // or a clear error, read no byte outside the data or past the main chunk's
 // end, write nothing past the store's capacities and always leave a
 // well-formed store: counts within the capacities, the terminator after the
-// last face, every face index naming a vertex that was read.
+// last face, every face index naming a vertex that was read. The road of a
+// user's file, measured within limits and then read into a store of exactly
+// the measured size, must read the same mesh.
 #include <sanitizer/asan_interface.h>
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <cstring>
 
 #include "scene/mesh_reader.h"
+#include "scene/mesh_store.h"
 #include "scene/state.h"
 
 namespace {
@@ -19,8 +22,8 @@ MeshStore* NewGuardedStore() {
   MeshStore* mesh = new MeshStore;
   // The reader's business ends with the face slots: any touch of the derived
   // arrays behind them is reported like an access outside the block.
-  const char* begin = reinterpret_cast<const char*>(&mesh->faceNormals);
-  const char* end = reinterpret_cast<const char*>(mesh + 1);
+  const char* begin = reinterpret_cast<const char*>(&mesh->fixed.faceNormals);
+  const char* end = reinterpret_cast<const char*>(&mesh->fixed + 1);
   ASAN_POISON_MEMORY_REGION(begin, static_cast<size_t>(end - begin));
   return mesh;
 }
@@ -31,7 +34,7 @@ uint32_t ReadUint32(const uint8_t* p) {
 }
 
 void CheckStore(const MeshStore& mesh, const MeshReadResult& result) {
-  if (mesh.vertexCount > kMaxVertices || mesh.faceCount > kMaxFaces) std::abort();
+  if (mesh.vertexCount > mesh.vertexCapacity || mesh.faceCount > mesh.faceCapacity) std::abort();
   const Face& end = mesh.faces[mesh.faceCount];
   if (end.a != kFaceTerminatorIndex || end.b != kFaceTerminatorIndex) std::abort();
   if (result.error != MeshReadError::kNone) {
@@ -39,10 +42,14 @@ void CheckStore(const MeshStore& mesh, const MeshReadResult& result) {
     if (mesh.vertexCount != 0 || mesh.faceCount != 0) std::abort();
     return;
   }
-  for (int i = 0; i < mesh.faceCount; ++i) {
+  for (uint32_t i = 0; i < mesh.faceCount; ++i) {
     const Face& f = mesh.faces[i];
     if (f.a >= mesh.vertexCount || f.b >= mesh.vertexCount || f.c >= mesh.vertexCount) std::abort();
   }
+}
+
+bool IsCountError(MeshReadError error) {
+  return error == MeshReadError::kTooManyVertices || error == MeshReadError::kTooManyFaces;
 }
 
 bool SameMesh(const MeshStore& a, const MeshStore& b) {
@@ -67,6 +74,7 @@ void CheckMessage(const MeshReadResult& result, size_t outSize) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MeshStore* whole = NewGuardedStore();
   static MeshStore* trimmed = NewGuardedStore();
+  static MeshStore* sized = new MeshStore;
 
   // libFuzzer hands the input in a block of exactly `size` bytes.
   const MeshReadResult result = ReadMesh3ds(data, size, *whole);
@@ -90,5 +98,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!SameMesh(*whole, *trimmed)) std::abort();
     }
   }
+
+  // Small limits (from a hash of the bytes) half the time, so that both
+  // refusals at a limit are reached with inputs of a few kilobytes.
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  const MeshLimits limits = hash & 1 ? MeshLimits{kMaxUserVertices, kMaxUserFaces}
+                                     : MeshLimits{(hash >> 1) % 3000, (hash >> 12) % 3000};
+  const MeshReadResult measured = MeasureMesh3ds(data, size, limits);
+  CheckMessage(measured, 1 + (hash >> 23) % 160);
+  if (measured.error != MeshReadError::kNone) {
+    if (measured.vertexCount != 0 || measured.faceCount != 0) std::abort();
+    // Only the limits may refuse what the fixed store took, and the count
+    // refusals name the limit that was passed.
+    if (!IsCountError(measured.error) && !IsCountError(result.error) && measured.error != result.error) std::abort();
+    if (measured.error == MeshReadError::kTooManyVertices &&
+        (measured.limit != limits.vertices || measured.count <= limits.vertices))
+      std::abort();
+    if (measured.error == MeshReadError::kTooManyFaces &&
+        (measured.limit != limits.faces || measured.count <= limits.faces))
+      std::abort();
+    return 0;
+  }
+  if (measured.vertexRoom > limits.vertices || measured.faceCount > limits.faces) std::abort();
+  if (measured.vertexCount > measured.vertexRoom) std::abort();
+  if (!SizeMeshStore(*sized, measured.vertexRoom, measured.faceCount)) std::abort();
+  const MeshReadResult read = ReadMesh3ds(data, size, *sized);
+  if (read.error != MeshReadError::kNone || read.vertexCount != measured.vertexCount ||
+      read.faceCount != measured.faceCount || read.vertexRoom != measured.vertexRoom)
+    std::abort();
+  CheckStore(*sized, read);
+  if (result.error == MeshReadError::kNone && !SameMesh(*whole, *sized)) std::abort();
+  if (result.error != MeshReadError::kNone && !IsCountError(result.error)) std::abort();
   return 0;
 }

@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+. "$root/tools/lib/samples.sh"
 build=${ORBIS_FUZZ_BUILD:-$root/build/fuzz}  # another directory lets a long run go on while you rebuild
 
 seconds=25
@@ -56,7 +57,7 @@ if echo "$targets" | grep -q -- 'fuzz-mesh-reader-32'; then
   if ninja -C "$build" -j4 generated/torus_knot_3ds.cpp >/dev/null &&
      clang++-14 -m32 -std=c++20 -O2 -g -march=i686 -msse2 -mfpmath=sse -ffp-contract=off \
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root" \
-       "$root/tests/fuzz/fuzz_mesh_reader.cpp" "$root/scene/mesh_reader.cpp" \
+       "$root/tests/fuzz/fuzz_mesh_reader.cpp" "$root/scene/mesh_reader.cpp" "$root/scene/mesh_store.cpp" \
        "$build/generated/torus_knot_3ds.cpp" -o "$build/tests/fuzz/fuzz-mesh-reader-32" 2>"$build/fuzz32.log"; then
     :
   else
@@ -84,8 +85,7 @@ extra_seeds() {
   case "$1" in
     fuzz-mesh-reader* | fuzz-mesh-frame)
       echo "$root/assets"
-      # The shared folder lies beside the checkout.
-      [ -d "$root/../shared/samples/3ds" ] && echo "$root/../shared/samples/3ds"
+      [ -d "$orbis_samples" ] && echo "$orbis_samples"
       ;;
   esac
   return 0

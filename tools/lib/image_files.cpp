@@ -12,12 +12,24 @@ namespace {
 // Scratch for one picture, reused by every write: nothing is allocated per frame.
 uint8_t gFileBytes[kScreenPixels * 4];
 
-bool WriteBytes(const std::string& path, const uint8_t* bytes, size_t count) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool wrote = std::fwrite(bytes, 1, count, file) == count;
-  return std::fclose(file) == 0 && wrote;
+bool WriteFileBytes(std::FILE* file, const void* count) {
+  const size_t n = *static_cast<const size_t*>(count);
+  return std::fwrite(gFileBytes, 1, n, file) == n;
 }
+
+#if ORBIS_HAVE_PNG
+bool WritePngImage(std::FILE* file, const void* context) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kScreenWidth;
+  image.height = kScreenHeight;
+  image.format = PNG_FORMAT_RGB;
+  const int ok = png_image_write_to_stdio(&image, file, 0, context, 0, nullptr);
+  png_image_free(&image);
+  return ok != 0;
+}
+#endif
 
 void PutLittleEndian(uint32_t word, uint8_t* bytes) {
   bytes[0] = static_cast<uint8_t>(word);
@@ -28,36 +40,30 @@ void PutLittleEndian(uint32_t word, uint8_t* bytes) {
 
 }  // namespace
 
-bool WriteBgraFile(const std::string& path, const ColorBuffer& colors) {
+bool WriteBgraFile(const OutputTarget& target, const ColorBuffer& colors, std::string& error) {
   // Bits 0-7 are blue, so the little-endian word is the blue, green, red order.
   for (int i = 0; i < kScreenPixels; ++i) PutLittleEndian(colors.pixels[i], &gFileBytes[i * 4]);
-  return WriteBytes(path, gFileBytes, sizeof gFileBytes);
+  const size_t count = sizeof gFileBytes;
+  return WriteOutputFile(target, WriteFileBytes, &count, error);
 }
 
-bool WriteDepthFile(const std::string& path, const DepthBuffer& depths) {
+bool WriteDepthFile(const OutputTarget& target, const DepthBuffer& depths, std::string& error) {
   for (int i = 0; i < kScreenPixels; ++i) {
     PutLittleEndian(static_cast<uint32_t>(depths.cells[i]), &gFileBytes[i * 4]);
   }
-  return WriteBytes(path, gFileBytes, sizeof gFileBytes);
+  const size_t count = sizeof gFileBytes;
+  return WriteOutputFile(target, WriteFileBytes, &count, error);
 }
 
 #if ORBIS_HAVE_PNG
-bool WritePngFile(const std::string& path, const ColorBuffer& colors) {
+bool WritePngFile(const OutputTarget& target, const ColorBuffer& colors, std::string& error) {
   for (int i = 0; i < kScreenPixels; ++i) {
     const uint32_t pixel = colors.pixels[i];
     gFileBytes[i * 3 + 0] = static_cast<uint8_t>(pixel >> 16);
     gFileBytes[i * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
     gFileBytes[i * 3 + 2] = static_cast<uint8_t>(pixel);
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kScreenWidth;
-  image.height = kScreenHeight;
-  image.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, gFileBytes, 0, nullptr);
-  png_image_free(&image);
-  return ok != 0;
+  return WriteOutputFile(target, WritePngImage, gFileBytes, error);
 }
 
 bool ReadPngFile(const std::string& path, RgbImage& out) {
@@ -91,5 +97,5 @@ bool WriteRgbPngFile(const std::string& path, const RgbImage& in) {
 #else
 // A build without the PNG library refuses .png names on the command line,
 // so this is never reached.
-bool WritePngFile(const std::string&, const ColorBuffer&) { return false; }
+bool WritePngFile(const OutputTarget&, const ColorBuffer&, std::string&) { return false; }
 #endif

@@ -24,7 +24,8 @@ const char kRenderUsage[] =
     "                    run and needs %03d in --out/--depth-out, replaced by the frame number\n"
     "  --out FILE        FILE.png: RGB PNG; FILE.bgra: the colour buffer's 1,440,000 bytes\n"
     "                    (per pixel blue, green, red, fourth byte; rows top first)\n"
-    "  --depth-out FILE  the depth buffer: 360,000 little-endian signed 32-bit values\n"
+    "  --depth-out FILE  the depth buffer: 360,000 little-endian signed 32-bit values; any\n"
+    "                    name but one ending in .png or .bgra (a picture's name), e.g. .depth\n"
     "  --bench N         render N frames from --frame on, advancing the counter as the frame\n"
     "                    loop does, and print per mode: frames, median, minimum and maximum\n"
     "                    milliseconds per frame, and frames per second (N / total time);\n"
@@ -33,7 +34,13 @@ const char kRenderUsage[] =
     "                    widest this processor runs; one it does not run is refused, status 2).\n"
     "                    Every form draws the same bits\n"
     "  --help            this text\n"
-    "Bad arguments give one line on stderr and exit status 2; nothing is written.\n";
+    "Every file is written whole or not at all: into a new file beside it, then renamed\n"
+    "over it. A symbolic link is followed to the file it names; a device, FIFO or folder\n"
+    "there is refused. No output may be the model file or another output of the run.\n"
+    "Exit status: 0 done; 2 bad arguments, an output that cannot be written (all are\n"
+    "checked before drawing) or a model that cannot be shown, with one line on stderr and\n"
+    "nothing written; 1 a file or standard output failed while writing (the file that\n"
+    "failed is left as it was before).\n";
 
 namespace {
 
@@ -108,6 +115,26 @@ std::string ParseKeys(const std::string& list, std::vector<KeyPress>& keys) {
   }
 }
 
+bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
+  if (text.size() < tail.size()) return false;
+  text.remove_prefix(text.size() - tail.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+// Raw depth never goes under a picture's name, where a viewer would take it for one.
+std::string ParseDepthOut(const std::string& path, RenderOptions& options) {
+  if (path.empty()) return "--depth-out wants a file name";
+  if (EndsWithIgnoringCase(path, ".png") || EndsWithIgnoringCase(path, ".bgra")) {
+    return "--depth-out: '" + path + "' is a picture's name, but the file holds raw depth (use e.g. .depth)";
+  }
+  options.depthOut = path;
+  return {};
+}
+
 std::string ParseOut(const std::string& path, RenderOptions& options) {
   if (path.ends_with(".png")) {
 #if !ORBIS_HAVE_PNG
@@ -171,12 +198,7 @@ const OptionRule kOptionRules[] = {
        return ParseRanged("--frame", v, 0, 255, o.frame);
      }},
     {"--out", [](const std::string& v, RenderOptions& o) { return ParseOut(v, o); }},
-    {"--depth-out",
-     [](const std::string& v, RenderOptions& o) {
-       if (v.empty()) return std::string("--depth-out wants a file name");
-       o.depthOut = v;
-       return std::string();
-     }},
+    {"--depth-out", [](const std::string& v, RenderOptions& o) { return ParseDepthOut(v, o); }},
     {"--bench",
      [](const std::string& v, RenderOptions& o) {
        return ParseRanged("--bench", v, 1, kMaxBenchFrames, o.benchFrames);

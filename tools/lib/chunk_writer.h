@@ -1,6 +1,6 @@
 #pragma once
-// Writes small 3DS chunk trees by hand, little-endian as the files are: the
-// tests build the cases no real file covers with it.
+// Writes 3DS chunk trees, little-endian as the files are: the tests build the
+// cases no real file covers with it, and the model generator its models.
 #include <cstdint>
 #include <cstring>
 #include <vector>

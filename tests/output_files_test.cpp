@@ -1,0 +1,350 @@
+// What orbis-render does to the files around it: outputs written whole or
+// not at all, never over the model or each other, special files refused
+// without blocking, and every failure said in one line with its reason.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assets/embedded_mesh.h"
+#include "render_runs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBufferBytes = 1440000;
+const std::vector<uint8_t> kOldBytes = {'o', 'l', 'd', '\n'};
+
+// Every entry under a folder as it stands: a file by its bytes, a link's target, a
+// folder or special file by its kind. Equal snapshots mean nothing was touched.
+void AddEntries(const fs::path& dir, const fs::path& top, std::map<std::string, std::string>& entries) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(top).string();
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_symlink(status)) {
+      entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (fs::is_regular_file(status)) {
+      const std::vector<uint8_t> bytes = ReadBytes(entry.path());
+      // Size and hash keep a failure's report short; the old files are tiny.
+      entries[name] = "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                      std::to_string(std::hash<std::string>{}(std::string(bytes.begin(), bytes.end())));
+    } else {
+      entries[name] = "kind " + std::to_string(static_cast<int>(status.type()));
+      if (fs::is_directory(status)) AddEntries(entry.path(), top, entries);
+    }
+  }
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  AddEntries(dir, dir, entries);
+  return entries;
+}
+
+void ExpectOneLine(const RunResult& result, const std::string& what, const std::string& label) {
+  EXPECT_TRUE(result.err.starts_with("orbis-render: ")) << label << ": " << result.err;
+  ASSERT_FALSE(result.err.empty()) << label;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << label << ": " << result.err;
+  EXPECT_NE(result.err.find(what), std::string::npos) << label << ": " << result.err;
+}
+
+class OutputFilesTest : public RenderRunTest {
+ protected:
+  OutputFilesTest() : RenderRunTest("output_files_test_") {}
+
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) const { WriteBytes(work_ / name, bytes); }
+  void PutKnot(const std::string& name) const {
+    Put(name, std::vector<uint8_t>(kTorusKnot3ds, kTorusKnot3ds + kTorusKnot3dsSize));
+  }
+  void Link(const std::string& target, const std::string& name) const {
+    fs::create_symlink(target, work_ / name);
+  }
+
+  // A refused run: status 2, one line saying `what`, every file as it was.
+  void ExpectRefused(const std::vector<std::string>& args, const std::string& what, const std::string& label,
+                     const std::string& before = "") {
+    const auto was = Snapshot(work_);
+    const RunResult result = Run(args, before);
+    EXPECT_EQ(result.status, 2) << label << ": " << result.err;
+    ExpectOneLine(result, what, label);
+    EXPECT_EQ(Snapshot(work_), was) << label;
+  }
+};
+
+struct RefusalCase {
+  const char* label;
+  std::function<void()> setUp;
+  std::vector<std::string> args;
+  const char* what;  // a part of the message
+};
+
+// Same file by name, by another spelling, by a hard link and by a symbolic
+// link (to a file there or one still to be made): refused before drawing.
+TEST_F(OutputFilesTest, OutputsThatAreTheModelOrEachOtherAreRefused) {
+  const std::vector<RefusalCase> cases = {
+      {"model, same name", [this] { PutKnot("m.3ds"); }, {"--mesh", "m.3ds", "--depth-out", "m.3ds"},
+       "is the model file"},
+      {"model, another spelling", [this] { PutKnot("m.png"); }, {"--mesh", "m.png", "--out", "./m.png"},
+       "is the model file"},
+      {"model, folder up and down",
+       [this] {
+         PutKnot("m.bgra");
+         fs::create_directory(work_ / "sub");
+       },
+       {"--mesh", "m.bgra", "--out", "sub/../m.bgra"}, "is the model file"},
+      {"model, hard link",
+       [this] {
+         PutKnot("m.3ds");
+         fs::create_hard_link(work_ / "m.3ds", work_ / "hard.depth");
+       },
+       {"--mesh", "m.3ds", "--depth-out", "hard.depth"}, "is the model file"},
+      {"model, symbolic link",
+       [this] {
+         PutKnot("m.3ds");
+         Link("m.3ds", "soft.depth");
+       },
+       {"--mesh", "m.3ds", "--depth-out", "soft.depth"}, "is the model file"},
+      {"outputs, link to a file there",
+       [this] {
+         Put("x.png", kOldBytes);
+         Link("x.png", "x.depth");
+       },
+       {"--out", "x.png", "--depth-out", "x.depth"}, "are the same file"},
+      {"outputs, link to a file to be made", [this] { Link("y.bgra", "y.depth"); },
+       {"--out", "y.bgra", "--depth-out", "y.depth"}, "are the same file"},
+      {"outputs, link through a folder link",
+       [this] {
+         Link(".", "here");
+         Link("here/z.bgra", "z.depth");
+       },
+       {"--out", "z.bgra", "--depth-out", "z.depth"}, "are the same file"},
+      {"frame names, one output's frames meet the other's",
+       [this] { Link("f_007.png", "d_007"); },
+       {"--frame", "all", "--out", "f_%03d.png", "--depth-out", "d_%03d"}, "'f_007.png' and --depth-out 'd_007'"},
+      {"frame names, two frames of one output",
+       [this] { Link("f_200.bgra", "f_100.bgra"); },
+       {"--frame", "all", "--out", "f_%03d.bgra"}, "are the same file"},
+  };
+  for (const RefusalCase& c : cases) {
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    c.setUp();
+    ExpectRefused(c.args, c.what, c.label);
+  }
+}
+
+// A write that fails part way (the size limit) or cannot start leaves the
+// previous file as it was and no new file behind.
+TEST_F(OutputFilesTest, FailedWritesLeaveThePreviousFile) {
+  const struct {
+    const char* label;
+    std::string before;  // shell commands ahead of the run
+    std::vector<std::string> args;
+    int status;
+    const char* what;
+  } cases[] = {
+      {"size limit, signal ignored", "trap '' XFSZ; ulimit -f 500;", {"--out", "old.bgra"}, 1,
+       "cannot write 'old.bgra': File too large"},
+      {"size limit, signal as inherited", "ulimit -f 500;", {"--out", "old.bgra"}, 1,
+       "cannot write 'old.bgra': File too large"},
+      {"size limit on the depth after the picture", "ulimit -f 500;",
+       {"--out", "small.png", "--depth-out", "old.depth"}, 1, "cannot write 'old.depth': File too large"},
+      {"size limit in a run of all frames", "ulimit -f 1000;",
+       {"--frame", "all", "--out", "f_%03d.png", "--depth-out", "old_%03d.depth"}, 1,
+       "cannot write 'old_000.depth': File too large"},
+      {"a folder in the way", "", {"--out", "folder.png"}, 2, "cannot write 'folder.png': Is a directory"},
+      {"a missing folder", "", {"--out", "nodir/x.png"}, 2, "cannot write 'nodir/x.png': No such file or directory"},
+      {"a file where a folder should be", "", {"--out", "old.bgra/x.png"}, 2,
+       "cannot write 'old.bgra/x.png': Not a directory"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "folder.png");
+    Put("old.bgra", kOldBytes);
+    Put("old.depth", kOldBytes);
+    Put("old_000.depth", kOldBytes);
+    auto expected = Snapshot(work_);
+    const RunResult result = Run(c.args, c.before);
+    EXPECT_EQ(result.status, c.status) << c.label << ": " << result.err;
+    ExpectOneLine(result, c.what, c.label);
+    auto now = Snapshot(work_);
+    // Only whole files the run meant to write may be new: the picture
+    // written before the depth failed, or frames before the one that failed.
+    for (auto it = now.begin(); it != now.end();) {
+      if (expected.count(it->first) == 0 && (it->first == "small.png" || it->first.starts_with("f_"))) {
+        EXPECT_GT(fs::file_size(work_ / it->first), 1000u) << c.label << ": " << it->first;
+        it = now.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    EXPECT_EQ(now, expected) << c.label;
+  }
+}
+
+TEST_F(OutputFilesTest, ReadOnlyFolderIsRefusedBeforeDrawing) {
+  fs::create_directories(work_ / "ro");
+  Put("ro/old.png", kOldBytes);
+  std::string before;
+  if (geteuid() == 0) {
+    // Root may write into any folder: the run drops to an ordinary user who
+    // owns the folder, so that only the folder's mode stands in the way.
+    const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    const std::string probe = drop + " test -x " + Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render") + " 2>/dev/null";
+    if (std::system(probe.c_str()) != 0) {
+      GTEST_SKIP() << "running as root, and user 65534 cannot run the build (or setpriv is missing)";
+    }
+    ASSERT_EQ(chown((work_ / "ro").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((work_ / "ro/old.png").c_str(), 65534, 65534), 0);
+    before = drop;
+  }
+  fs::permissions(work_ / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  ExpectRefused({"--out", "ro/old.png"}, "cannot write 'ro/old.png': Permission denied", "read-only folder", before);
+  ExpectRefused({"--out", "ro/new.png"}, "cannot write 'ro/new.png': Permission denied", "read-only folder, new",
+                before);
+  fs::permissions(work_ / "ro", fs::perms::owner_all);
+}
+
+// Devices, FIFOs and folders at the target, directly or through a link, are
+// refused at once (the FIFO would block an open for writing) and never
+// renamed over; a link to a regular file, or to no file yet, is followed and
+// stays a link.
+TEST_F(OutputFilesTest, LinksAreFollowedAndSpecialTargetsRefused) {
+  const std::vector<RefusalCase> cases = {
+      {"link to /dev/full", [this] { Link("/dev/full", "full.png"); }, {"--out", "full.png"},
+       "cannot write 'full.png': not a regular file (a device)"},
+      {"/dev/null itself", [] {}, {"--depth-out", "/dev/null"}, "not a regular file (a device)"},
+      {"FIFO", [this] { ASSERT_EQ(mkfifo((work_ / "p.bgra").c_str(), 0600), 0); }, {"--out", "p.bgra"},
+       "not a regular file (a FIFO)"},
+      {"link to a folder", [this] {
+         fs::create_directory(work_ / "dir");
+         Link("dir", "dir.png");
+       },
+       {"--out", "dir.png"}, "Is a directory"},
+      {"link loop", [this] {
+         Link("b.png", "a.png");
+         Link("a.png", "b.png");
+       },
+       {"--out", "a.png"}, "Too many levels of symbolic links"},
+  };
+  for (const RefusalCase& c : cases) {
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    c.setUp();
+    ExpectRefused(c.args, c.what, c.label, "timeout 60");
+  }
+
+  fs::remove_all(work_);
+  fs::create_directories(work_ / "real");
+  Put("real/old.png", kOldBytes);
+  Link("real/old.png", "there.png");
+  Link("real/new.depth", "later.depth");
+  const RunResult result = Run({"--out", "there.png", "--depth-out", "later.depth"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(fs::read_symlink(work_ / "there.png"), "real/old.png");
+  EXPECT_EQ(fs::read_symlink(work_ / "later.depth"), "real/new.depth");
+  EXPECT_GT(fs::file_size(work_ / "real/old.png"), 1000u);
+  EXPECT_EQ(fs::file_size(work_ / "real/new.depth"), kBufferBytes);
+  // Nothing else: the new files were renamed into place.
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_ / "real"), fs::directory_iterator()), 2);
+}
+
+// A model that is not a regular file is refused at once, without reading;
+// a FIFO with no writer would otherwise block for ever, /dev/zero would be
+// read up to the size limit.
+TEST_F(OutputFilesTest, ModelsThatAreNotRegularFilesAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((work_ / "pipe.3ds").c_str(), 0600), 0);
+  fs::create_directory(work_ / "folder.3ds");
+  // A socket: bound, never listened on.
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (work_ / "sock.3ds").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Over the limit by its size alone: sparse, so no 64 MiB is written (and
+  // beside the work folder, so the snapshots do not read it).
+  const std::string big = (root_ / "big.3ds").string();
+  {
+    std::ofstream file(big, std::ios::binary);
+  }
+  fs::resize_file(big, (uint64_t{64} << 20) + 1);
+  const struct {
+    const char* model;
+    const char* what;
+  } cases[] = {
+      {"pipe.3ds", "pipe.3ds: not a regular file (a FIFO)"},
+      {"folder.3ds", "folder.3ds: not a regular file (a directory)"},
+      {"sock.3ds", "sock.3ds: not a regular file (a socket)"},
+      {"/dev/zero", "/dev/zero: not a regular file (a device)"},
+      {"/dev/null", "/dev/null: not a regular file (a device)"},
+      {big.c_str(), "big.3ds: file is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) ExpectRefused({"--mesh", c.model, "--out", "a.png"}, c.what, c.model, "timeout 60");
+  close(sock);
+}
+
+TEST_F(OutputFilesTest, FailingStandardOutputFailsTheRun) {
+  int closedPipe[2];
+  ASSERT_EQ(pipe(closedPipe), 0);
+  close(closedPipe[0]);  // no reader: every write gets EPIPE
+  const std::string toPipe = ">&" + std::to_string(closedPipe[1]);
+  const struct {
+    std::vector<std::string> args;
+    std::string stdoutTo;
+    const char* what;
+  } cases[] = {
+      {{"--help"}, ">/dev/full", "cannot write to standard output: No space left on device"},
+      {{"--bench", "2", "--mode", "all"}, ">/dev/full", "cannot write to standard output: No space left on device"},
+      {{"--help"}, toPipe, "cannot write to standard output: Broken pipe"},
+      {{"--bench", "2", "--mode", "all"}, toPipe, "cannot write to standard output: Broken pipe"},
+      {{"--bench", "1"}, ">&-", "cannot write to standard output: Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.args[0] + " " + c.stdoutTo;
+    const RunResult result = Run(c.args, "", c.stdoutTo);
+    EXPECT_EQ(result.status, 1) << label << ": " << result.err;
+    ExpectOneLine(result, c.what, label);
+  }
+  close(closedPipe[1]);
+}
+
+// A newline or escape in an argument is shown as '?', so the message stays
+// one line and sends nothing to the terminal.
+TEST_F(OutputFilesTest, MessagesShowNoControlCharacters) {
+  const struct {
+    std::vector<std::string> args;
+    const char* what;
+  } cases[] = {
+      {{"--bo\ngus"}, "unknown option '--bo?gus'"},
+      {{"--out", "a\x1b[31m.jpg"}, "unknown extension in 'a?[31m.jpg'"},
+      {{"--keys", "sp\race", "--out", "a.png"}, "unknown key 'sp?ace'"},
+      {{"--mode", "1\x7f", "--out", "a.png"}, "not '1?'"},
+      {{"--mesh", "two\nlines.3ds", "--out", "a.png"}, "two?lines.3ds: cannot open the file"},
+      {{"--out", "no\ndir/x\t.png"}, "cannot write 'no?dir/x?.png': No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = Run(c.args);
+    EXPECT_EQ(result.status, 2) << c.what << ": " << result.err;
+    ExpectOneLine(result, c.what, c.what);
+    for (size_t i = 0; i + 1 < result.err.size(); ++i) {
+      const unsigned char byte = static_cast<unsigned char>(result.err[i]);
+      EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << c.what << ": byte " << i;
+    }
+  }
+}
+
+}  // namespace
