@@ -1,7 +1,17 @@
 #include "app/frame_loop.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// A page has no time-stamp counter; its clock in microseconds varies as fast
+// in the low bits.
+uint16_t ReadTimeStampSeed() {
+  return static_cast<uint16_t>(static_cast<uint64_t>(emscripten_get_now() * 1000.0) & 0xFFFF);
+}
+#else
 #include <x86intrin.h>
 
 uint16_t ReadTimeStampSeed() {
   return static_cast<uint16_t>(__rdtsc() & 0xFFFF);
 }
+#endif

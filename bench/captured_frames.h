@@ -17,7 +17,7 @@ std::vector<std::vector<Face>> CaptureFrames(Scene& scene, Take&& take) {
   const MeshStore& mesh = scene.mesh;
   const ViewSettings& view = scene.view;
   auto project = [](float value, float scale, int16_t offset) {
-    return RoundToInt16(static_cast<long double>(value) * scale + offset);
+    return RoundToInt16(static_cast<Extended>(value) * scale + offset);
   };
   std::vector<std::vector<Face>> frames;
   for (uint32_t frame = 0; frame < 256; frame += 8) {

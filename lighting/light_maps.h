@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "lighting/lights.h"
+#include "scene/extended.h"
 #include "scene/state.h"
 
 struct ChannelValues {
@@ -9,7 +10,7 @@ struct ChannelValues {
 };
 
 // The one lighting formula: a light's weights at intensity c (0 <= c <= 1).
-ChannelValues LightResponse(const LightRecord& light, long double c);
+ChannelValues LightResponse(const LightRecord& light, Extended c);
 
 void BuildSphereLightMap(const LightTable& table, const ViewSettings& view, Image32& map);
 void BuildSpotLightMap(const LightTable& table, const ViewSettings& view, Image32& map);

@@ -19,14 +19,14 @@ void BuildSphereLightMapReference(const LightTable& table, const ViewSettings& v
   const int lightCount = VisitedLightCount(table);
   for (int row = 0; row < kMapSize; ++row) {
     for (int column = 0; column < kMapSize; ++column) {
-      const long double a = static_cast<long double>(column - view.mapHalfWidth) / view.mapHalfWidth;
-      const long double b = static_cast<long double>(row - view.mapHalfHeight) / view.mapHalfHeight;
+      const Extended a = static_cast<Extended>(column - view.mapHalfWidth) / view.mapHalfWidth;
+      const Extended b = static_cast<Extended>(row - view.mapHalfHeight) / view.mapHalfHeight;
       const Vector3 normal = {StoreFloat(a), StoreFloat(b),
-                              StoreFloat(-std::sqrt(std::fabs(a * a + b * b - 1.0L)))};
+                              StoreFloat(-SquareRoot(AbsoluteValue(a * a + b * b - 1)))};
       ChannelValues texel = {{0, 0, 0}};
       for (int i = 0; i < lightCount; ++i) {
         const LightRecord& light = table.lights[i];
-        const long double c = DotProduct(light.direction, normal);
+        const Extended c = DotProduct(light.direction, normal);
         if (c > view.intensityMin && c < view.intensityMax) RaiseChannels(texel, LightResponse(light, c));
       }
       map.texels[row * kMapSize + column] = PackTexel(texel);
@@ -43,11 +43,11 @@ void BuildSpotLightMapReference(const LightTable& table, const ViewSettings& vie
       ChannelValues texel = {{0, 0, 0}};
       for (int i = 0; i < lightCount; ++i) {
         const LightRecord& light = table.lights[i];
-        const int p = RoundToInt16(dx - static_cast<long double>(view.mapHalfWidth) * light.direction.x);
-        const int k = RoundToInt16(dy - static_cast<long double>(view.mapHalfHeight) * light.direction.y);
+        const int p = RoundToInt16(dx - static_cast<Extended>(view.mapHalfWidth) * light.direction.x);
+        const int k = RoundToInt16(dy - static_cast<Extended>(view.mapHalfHeight) * light.direction.y);
         if (p < -256 || k < -256 || p > 256 || k > 256) continue;
-        const long double d = std::sqrt(static_cast<long double>(p * p + k * k));
-        long double s = (view.spotRadius - d) * view.spotGain / view.spotRadius;
+        const Extended d = SquareRoot(static_cast<Extended>(p * p + k * k));
+        Extended s = (view.spotRadius - d) * view.spotGain / view.spotRadius;
         if (!(s < view.intensityMax)) s = view.intensityMax;
         if (!(s > view.intensityMin)) s = view.intensityMin;
         RaiseChannels(texel, LightResponse(light, s));

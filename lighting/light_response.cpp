@@ -1,8 +1,8 @@
 #include "lighting/light_maps.h"
 #include "scene/numeric.h"
 
-ChannelValues LightResponse(const LightRecord& light, long double c) {
-  long double highlight = c * c;  // c^2, c^4, c^8
+ChannelValues LightResponse(const LightRecord& light, Extended c) {
+  Extended highlight = c * c;  // c^2, c^4, c^8
   highlight = highlight * highlight;
   highlight = highlight * highlight;
   if (light.sharpness == 255) {  // three more squarings: c^64
@@ -14,9 +14,9 @@ ChannelValues LightResponse(const LightRecord& light, long double c) {
   for (int k = 0; k < 3; ++k) {
     // A weighted mean of highlight, cosine and 1, scaled by the specular
     // weight: the channel peaks at exactly `specular` when c = 1.
-    const long double specular = light.specular[k];
+    const Extended specular = light.specular[k];
     const int32_t total = light.diffuse[k] + light.ambient[k] + light.specular[k];
-    const long double value =
+    const Extended value =
         ((highlight * specular + c * light.diffuse[k]) + light.ambient[k]) * specular / total;
     result.channel[k] = RoundToInt32(value);
   }

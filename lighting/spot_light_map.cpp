@@ -23,9 +23,9 @@ constexpr uint32_t kNotYetComputed = 0xFFFFFFFFu;  // no response has its fourth
 // program has one thread.
 uint32_t responseBySquaredDistance[kFloorDistanceSquared + 1];
 
-long double SpotIntensity(const ViewSettings& view, int squaredDistance) {
-  const long double d = std::sqrt(static_cast<long double>(squaredDistance));
-  long double s = (view.spotRadius - d) * view.spotGain / view.spotRadius;
+Extended SpotIntensity(const ViewSettings& view, int squaredDistance) {
+  const Extended d = SquareRoot(static_cast<Extended>(squaredDistance));
+  Extended s = (view.spotRadius - d) * view.spotGain / view.spotRadius;
   if (!(s < view.intensityMax)) s = view.intensityMax;
   if (!(s > view.intensityMin)) s = view.intensityMin;
   return s;
@@ -47,7 +47,7 @@ void FillResponseTable(const LightRecord& light, const ViewSettings& view) {
 
 // The texel's whole-texel offset from the spot centre along one axis.
 int SpotOffset(int texelOffset, int32_t halfSize, float direction) {
-  return RoundToInt16(texelOffset - static_cast<long double>(halfSize) * direction);
+  return RoundToInt16(texelOffset - static_cast<Extended>(halfSize) * direction);
 }
 
 uint32_t MaxPerChannel(uint32_t a, uint32_t b) {

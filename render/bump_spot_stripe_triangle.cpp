@@ -31,6 +31,7 @@ struct BumpSpotStripeShade4 {
   }
 };
 
+#if ORBIS_HAVE_AVX2
 struct BumpSpotStripeShade {
   const Image8& noise;
   const Image32& spotMap;
@@ -47,6 +48,7 @@ struct BumpSpotStripeShade {
     return MultiplyTexels(light, stripe);
   }
 };
+#endif
 
 }  // namespace
 
@@ -70,12 +72,20 @@ ORBIS_TARGET_SSE41 inline void FillBumpSpotStripeSpan4(const SpotSpan& s, const 
   });
 }
 
+#if ORBIS_HAVE_AVX2
 [[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillBumpSpotStripeSpan8(const SpotSpan& s, const Image8& noise,
                                                                              const Image32& spotMap,
                                                                              const Image32& stripes,
                                                                              ColorBuffer& color, DepthBuffer& depth) {
   spot_lanes::FillSpotSpan(s, color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillBumpSpotStripeSpan8(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                    const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  FillBumpSpotStripeSpan4(s, noise, spotMap, stripes, color, depth);
+}
+#endif
 
 }  // namespace
 

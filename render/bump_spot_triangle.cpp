@@ -24,6 +24,7 @@ struct BumpSpotShade4 {
   }
 };
 
+#if ORBIS_HAVE_AVX2
 struct BumpSpotShade {
   const Image8& noise;
   const Image32& spotMap;
@@ -35,6 +36,7 @@ struct BumpSpotShade {
     return BumpSpotTexels(u, v, mx, my, centre, FindWindow(centre), pass, noise, spotMap);
   }
 };
+#endif
 
 }  // namespace
 
@@ -69,11 +71,19 @@ ORBIS_TARGET_SSE41 inline void FillBumpSpotSpan4(const SpotSpan& s, const Image8
                             [&](const SpotSpan& rest) { FillBumpSpotSpanScalar(rest, noise, spotMap, color, depth); });
 }
 
+#if ORBIS_HAVE_AVX2
 [[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillBumpSpotSpan8(const SpotSpan& s, const Image8& noise,
                                                                        const Image32& spotMap, ColorBuffer& color,
                                                                        DepthBuffer& depth) {
   spot_lanes::FillSpotSpan(s, color, depth, BumpSpotShade{noise, spotMap});
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillBumpSpotSpan8(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                              DepthBuffer& depth) {
+  FillBumpSpotSpan4(s, noise, spotMap, color, depth);
+}
+#endif
 
 }  // namespace
 

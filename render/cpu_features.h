@@ -10,8 +10,18 @@
 // Marks a function compiled for SSE4.1 or AVX2 while the rest of the build
 // stays at the baseline; call one only where its form is available
 // (SpanFormRuns). The inline helpers such functions use carry the mark too.
+// WebAssembly has no eight-lane form and no choice: its SIMD carries the
+// four-lane form everywhere (ORBIS_HAVE_AVX2 is 0 there, and each filler's
+// eight-lane section gives way to its four-lane loop).
+#if defined(__EMSCRIPTEN__)
+#define ORBIS_HAVE_AVX2 0
+#define ORBIS_TARGET_SSE41
+#define ORBIS_TARGET_AVX2
+#else
+#define ORBIS_HAVE_AVX2 1
 #define ORBIS_TARGET_SSE41 __attribute__((target("sse4.1")))
 #define ORBIS_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
 
 // The code keeps the stack 16-byte aligned (and realigns it where a
 // function keeps 32-byte values), but 32-bit Windows guarantees only 4
@@ -33,10 +43,14 @@ enum class SpanForm { kScalar, kSse41, kAvx2 };
 // The widest form the processor offers (AVX2 also needs the operating
 // system to save the wide registers, which the check includes).
 inline SpanForm DetectSpanForm() {
+#if defined(__EMSCRIPTEN__)
+  return SpanForm::kSse41;
+#else
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return SpanForm::kAvx2;
   if (__builtin_cpu_supports("sse4.1")) return SpanForm::kSse41;
   return SpanForm::kScalar;
+#endif
 }
 
 namespace detail {

@@ -15,8 +15,8 @@ namespace {
 
 // Factor and offset are both 255, not 256: a component of exactly +1 or -1
 // then lands on column 510 or 0, inside the 512-wide map.
-inline int16_t MapAxis(long double component, const ViewSettings& view) {
-  const long double k = view.normalMapScale;
+inline int16_t MapAxis(Extended component, const ViewSettings& view) {
+  const Extended k = view.normalMapScale;
   return RoundToInt16(component * k + k);
 }
 
@@ -38,9 +38,9 @@ inline ShadeColor ShadeColorOfTexel(uint32_t texel) {
 // The light-map index of a face's mean normal; the mean stays in extended
 // precision and z is never needed.
 uint32_t FaceColorIndexOf(const Vector3& n0, const Vector3& n1, const Vector3& n2, const ViewSettings& view) {
-  const long double corners = view.cornerCount;
-  const long double meanX = ((static_cast<long double>(n0.x) + n1.x) + n2.x) / corners;
-  const long double meanY = ((static_cast<long double>(n0.y) + n1.y) + n2.y) / corners;
+  const Extended corners = view.cornerCount;
+  const Extended meanX = ((static_cast<Extended>(n0.x) + n1.x) + n2.x) / corners;
+  const Extended meanY = ((static_cast<Extended>(n0.y) + n1.y) + n2.y) / corners;
   return LightMapIndex(MapAxis(meanX, view), MapAxis(meanY, view));
 }
 

@@ -27,6 +27,7 @@ inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, ui
   }
 }
 
+#if ORBIS_HAVE_AVX2
 // Eight pixels of a span; only lanes set in `valid` may be written.
 ORBIS_TARGET_AVX2 inline void FlatGroupAvx2(simd::avx2::I32x8 candidate, simd::avx2::I32x8 valid,
                                             simd::avx2::I32x8 colour, uint32_t* color, int32_t* depth) {
@@ -37,6 +38,7 @@ ORBIS_TARGET_AVX2 inline void FlatGroupAvx2(simd::avx2::I32x8 candidate, simd::a
   Store(depth, Select(pass, candidate, stored));
   Store(color, Select(pass, colour, Load(color)));
 }
+#endif
 
 using FlatSpanLoop = void (*)(const SpanSetup<2>&, uint32_t, ColorBuffer&, DepthBuffer&);
 
@@ -81,6 +83,7 @@ ORBIS_TARGET_SSE41 void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pix
   FillFlatTail(span, k, pixel, c, z);
 }
 
+#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color,
                                         DepthBuffer& depth) {
   using namespace simd::avx2;
@@ -104,6 +107,12 @@ ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel
   }
   if (k < span.count) FlatGroupAvx2(candidate, LanesBefore(span.count - k), colour, c + k, z + k);
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+  FillFlatSpanSse41(span, pixel, color, depth);
+}
+#endif
 
 bool SetupFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, SpanSetup<2>& span) {
   return SetupSpan<2, FlatRule>(row, longEnd, shortEnd, span);

@@ -11,12 +11,12 @@ namespace {
 // Products of two floats are exact in extended precision; each sum is
 // rounded once, to the stored float.
 inline Vector3 RotateAboutX(const Vector3& p, float c, float s) {
-  const long double y = p.y, z = p.z;
+  const Extended y = p.y, z = p.z;
   return {p.x, StoreFloat(y * c + z * s), StoreFloat(z * c - y * s)};
 }
 
 inline Vector3 RotateAboutY(const Vector3& p, float c, float s) {
-  const long double x = p.x, z = p.z;
+  const Extended x = p.x, z = p.z;
   return {StoreFloat(x * c - z * s), p.y, StoreFloat(x * s + z * c)};
 }
 
@@ -28,7 +28,7 @@ void RotateAll(const Vector3* in, Vector3* out, uint32_t count, float c, float s
 // value x scale + offset is exact in extended precision (a float product
 // has 48 significant bits) and rounded once; outside 16 bits it is -32768.
 inline int16_t ProjectAxis(float value, float scale, int16_t offset) {
-  return RoundToInt16(static_cast<long double>(value) * scale + offset);
+  return RoundToInt16(static_cast<Extended>(value) * scale + offset);
 }
 
 }  // namespace
@@ -46,9 +46,9 @@ void RenderFrame(Scene& scene) {
 
   // The angle comes from the counter, not from a running sum, so a turn
   // repeats exactly every 256 frames.
-  const long double angle = static_cast<long double>(scene.frameCounter) * view.angleStep;
-  const float c = StoreFloat(cosl(angle));
-  const float s = StoreFloat(sinl(angle));
+  const Extended angle = static_cast<Extended>(scene.frameCounter) * view.angleStep;
+  const float c = StoreFloat(Cosine(angle));
+  const float s = StoreFloat(Sine(angle));
   RotateAll(mesh.vertices, mesh.rotatedVertices, mesh.vertexCount, c, s);
   RotateAll(mesh.vertexNormals, mesh.rotatedNormals, mesh.vertexCount, c, s);
 

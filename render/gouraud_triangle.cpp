@@ -45,6 +45,7 @@ inline void FillGouraudTail(const GouraudSpan& span, int32_t k, uint32_t* color,
   }
 }
 
+#if ORBIS_HAVE_AVX2
 // Eight pixels of a span; only lanes set in `valid` may be written.
 ORBIS_TARGET_AVX2 inline void GouraudGroupAvx2(simd::avx2::I32x8 z, simd::avx2::I32x8 b, simd::avx2::I32x8 g,
                                                simd::avx2::I32x8 r, simd::avx2::I32x8 valid,
@@ -57,6 +58,7 @@ ORBIS_TARGET_AVX2 inline void GouraudGroupAvx2(simd::avx2::I32x8 z, simd::avx2::
   const I32x8 pixels = PackPixels(ShiftRightArith<8>(b), ShiftRightArith<8>(g), ShiftRightArith<8>(r), fourth);
   Store(color, Select(pass, pixels, Load(color)));
 }
+#endif
 
 using GouraudSpanLoop = void (*)(const GouraudSpan&, ColorBuffer&, DepthBuffer&);
 
@@ -114,6 +116,7 @@ ORBIS_TARGET_SSE41 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffe
   FillGouraudTail(span, k, c, zs);
 }
 
+#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd::avx2;
   const int32_t start = span.row * kScreenWidth + span.left;
@@ -145,6 +148,12 @@ ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer&
   }
   if (k < span.count) GouraudGroupAvx2(z, b, g, r, LanesBefore(span.count - k), fourth, c + k, zs + k);
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
+  FillGouraudSpanSse41(span, color, depth);
+}
+#endif
 
 bool SetupGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd, GouraudSpan& span) {
   return SetupSpan<kGouraudValues, GouraudRule>(row, longEnd, shortEnd, span);

@@ -107,6 +107,7 @@ ORBIS_TARGET_SSE41 inline void FillModulatedSpan4(const ModulatedSpan& s, const 
     FillModulatedSpanScalar(SpanFrom(s, k), texture, color, depth);
 }
 
+#if ORBIS_HAVE_AVX2
 using simd::avx2::I32x8;
 
 struct ModulatedLanes8 {
@@ -163,6 +164,13 @@ ORBIS_TARGET_AVX2 inline void FillModulatedSpan8(const ModulatedSpan& s, const I
   else
     FillModulatedSpan4(SpanFrom(s, k), texture, color, depth);
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillModulatedSpan8(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
+                               DepthBuffer& depth) {
+  FillModulatedSpan4(s, texture, color, depth);
+}
+#endif
 
 }  // namespace
 

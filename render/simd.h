@@ -66,6 +66,7 @@ ORBIS_TARGET_SSE41 inline I32x4 PackPixels(I32x4 blue, I32x4 green, I32x4 red, I
   return _mm_shuffle_epi8(planar, interleave);
 }
 
+#if ORBIS_HAVE_AVX2
 // The same vocabulary on eight lanes. Callers carry ORBIS_TARGET_AVX2.
 namespace avx2 {
 
@@ -111,5 +112,6 @@ ORBIS_TARGET_AVX2 inline I32x8 PackPixels(I32x8 blue, I32x8 green, I32x8 red, I3
 }
 
 }  // namespace avx2
+#endif
 
 }  // namespace simd

@@ -72,6 +72,7 @@ ORBIS_TARGET_SSE41 inline simd::I32x4 ReadTexels4(const Image32& image, simd::I3
 // Lanes 0..3 that lie before `count`.
 inline simd::I32x4 LanesBefore4(int32_t count) { return simd::LessThan(simd::Lanes(0, 1, 2, 3), simd::Splat(count)); }
 
+#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 inline simd::avx2::I32x8 TexelIndex8(simd::avx2::I32x8 u, simd::avx2::I32x8 v) {
   const __m256i row = _mm256_slli_epi32(_mm256_srai_epi32(v, kFrac24_8), 9);
   const __m256i index = _mm256_add_epi32(row, _mm256_srai_epi32(u, kFrac24_8));
@@ -88,3 +89,4 @@ ORBIS_TARGET_AVX2 inline simd::avx2::I32x8 ReadTexels8(const Image32& image, sim
 ORBIS_TARGET_AVX2 inline simd::avx2::I32x8 LanesBefore8(int32_t count) {
   return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
+#endif

@@ -12,6 +12,7 @@
 #include "render/span_lanes.h"
 #include "render/spot_fill.h"
 
+#if ORBIS_HAVE_AVX2
 namespace spot_lanes {
 
 using simd::avx2::I32x8;
@@ -225,3 +226,4 @@ ORBIS_TARGET_AVX2 inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& color
 }
 
 }  // namespace spot_lanes
+#endif

@@ -22,6 +22,7 @@ struct SpotStripeShade4 {
   }
 };
 
+#if ORBIS_HAVE_AVX2
 struct SpotStripeShade {
   const Image32& spotMap;
   const Image32& stripes;
@@ -36,6 +37,7 @@ struct SpotStripeShade {
     return _mm256_or_si256(MultiplyTexels(light, stripe), Splat(static_cast<int32_t>(kFourthByte)));
   }
 };
+#endif
 
 }  // namespace
 
@@ -60,11 +62,19 @@ ORBIS_TARGET_SSE41 inline void FillSpotStripeSpan4(const SpotSpan& s, const Imag
   });
 }
 
+#if ORBIS_HAVE_AVX2
 [[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillSpotStripeSpan8(const SpotSpan& s, const Image32& spotMap,
                                                                          const Image32& stripes, ColorBuffer& color,
                                                                          DepthBuffer& depth) {
   spot_lanes::FillSpotSpan(s, color, depth, SpotStripeShade{spotMap, stripes});
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillSpotStripeSpan8(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                                DepthBuffer& depth) {
+  FillSpotStripeSpan4(s, spotMap, stripes, color, depth);
+}
+#endif
 
 }  // namespace
 

@@ -79,6 +79,7 @@ ORBIS_TARGET_SSE41 inline void FillTexturedSpan4(const TexturedSpan& s, const Im
     FillTexturedSpanScalar(SpanFrom(s, k), image, color, depth);
 }
 
+#if ORBIS_HAVE_AVX2
 using simd::avx2::I32x8;
 
 ORBIS_TARGET_AVX2 inline void FillTexturedGroup8(const Image32& image, uint32_t* pixel, int32_t* cell, I32x8 inside,
@@ -113,6 +114,12 @@ ORBIS_TARGET_AVX2 inline void FillTexturedSpan8(const TexturedSpan& s, const Ima
   else
     FillTexturedSpan4(SpanFrom(s, k), image, color, depth);
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillTexturedSpan8(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  FillTexturedSpan4(s, image, color, depth);
+}
+#endif
 
 }  // namespace
 

@@ -7,8 +7,9 @@
 
 namespace {
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
-constexpr long double kTwoPi = 2.0L * kPi;
+// pi to the 64 bits of the extended format, and twice it.
+const Extended kPi = MakeExtended(0xC90FDAA22168C235u, 1);
+const Extended kTwoPi = 2 * kPi;
 
 bool IsFaceTerminator(const Face& face) {
   return face.a == kFaceTerminatorIndex && face.b == kFaceTerminatorIndex;
@@ -16,9 +17,9 @@ bool IsFaceTerminator(const Face& face) {
 
 // Each sum is formed in extended precision and stored as a float at once.
 void AddToVector(Vector3& sum, const Vector3& term) {
-  sum.x = StoreFloat(static_cast<long double>(sum.x) + term.x);
-  sum.y = StoreFloat(static_cast<long double>(sum.y) + term.y);
-  sum.z = StoreFloat(static_cast<long double>(sum.z) + term.z);
+  sum.x = StoreFloat(static_cast<Extended>(sum.x) + term.x);
+  sum.y = StoreFloat(static_cast<Extended>(sum.y) + term.y);
+  sum.z = StoreFloat(static_cast<Extended>(sum.z) + term.z);
 }
 
 }  // namespace
@@ -72,22 +73,22 @@ void ComputeVertexNormals(MeshStore& mesh) {
     const uint32_t k = useCount[i];
     if (k == 0) continue;  // no face uses it: it keeps the zero vector and is never drawn
     // Dividing before normalising changes the last bits; the result depends on it.
-    n = {StoreFloat(n.x / static_cast<long double>(k)), StoreFloat(n.y / static_cast<long double>(k)),
-         StoreFloat(n.z / static_cast<long double>(k))};
+    n = {StoreFloat(n.x / static_cast<Extended>(k)), StoreFloat(n.y / static_cast<Extended>(k)),
+         StoreFloat(n.z / static_cast<Extended>(k))};
     NormalizeVector(n);
   }
 }
 
 void ComputeSphericalTexCoords(MeshStore& mesh, const ViewSettings& view) {
-  const long double halfWidth = view.mapHalfWidth;
-  const long double halfHeight = view.mapHalfHeight;
+  const Extended halfWidth = view.mapHalfWidth;
+  const Extended halfHeight = view.mapHalfHeight;
   const uint32_t vertexCount = mesh.vertexCount < mesh.vertexCapacity ? mesh.vertexCount : mesh.vertexCapacity;
   for (uint32_t i = 0; i < vertexCount; ++i) {
-    const long double x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
+    const Extended x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
     // r is the full length of the position, so v covers only a quarter of the map.
-    const long double r = std::sqrt(x * x + (y * y + z * z));
-    const long double u = std::atan2(x, z) / kTwoPi * halfWidth + halfWidth;
-    const long double v = std::atan2(y, r) / kPi * halfHeight + halfHeight;
+    const Extended r = SquareRoot(x * x + (y * y + z * z));
+    const Extended u = ArcTangent2(x, z) / kTwoPi * halfWidth + halfWidth;
+    const Extended v = ArcTangent2(y, r) / kPi * halfHeight + halfHeight;
     mesh.texCoords[i] = {RoundToInt16(u), RoundToInt16(v)};
   }
 }

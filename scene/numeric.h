@@ -3,34 +3,48 @@
 // Integer conversions round to nearest, ties to even (the default rounding
 // mode), never by a cast; signed wrap-around goes through unsigned arithmetic
 // because signed overflow is undefined behaviour.
-// rintl rounds as nearbyintl does in the default mode but skips the saving
-// and restoring of the floating-point environment (about 40 times faster);
-// the only difference, the inexact flag, is never read.
 #include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
 
-// A whole number within int32 passes to the integer through a double, where
-// it is exact: the SSE2 conversion from double needs no switch of the x87
-// rounding mode, which converting a long double does on processors without
-// SSE3's truncating store (a pipeline flush, twice per conversion).
-inline double WholeToDouble(long double whole) { return static_cast<double>(whole); }
+#include "scene/extended.h"
+
+// The rounded value within int32 as an integer. The x87 type passes through
+// a double, where the whole number is exact: the SSE2 conversion from double
+// needs no switch of the x87 rounding mode, which converting a long double
+// does on processors without SSE3's truncating store (a pipeline flush,
+// twice per conversion).
+inline int32_t RoundWithinInt32(long double v) { return static_cast<int32_t>(static_cast<double>(std::rintl(v))); }
+template <typename E>
+inline int32_t RoundWithinInt32(E v) {
+  return static_cast<int32_t>(RoundToInteger(v));
+}
 
 // Round to the nearest integer, ties to even. A value outside the signed
 // 16-bit range, or NaN, becomes -32768: that is what the 16-bit integer store
 // of the original x87 code yields for an unrepresentable value.
-inline int16_t RoundToInt16(long double v) {
-  if (!(v > -32768.5L && v < 32767.5L)) return INT16_MIN;
-  return static_cast<int16_t>(WholeToDouble(std::rintl(v)));
+template <typename E>
+inline int16_t RoundExtendedToInt16(E v) {
+  if (!(v > -32768.5 && v < 32767.5)) return INT16_MIN;
+  return static_cast<int16_t>(RoundWithinInt32(v));
 }
 
 // Round to the nearest integer, ties to even; outside int32 or NaN gives
 // INT32_MIN (the processor's "integer indefinite" result).
-inline int32_t RoundToInt32(long double v) {
-  if (!(v > -2147483648.5L && v < 2147483647.5L)) return INT32_MIN;
-  return static_cast<int32_t>(WholeToDouble(std::rintl(v)));
+template <typename E>
+inline int32_t RoundExtendedToInt32(E v) {
+  if (!(v > -2147483648.5 && v < 2147483647.5)) return INT32_MIN;
+  return static_cast<int32_t>(RoundWithinInt32(v));
 }
+
+inline int16_t RoundToInt16(Extended v) { return RoundExtendedToInt16(v); }
+inline int32_t RoundToInt32(Extended v) { return RoundExtendedToInt32(v); }
+#if ORBIS_X87_EXTENDED && defined(__SIZEOF_INT128__)
+// The integer form beside the x87 one, for the tests that compare them.
+inline int16_t RoundToInt16(SoftExtended v) { return RoundExtendedToInt16(v); }
+inline int32_t RoundToInt32(SoftExtended v) { return RoundExtendedToInt32(v); }
+#endif
 
 // Single-precision form, for the per-pixel and per-edge increments that are
 // computed in float: the float is rounded to an integer, ties to even. The
@@ -39,8 +53,6 @@ inline int32_t RoundToInt32(long double v) {
 // nearbyintf cost a good part of the span's setup.
 inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
-// Round an extended-precision value once to a 32-bit float (where a value is stored).
-inline float StoreFloat(long double v) { return static_cast<float>(v); }
 
 inline int32_t WrapAdd32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

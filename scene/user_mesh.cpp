@@ -138,31 +138,31 @@ void FrameLoadedMesh(MeshStore& mesh, ViewSettings& view) {
   // range holds any sum of floats, so that none of them overflows or loses
   // bits to underflow: scaled by a power of two, the file gives the same
   // numbers scaled by the same power.
-  const long double cx = (static_cast<long double>(lo.x) + hi.x) / 2;
-  const long double cy = (static_cast<long double>(lo.y) + hi.y) / 2;
-  const long double cz = (static_cast<long double>(lo.z) + hi.z) / 2;
-  long double largest = 0;
+  const Extended cx = (static_cast<Extended>(lo.x) + hi.x) / 2;
+  const Extended cy = (static_cast<Extended>(lo.y) + hi.y) / 2;
+  const Extended cz = (static_cast<Extended>(lo.z) + hi.z) / 2;
+  Extended largest = 0;
   for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
     const Vector3& v = mesh.vertices[i];
-    largest = std::fmax(largest, std::fmax(fabsl(v.x - cx), std::fmax(fabsl(v.y - cy), fabsl(v.z - cz))));
+    largest = LargerOf(largest, LargerOf(AbsoluteValue(v.x - cx), LargerOf(AbsoluteValue(v.y - cy), AbsoluteValue(v.z - cz))));
   }
   // Fixed units: the offsets are scaled by the power of two that brings the
   // largest into [1, 2), exactly, and rounded once where they are stored.
   // Whatever units the file used, the rest of the start-up and every frame
   // see the same floats, none of them near the ends of the float range.
-  const int unitExponent = largest > 0 ? ilogbl(largest) : 0;
-  long double radiusSquared = 0;
+  const int unitExponent = largest > 0 ? ExponentOf(largest) : 0;
+  Extended radiusSquared = 0;
   for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
     Vector3& v = mesh.vertices[i];
-    v = {StoreFloat(ldexpl(v.x - cx, -unitExponent)), StoreFloat(ldexpl(v.y - cy, -unitExponent)),
-         StoreFloat(ldexpl(v.z - cz, -unitExponent))};
-    const long double x = v.x, y = v.y, z = v.z;
-    const long double d = x * x + (y * y + z * z);
+    v = {StoreFloat(ScaleByPowerOfTwo(v.x - cx, -unitExponent)), StoreFloat(ScaleByPowerOfTwo(v.y - cy, -unitExponent)),
+         StoreFloat(ScaleByPowerOfTwo(v.z - cz, -unitExponent))};
+    const Extended x = v.x, y = v.y, z = v.z;
+    const Extended d = x * x + (y * y + z * z);
     if (d > radiusSquared) radiusSquared = d;
   }
   // The turn about X and then Y keeps every vertex at its distance from the
   // origin, so the sphere bounds every frame's picture.
-  const long double radius = sqrtl(radiusSquared);
+  const Extended radius = SquareRoot(radiusSquared);
   if (!(radius > 0)) return;  // one point: any scale shows it the same
   view.scale = StoreFloat(kFramedRadiusPixels / radius);
 }

@@ -15,7 +15,7 @@ constexpr size_t kMaxMeshFileBytes = size_t{64} << 20;  // 64 MiB
 // Framing: the model's bounding sphere about the turning point, times the
 // scale, is 0.45 of the window height. The model then stays 405 pixels across
 // whichever way it turns, with 22.5 pixels to spare above and below.
-constexpr long double kFramedRadiusPixels = 0.45L * kScreenHeight;  // 202.5
+constexpr double kFramedRadiusPixels = 0.45 * kScreenHeight;  // 202.5 exactly
 
 // Enough for any message with a path shortened to fit (FormatLoadError).
 constexpr size_t kLoadErrorSize = 512;

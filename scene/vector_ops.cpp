@@ -5,8 +5,8 @@
 #include "scene/numeric.h"
 
 Vector3 SubtractVectors(const Vector3& a, const Vector3& b) {
-  return {StoreFloat(static_cast<long double>(b.x) - a.x), StoreFloat(static_cast<long double>(b.y) - a.y),
-          StoreFloat(static_cast<long double>(b.z) - a.z)};
+  return {StoreFloat(static_cast<Extended>(b.x) - a.x), StoreFloat(static_cast<Extended>(b.y) - a.y),
+          StoreFloat(static_cast<Extended>(b.z) - a.z)};
 }
 
 namespace {
@@ -14,10 +14,10 @@ namespace {
 // The products of floats are exact; each difference is rounded once, in
 // extended precision, whose range holds any of them.
 struct ExtendedVector {
-  long double x, y, z;
+  Extended x, y, z;
 };
 ExtendedVector ExtendedCross(const Vector3& a, const Vector3& b) {
-  const long double ax = a.x, ay = a.y, az = a.z;
+  const Extended ax = a.x, ay = a.y, az = a.z;
   return {ay * b.z - az * b.y, az * b.x - ax * b.z, ax * b.y - ay * b.x};
 }
 
@@ -30,18 +30,19 @@ Vector3 CrossProduct(const Vector3& a, const Vector3& b) {
 
 Vector3 CrossProductDirection(const Vector3& a, const Vector3& b) {
   const ExtendedVector c = ExtendedCross(a, b);
-  const long double largest = std::fmax(fabsl(c.x), std::fmax(fabsl(c.y), fabsl(c.z)));
+  const Extended largest = LargerOf(AbsoluteValue(c.x), LargerOf(AbsoluteValue(c.y), AbsoluteValue(c.z)));
   // Zero, or edges that are not numbers: nothing to scale (and no exponent to take).
-  if (largest == 0 || !std::isfinite(largest)) return {StoreFloat(c.x), StoreFloat(c.y), StoreFloat(c.z)};
-  const int shift = -ilogbl(largest);
-  return {StoreFloat(ldexpl(c.x, shift)), StoreFloat(ldexpl(c.y, shift)), StoreFloat(ldexpl(c.z, shift))};
+  if (largest == 0 || !IsFinite(largest)) return {StoreFloat(c.x), StoreFloat(c.y), StoreFloat(c.z)};
+  const int shift = -ExponentOf(largest);
+  return {StoreFloat(ScaleByPowerOfTwo(c.x, shift)), StoreFloat(ScaleByPowerOfTwo(c.y, shift)),
+          StoreFloat(ScaleByPowerOfTwo(c.z, shift))};
 }
 
 void NormalizeVector(Vector3& v) {
-  const long double x = v.x, y = v.y, z = v.z;
+  const Extended x = v.x, y = v.y, z = v.z;
   // y^2 + z^2 first: the order decides the last bit of the length.
-  const long double length = std::sqrt(x * x + (y * y + z * z));
-  if (length == 0.0L) {
+  const Extended length = SquareRoot(x * x + (y * y + z * z));
+  if (length == 0) {
     v = {0.0f, 0.0f, 0.0f};  // also turns -0 components into +0
     return;
   }
@@ -49,7 +50,7 @@ void NormalizeVector(Vector3& v) {
   v = {StoreFloat(x / length), StoreFloat(y / length), StoreFloat(z / length)};
 }
 
-long double DotProduct(const Vector3& a, const Vector3& b) {
-  const long double ax = a.x, ay = a.y, az = a.z;
+Extended DotProduct(const Vector3& a, const Vector3& b) {
+  const Extended ax = a.x, ay = a.y, az = a.z;
   return ax * b.x + (ay * b.y + az * b.z);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Vector operations in extended precision; every stored component is rounded once to float.
+#include "scene/extended.h"
 #include "scene/types.h"
 
 Vector3 SubtractVectors(const Vector3& a, const Vector3& b);  // b - a
@@ -11,4 +12,4 @@ Vector3 CrossProduct(const Vector3& a, const Vector3& b);
 // for a tiny face nor overflows for a huge one.
 Vector3 CrossProductDirection(const Vector3& a, const Vector3& b);
 void NormalizeVector(Vector3& v);
-long double DotProduct(const Vector3& a, const Vector3& b);  // unrounded
+Extended DotProduct(const Vector3& a, const Vector3& b);  // unrounded

@@ -156,9 +156,9 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
                           int16_t(in.shade[i].red)}};
           if (mode == 0) {
             const Vector3* n = mesh.rotatedNormals;
-            long double mean[2];
+            Extended mean[2];
             for (int axis = 0; axis < 2; ++axis) {
-              const auto c = [&](int i) { return (long double)(&n[index[i]].x)[axis]; };
+              const auto c = [&](int i) { return static_cast<Extended>((&n[index[i]].x)[axis]); };
               mean[axis] = ((c(0) + c(1)) + c(2)) / 3;
             }
             const int16_t column = RoundToInt16(mean[0] * 255 + 255), row = RoundToInt16(mean[1] * 255 + 255);

@@ -41,8 +41,8 @@ inline FaceInputs InputsOf(const Scene& scene, int face) {
   const MeshStore& mesh = scene.mesh;
   const float scale = scene.view.scale;
   const uint32_t index[3] = {mesh.faces[face].a, mesh.faces[face].b, mesh.faces[face].c};
-  auto axis = [scale](float c, int16_t offset) { return RoundToInt16(static_cast<long double>(c) * scale + offset); };
-  auto mapAxis = [](float c) { return RoundToInt16(static_cast<long double>(c) * 255 + 255); };
+  auto axis = [scale](float c, int16_t offset) { return RoundToInt16(static_cast<Extended>(c) * scale + offset); };
+  auto mapAxis = [](float c) { return RoundToInt16(static_cast<Extended>(c) * 255 + 255); };
   FaceInputs in;
   for (int i = 0; i < 3; ++i) {
     const Vector3& p = mesh.rotatedVertices[index[i]];

@@ -59,13 +59,13 @@ TEST(LightResponseTest, DefaultLightsAtKnownIntensities) {
   struct Case {
     int light;
     int16_t sharpness;
-    long double c;
+    double c;
     int blue, green, red;
   };
   const Case cases[] = {
-      {0, 5, 0.0L, 1, 1, 1},     {0, 5, 0.5L, 2, 2, 1},       {0, 5, 0.75L, 27, 27, 2},
-      {0, 5, 1.0L, 255, 255, 5}, {0, 255, 0.75L, 2, 2, 1},    {0, 255, 1.0L, 255, 255, 5},
-      {2, 5, 0.0L, 16, 27, 55},  {1, 5, 1.0L, 255, 255, 255},
+      {0, 5, 0.0, 1, 1, 1},     {0, 5, 0.5, 2, 2, 1},       {0, 5, 0.75, 27, 27, 2},
+      {0, 5, 1.0, 255, 255, 5}, {0, 255, 0.75, 2, 2, 1},    {0, 255, 1.0, 255, 255, 5},
+      {2, 5, 0.0, 16, 27, 55},  {1, 5, 1.0, 255, 255, 255},
   };
   for (const Case& test : cases) {
     LightRecord light = table.lights[test.light];
@@ -83,7 +83,7 @@ TEST(LightResponseTest, TiesRoundToEven) {
   // At c = 0 a channel is specular * ambient / total: 2 * 1 / 4 = 0.5,
   // 5 * 5 / 10 = 2.5 and 5 * 3 / 10 = 1.5, all exact ties.
   const LightRecord light = {{0, 0, 0}, {1, 0, 2}, 0, {1, 5, 3}, 0, {2, 5, 5}, 0, 5};
-  const ChannelValues values = LightResponse(light, 0.0L);
+  const ChannelValues values = LightResponse(light, 0.0);
   EXPECT_EQ(values.channel[0], 0);
   EXPECT_EQ(values.channel[1], 2);
   EXPECT_EQ(values.channel[2], 2);

@@ -40,17 +40,17 @@ std::vector<Vector3> LiteralVertexNormals(const MeshStore& mesh) {
       const Face& f = mesh.faces[j];
       if (f.a != i && f.b != i && f.c != i) continue;
       const Vector3& n = mesh.faceNormals[j];
-      s = {StoreFloat(static_cast<long double>(s.x) + n.x), StoreFloat(static_cast<long double>(s.y) + n.y),
-           StoreFloat(static_cast<long double>(s.z) + n.z)};
+      s = {StoreFloat(static_cast<Extended>(s.x) + n.x), StoreFloat(static_cast<Extended>(s.y) + n.y),
+           StoreFloat(static_cast<Extended>(s.z) + n.z)};
       ++k;
     }
     if (k == 0) {
       normals[i] = {0.0f, 0.0f, 0.0f};
       continue;
     }
-    Vector3 mean = {StoreFloat(s.x / static_cast<long double>(k)),
-                    StoreFloat(s.y / static_cast<long double>(k)),
-                    StoreFloat(s.z / static_cast<long double>(k))};
+    Vector3 mean = {StoreFloat(s.x / static_cast<Extended>(k)),
+                    StoreFloat(s.y / static_cast<Extended>(k)),
+                    StoreFloat(s.z / static_cast<Extended>(k))};
     NormalizeVector(mean);
     normals[i] = mean;
   }
@@ -105,9 +105,9 @@ TEST(VertexNormalsTest, AverageOfUsingFacesNormalisedAgain) {
   // Two faces: the float sum, halved, normalised.
   const Vector3& n0 = mesh->faceNormals[0];
   const Vector3& n1 = mesh->faceNormals[1];
-  const Vector3 half = {StoreFloat(StoreFloat(static_cast<long double>(n0.x) + n1.x) / 2.0L),
-                        StoreFloat(StoreFloat(static_cast<long double>(n0.y) + n1.y) / 2.0L),
-                        StoreFloat(StoreFloat(static_cast<long double>(n0.z) + n1.z) / 2.0L)};
+  const Vector3 half = {StoreFloat(StoreFloat(static_cast<Extended>(n0.x) + n1.x) / 2),
+                        StoreFloat(StoreFloat(static_cast<Extended>(n0.y) + n1.y) / 2),
+                        StoreFloat(StoreFloat(static_cast<Extended>(n0.z) + n1.z) / 2)};
   EXPECT_TRUE(SameBits(mesh->vertexNormals[2], Normalized(half)));
   const std::vector<Vector3> literal = LiteralVertexNormals(*mesh);
   for (uint32_t i = 0; i < mesh->vertexCount; ++i) EXPECT_TRUE(SameBits(mesh->vertexNormals[i], literal[i])) << i;
@@ -139,7 +139,7 @@ TEST(VertexNormalsTest, RepeatedCornersCountOnceLikeTheLiteralLoop) {
   for (uint32_t i = 0; i < mesh->vertexCount; ++i) EXPECT_TRUE(SameBits(mesh->vertexNormals[i], literal[i])) << i;
   // Vertex 0: face 0 and three degenerate faces, k = 4.
   const Vector3& n = mesh->faceNormals[0];
-  Vector3 expected = {StoreFloat(n.x / 4.0L), StoreFloat(n.y / 4.0L), StoreFloat(n.z / 4.0L)};
+  Vector3 expected = {StoreFloat(n.x / Extended(4)), StoreFloat(n.y / Extended(4)), StoreFloat(n.z / Extended(4))};
   NormalizeVector(expected);
   EXPECT_TRUE(SameBits(mesh->vertexNormals[0], expected));
 }

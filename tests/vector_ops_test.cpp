@@ -95,8 +95,8 @@ TEST(VectorOpsTest, CrossProductDirectionNormalisesLikeThePlainOne) {
 
 TEST(VectorOpsTest, DotProductIsUnroundedAndAddsXLast) {
   // 1 + 2^-60 needs 61 significant bits: kept by extended precision.
-  EXPECT_EQ(DotProduct({1.0f, 0x1p-30f, 0.0f}, {1.0f, 0x1p-30f, 0.0f}), 1.0L + 0x1p-60L);
+  EXPECT_TRUE(DotProduct({1.0f, 0x1p-30f, 0.0f}, {1.0f, 0x1p-30f, 0.0f}) == Extended(1.0) + 0x1p-60);
   // y and z first: 2^-64 + 2^-64 = 2^-63, then 1 + 2^-63 is exact. Adding
   // x first would round 1 + 2^-64 (a tie) to 1 and lose both terms.
-  EXPECT_EQ(DotProduct({1.0f, 0x1p-32f, 0x1p-32f}, {1.0f, 0x1p-32f, 0x1p-32f}), 1.0L + 0x1p-63L);
+  EXPECT_TRUE(DotProduct({1.0f, 0x1p-32f, 0x1p-32f}, {1.0f, 0x1p-32f, 0x1p-32f}) == Extended(1.0) + 0x1p-63);
 }

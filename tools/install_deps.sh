@@ -5,10 +5,17 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# With --run: only what building and starting the Linux program needs.
+# With --run: only what building and starting the Linux program needs; with
+# --web: what building and serving the web page needs.
 packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
           libgtest-dev libbenchmark-dev)
-if [ "${1:-}" != "--run" ]; then
+# emscripten's tools need Debian's acorn (found through NODE_PATH).
+web_packages=(emscripten node-acorn python3)
+if [ "${1:-}" = "--web" ]; then
+  packages=(cmake ninja-build "${web_packages[@]}")
+elif [ "${1:-}" != "--run" ]; then
+  # The page's tests drive headless Chromium with Selenium.
+  packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
   # g++-multilib lets the reader's fuzzer run as a 32-bit program too, where
   # size_t is as narrow as in the Windows build, and builds the 32-bit
   # orbis-render that qemu-user runs as processors without SSE4.1 or AVX2.

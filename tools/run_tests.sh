@@ -17,6 +17,13 @@ for preset in release debug sanitize; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
+echo "=== build: portable (extended precision without the x87 unit)"
+cmake --preset portable >/dev/null
+cmake --build --preset portable -j "$jobs"
+echo "=== build: web (WebAssembly)"
+# Debian's emscripten finds Debian's acorn only through NODE_PATH.
+NODE_PATH=/usr/share/nodejs emcmake cmake --preset web >/dev/null
+NODE_PATH=/usr/share/nodejs cmake --build --preset web -j "$jobs"
 for preset in win32 linux32; do
   echo "=== build: $preset"
   cmake --preset "$preset" >/dev/null
@@ -28,8 +35,14 @@ for preset in release debug sanitize; do
   ctest --preset "$preset" -j "$jobs" --label-exclude e2e
 done
 
+# The map reference there is the slow integer form throughout; the digests
+# below compare its maps with the x87 build's for many TAB seeds instead.
+echo "=== unit tests: portable"
+ctest --preset portable -j "$jobs" --label-exclude e2e -E 'FastMapsEqualReferenceForManyTabSeeds'
+
 echo "=== same bits in every build"
-bash tests/consistency/compare_builds.sh build/release build/debug build/sanitize
+bash tests/consistency/compare_builds.sh build/release build/debug build/sanitize build/portable
+bash tests/consistency/compare_digests.sh build/release build/portable build/web
 echo "=== same bits under Wine, every frame"
 bash tests/consistency/compare_wine.sh build/release build/win32
 echo "=== the run-time choice of pixel loops under qemu"
@@ -41,6 +54,11 @@ if [ -f tests/e2e/run_e2e.sh ]; then
   echo "=== end-to-end"
   bash tests/e2e/run_e2e.sh build/release build/win32
 fi
+
+echo "=== the web page in headless Chromium"
+. tools/lib/samples.sh
+/usr/bin/python3 tests/e2e/web_test.py --render build/release/orbis-render --site build/web \
+  --samples "$orbis_samples"
 
 if [ -f tests/fuzz/run_fuzz.sh ]; then
   echo "=== fuzzing (short)"

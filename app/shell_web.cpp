@@ -1,0 +1,115 @@
+// The web page's program: the core as WebAssembly. The page (app/web/index.html)
+// owns the loop, one browser animation frame per frame, and the key queue;
+// it calls these functions in the window programs' order: draw a frame,
+// advance the counter, show it, then at most one key.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <utility>
+
+#include "app/frame_loop.h"
+#include "app/startup.h"
+#include "app/window_proc.h"
+#include "render/frame.h"
+#include "scene/user_mesh.h"
+
+namespace {
+
+// Two scenes: a user's file is read into the one not shown, so that a
+// refused file leaves the running model as it was.
+Scene scenes[2];
+int shown = 0;
+
+// What the canvas takes: red, green, blue, then an opaque alpha byte. The
+// colour buffer's fourth byte is not alpha; the windows show every pixel opaque.
+uint8_t canvasPixels[kScreenPixels * 4];
+
+char loadError[kLoadErrorSize];
+uint16_t lastSeed;
+
+uint16_t ReadSeedOfPage() {
+  lastSeed = ReadTimeStampSeed();
+  return lastSeed;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void OrbisStart() { PrepareScene(scenes[shown]); }
+
+// Draws the frame and advances the counter; returns the counter of the
+// frame drawn.
+EMSCRIPTEN_KEEPALIVE uint32_t OrbisDrawFrame() {
+  Scene& scene = scenes[shown];
+  const uint32_t drawn = scene.frameCounter;
+  RenderFrame(scene);
+  AdvanceFrameCounter(scene);
+  return drawn;
+}
+
+// The drawn frame as the canvas's RGBA bytes.
+EMSCRIPTEN_KEEPALIVE const uint8_t* OrbisCanvasPixels() {
+  const uint32_t* in = scenes[shown].colorBuffer.pixels;
+  for (int i = 0; i < kScreenPixels; ++i) {
+    canvasPixels[4 * i + 0] = static_cast<uint8_t>(in[i] >> 16);
+    canvasPixels[4 * i + 1] = static_cast<uint8_t>(in[i] >> 8);
+    canvasPixels[4 * i + 2] = static_cast<uint8_t>(in[i]);
+    canvasPixels[4 * i + 3] = 0xFF;
+  }
+  return canvasPixels;
+}
+
+// One key-down, as a Win32 virtual-key code; returns 1 when it ends the program.
+EMSCRIPTEN_KEEPALIVE int OrbisKeyDown(uint32_t virtualKey) {
+  return HandleWindowMessage(scenes[shown], kWmKeyDown, virtualKey, ReadSeedOfPage) == MessageResult::kQuit;
+}
+
+EMSCRIPTEN_KEEPALIVE uint32_t OrbisLastSeed() { return lastSeed; }
+EMSCRIPTEN_KEEPALIVE uint32_t OrbisRenderMode() { return scenes[shown].view.renderMode; }
+
+// A user's 3DS file, which the page has put in its in-memory file system:
+// read, checked and framed as by the window programs with a file named on
+// their command line (so a refusal says the same), then shown from its
+// start-up state. Returns 1, or 0 with the one-line message in OrbisLoadError.
+EMSCRIPTEN_KEEPALIVE int OrbisLoadModel(const char* path) {
+  Scene& incoming = scenes[1 - shown];
+  incoming.~Scene();
+  new (&incoming) Scene();
+  if (!LoadMeshFile(path, incoming, loadError, sizeof loadError)) return 0;
+  PrepareSceneFromMesh(incoming);
+  shown = 1 - shown;
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* OrbisLoadError() { return loadError; }
+
+// The page copies no more of a file than this and one byte: enough for the
+// loader to refuse it by its size, as it refuses a larger file on disk.
+EMSCRIPTEN_KEEPALIVE uint32_t OrbisMaxFileBytes() { return kMaxMeshFileBytes; }
+
+// Milliseconds per RenderFrame in `mode` over `frames` frames from the
+// start-up state, as the native bench takes them: the median of the frames.
+EMSCRIPTEN_KEEPALIVE double OrbisBenchMode(uint32_t mode, uint32_t frames) {
+  static double times[4096];
+  if (frames == 0 || frames > 4096) return -1;
+  Scene& scene = scenes[1 - shown];
+  scene.~Scene();
+  new (&scene) Scene();
+  PrepareScene(scene);
+  scene.view.renderMode = static_cast<uint8_t>(mode);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const double start = emscripten_get_now();
+    RenderFrame(scene);
+    times[i] = emscripten_get_now() - start;
+    AdvanceFrameCounter(scene);
+  }
+  // Insertion sort: a few thousand values, once.
+  for (uint32_t i = 1; i < frames; ++i)
+    for (uint32_t j = i; j > 0 && times[j - 1] > times[j]; --j) std::swap(times[j - 1], times[j]);
+  return frames % 2 == 1 ? times[frames / 2] : (times[frames / 2 - 1] + times[frames / 2]) / 2;
+}
+
+}  // extern "C"

@@ -1,0 +1,411 @@
+// Built where unsigned __int128 exists; the 32-bit x86 targets compute
+// extended precision in the x87 unit and need none of it.
+#if defined(__SIZEOF_INT128__)
+#include "scene/soft_extended.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+using U128 = unsigned __int128;
+
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
+int CountLeadingZeros128(U128 v) {
+  const uint64_t high = static_cast<uint64_t>(v >> 64);
+  return high != 0 ? CountLeadingZeros(high) : 64 + CountLeadingZeros(static_cast<uint64_t>(v));
+}
+
+// v >> shift, with every bit shifted out kept as a set lowest bit ("sticky"),
+// so that rounding still sees that something was below.
+U128 ShiftRightSticky(U128 v, int shift) {
+  if (shift <= 0) return v;
+  if (shift >= 128) return v != 0 ? 1 : 0;
+  const U128 lost = v & ((U128{1} << shift) - 1);
+  return v >> shift | (lost != 0 ? 1 : 0);
+}
+
+// The unit's default NaN ("real indefinite"): negative, quiet, no payload.
+SoftExtended DefaultNaN() {
+  SoftExtended r;
+  r.kind = ExtendedKind::kNaN;
+  r.negative = true;
+  r.significand = kTopBit | kTopBit >> 1;
+  return r;
+}
+
+SoftExtended Infinity(bool negative) {
+  SoftExtended r;
+  r.kind = ExtendedKind::kInfinite;
+  r.negative = negative;
+  r.significand = kTopBit;
+  return r;
+}
+
+SoftExtended Zero(bool negative) {
+  SoftExtended r;
+  r.negative = negative;
+  return r;
+}
+
+// With two NaN operands the unit returns the one of larger significand
+// (the positive one of equal significands), made quiet.
+SoftExtended PropagateNaN(SoftExtended a, SoftExtended b) {
+  a.significand |= kTopBit >> 1;
+  b.significand |= kTopBit >> 1;
+  if (a.kind != ExtendedKind::kNaN) return b;
+  if (b.kind != ExtendedKind::kNaN) return a;
+  if (a.significand != b.significand) return a.significand > b.significand ? a : b;
+  return a.negative ? b : a;
+}
+
+// Rounds m x 2^(exponent - 127), m's top bit set, to the 80-bit format:
+// 64 significant bits, fewer below the normal range, infinity above it.
+// `sticky` says whether non-zero bits lie below m.
+SoftExtended RoundToExtended(bool negative, int32_t exponent, U128 m, bool sticky) {
+  int drop = 64;
+  if (exponent < kSoftExtendedMinExponent) drop += kSoftExtendedMinExponent - exponent;
+  uint64_t kept;
+  bool half, below;
+  if (drop <= 127) {
+    kept = static_cast<uint64_t>(m >> drop);
+    half = (m >> (drop - 1) & 1) != 0;
+    below = (m & ((U128{1} << (drop - 1)) - 1)) != 0;
+  } else {
+    kept = 0;
+    half = drop == 128 && (m >> 127) != 0;
+    below = drop == 128 ? (m & ((U128{1} << 127) - 1)) != 0 : m != 0;
+  }
+  below = below || sticky;
+  // value = kept x 2^scale before rounding
+  int32_t scale = exponent - 127 + drop;
+  if (half && (below || (kept & 1) != 0)) {
+    if (kept == ~uint64_t{0}) {
+      kept = kTopBit;
+      ++scale;
+    } else {
+      ++kept;
+    }
+  }
+  if (kept == 0) return Zero(negative);
+  const int shift = CountLeadingZeros(kept);
+  const int32_t resultExponent = scale + 63 - shift;
+  if (resultExponent > kSoftExtendedMaxExponent) return Infinity(negative);
+  return MakeSoftExtended(kept << shift, resultExponent, negative);
+}
+
+// Magnitude order of two finite non-zero values.
+bool MagnitudeBelow(SoftExtended a, SoftExtended b) {
+  return a.exponent != b.exponent ? a.exponent < b.exponent : a.significand < b.significand;
+}
+
+SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
+  if (MagnitudeBelow(a, b)) std::swap(a, b);  // the sign is the larger's
+  // The larger's leading bit at 126 leaves room for the carry; 63 bits
+  // below the smaller's last bit, plus the sticky bit, decide the rounding.
+  const U128 large = U128{a.significand} << 63;
+  const U128 small = ShiftRightSticky(U128{b.significand} << 63, a.exponent - b.exponent);
+  const U128 sum = subtract ? large - small : large + small;
+  if (sum == 0) return Zero(false);  // x - x is +0 when rounding to nearest
+  const int zeros = CountLeadingZeros128(sum);
+  return RoundToExtended(a.negative, a.exponent + 1 - zeros, sum << zeros, false);
+}
+
+SoftExtended Add(SoftExtended a, SoftExtended b, bool bNegative) {
+  if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return PropagateNaN(a, b);
+  b.negative = bNegative;
+  if (a.kind == ExtendedKind::kInfinite || b.kind == ExtendedKind::kInfinite) {
+    if (a.kind == ExtendedKind::kInfinite && b.kind == ExtendedKind::kInfinite && a.negative != b.negative)
+      return DefaultNaN();
+    return a.kind == ExtendedKind::kInfinite ? a : b;
+  }
+  if (b.kind == ExtendedKind::kZero) return a.kind == ExtendedKind::kZero ? Zero(a.negative && b.negative) : a;
+  if (a.kind == ExtendedKind::kZero) return b;
+  return AddMagnitudes(a, b, a.negative != b.negative);
+}
+
+// Integer square root of n in [2^126, 2^128), and n - root^2.
+uint64_t IntegerSquareRoot(U128 n, U128& remainder) {
+  const double estimate = std::sqrt(static_cast<double>(n));
+  uint64_t root = estimate >= 18446744073709551615.0 ? ~uint64_t{0} : static_cast<uint64_t>(estimate);
+  // One Newton step from 53 good bits gives all 64 but the last.
+  const U128 step = (U128{root} + n / root) >> 1;
+  root = step > ~uint64_t{0} ? ~uint64_t{0} : static_cast<uint64_t>(step);
+  while (U128{root} * root > n) --root;
+  U128 rest = n - U128{root} * root;
+  while (rest > 2 * U128{root}) {
+    rest -= 2 * U128{root} + 1;
+    ++root;
+  }
+  remainder = rest;
+  return root;
+}
+
+// Rounds the significand of a finite non-zero value to `precision` bits for
+// a binary format whose normal exponents start at minExponent; returns the
+// rounded magnitude as an integer count of units of 2^unitExponent.
+struct RoundedSignificand {
+  uint64_t units;
+  int32_t unitExponent;
+};
+RoundedSignificand RoundSignificand(SoftExtended v, int precision, int32_t minExponent) {
+  int drop = 64 - precision;
+  if (v.exponent < minExponent) drop += minExponent - v.exponent;
+  uint64_t kept = drop >= 64 ? 0 : v.significand >> drop;
+  const bool half = drop >= 1 && drop <= 64 && (v.significand >> (drop - 1) & 1) != 0;
+  const bool below = drop >= 65 ? true : drop >= 2 && (v.significand & ((uint64_t{1} << (drop - 1)) - 1)) != 0;
+  if (half && (below || (kept & 1) != 0)) ++kept;
+  return {kept, v.exponent - 63 + drop};
+}
+
+}  // namespace
+
+SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, b.negative); }
+SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, !b.negative); }
+
+SoftExtended operator-(SoftExtended a) {
+  a.negative = !a.negative;
+  return a;
+}
+
+SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return PropagateNaN(a, b);
+  const bool negative = a.negative != b.negative;
+  if (a.kind == ExtendedKind::kInfinite || b.kind == ExtendedKind::kInfinite) {
+    if (a.kind == ExtendedKind::kZero || b.kind == ExtendedKind::kZero) return DefaultNaN();
+    return Infinity(negative);
+  }
+  if (a.kind == ExtendedKind::kZero || b.kind == ExtendedKind::kZero) return Zero(negative);
+  const U128 product = U128{a.significand} * b.significand;  // in [2^126, 2^128)
+  const int zeros = CountLeadingZeros128(product);
+  return RoundToExtended(negative, a.exponent + b.exponent + 1 - zeros, product << zeros, false);
+}
+
+SoftExtended operator/(SoftExtended a, SoftExtended b) {
+  if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return PropagateNaN(a, b);
+  const bool negative = a.negative != b.negative;
+  if (a.kind == ExtendedKind::kInfinite)
+    return b.kind == ExtendedKind::kInfinite ? DefaultNaN() : Infinity(negative);
+  if (b.kind == ExtendedKind::kInfinite) return Zero(negative);
+  if (b.kind == ExtendedKind::kZero) return a.kind == ExtendedKind::kZero ? DefaultNaN() : Infinity(negative);
+  if (a.kind == ExtendedKind::kZero) return Zero(negative);
+  // 2^64 a / b has 64 or 65 bits; 63 more from the remainder, and the
+  // final remainder as the sticky bit.
+  const U128 numerator = U128{a.significand} << 64;
+  const U128 high = numerator / b.significand;
+  const U128 rest = numerator % b.significand;
+  const U128 low = (rest << 63) / b.significand;
+  const bool sticky = (rest << 63) % b.significand != 0;
+  const U128 quotient = high << 63 | low;
+  const int zeros = CountLeadingZeros128(quotient);
+  return RoundToExtended(negative, a.exponent - b.exponent - zeros, quotient << zeros, sticky);
+}
+
+bool operator==(SoftExtended a, SoftExtended b) {
+  if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return false;
+  if (a.kind == ExtendedKind::kZero && b.kind == ExtendedKind::kZero) return true;
+  return a.kind == b.kind && a.negative == b.negative && a.exponent == b.exponent &&
+         a.significand == b.significand;
+}
+
+bool operator<(SoftExtended a, SoftExtended b) {
+  if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return false;
+  if (a == b) return false;
+  if (a.kind == ExtendedKind::kZero) return !b.negative;
+  if (b.kind == ExtendedKind::kZero) return a.negative;
+  if (a.negative != b.negative) return a.negative;
+  // Same sign, different values: compare magnitudes, infinity above all.
+  bool aBelow;
+  if (a.kind == ExtendedKind::kInfinite) aBelow = false;
+  else if (b.kind == ExtendedKind::kInfinite) aBelow = true;
+  else aBelow = MagnitudeBelow(a, b);
+  return a.negative ? !aBelow : aBelow;
+}
+
+SoftExtended SquareRoot(SoftExtended v) {
+  if (v.kind == ExtendedKind::kNaN) return PropagateNaN(v, v);
+  if (v.kind == ExtendedKind::kZero) return v;
+  if (v.negative) return DefaultNaN();
+  if (v.kind == ExtendedKind::kInfinite) return v;
+  // v = n x 2^(2k) with n in [2^126, 2^128): shift by 63 or 64 to make the
+  // power even.
+  const int32_t power = v.exponent - 63;
+  const int shift = (power - 63) % 2 == 0 ? 63 : 64;
+  const U128 n = U128{v.significand} << shift;
+  U128 remainder;
+  const uint64_t root = IntegerSquareRoot(n, remainder);
+  // No square root of a 64-bit value lies halfway between two: it rounds up
+  // exactly when n > (root + 1/2)^2, that is remainder > root.
+  const U128 m = U128{root} << 64 | (remainder > root ? U128{kTopBit} : 0) | (remainder != 0 ? 1 : 0);
+  return RoundToExtended(false, 63 + (power - shift) / 2, m, false);
+}
+
+SoftExtended ScaleByPowerOfTwo(SoftExtended v, int power) {
+  if (v.kind != ExtendedKind::kFinite) return v;
+  return RoundToExtended(v.negative, v.exponent + power, U128{v.significand} << 64, false);
+}
+
+float StoreFloat(SoftExtended v) {
+  const uint32_t sign = v.negative ? 0x80000000u : 0;
+  switch (v.kind) {
+    case ExtendedKind::kZero: return BitCast<float>(sign);
+    case ExtendedKind::kInfinite: return BitCast<float>(sign | 0x7F800000u);
+    case ExtendedKind::kNaN:
+      return BitCast<float>(sign | 0x7FC00000u | static_cast<uint32_t>(v.significand >> 40 & 0x3FFFFF));
+    case ExtendedKind::kFinite: break;
+  }
+  const RoundedSignificand r = RoundSignificand(v, 24, -126);
+  if (r.units == 0) return BitCast<float>(sign);
+  // units x 2^unitExponent, with units < 2^25 after rounding.
+  const int width = 64 - CountLeadingZeros(r.units);
+  const int32_t exponent = r.unitExponent + width - 1;
+  if (exponent > 127) return BitCast<float>(sign | 0x7F800000u);
+  if (exponent < -126) return BitCast<float>(sign | static_cast<uint32_t>(r.units));  // subnormal
+  // A carry out of the top leaves a power of two of 25 bits.
+  const uint64_t fraction = (width > 24 ? r.units >> (width - 24) : r.units << (24 - width)) & 0x7FFFFF;
+  return BitCast<float>(sign | static_cast<uint32_t>(exponent + 127) << 23 | static_cast<uint32_t>(fraction));
+}
+
+double RoundToDouble(SoftExtended v) {
+  const uint64_t sign = v.negative ? uint64_t{1} << 63 : 0;
+  switch (v.kind) {
+    case ExtendedKind::kZero: return BitCast<double>(sign);
+    case ExtendedKind::kInfinite: return BitCast<double>(sign | 0x7FF0000000000000u);
+    case ExtendedKind::kNaN:
+      return BitCast<double>(sign | 0x7FF8000000000000u | (v.significand >> 11 & 0x7FFFFFFFFFFFFu));
+    case ExtendedKind::kFinite: break;
+  }
+  const RoundedSignificand r = RoundSignificand(v, 53, -1022);
+  if (r.units == 0) return BitCast<double>(sign);
+  const int width = 64 - CountLeadingZeros(r.units);
+  const int32_t exponent = r.unitExponent + width - 1;
+  if (exponent > 1023) return BitCast<double>(sign | 0x7FF0000000000000u);
+  if (exponent < -1022) return BitCast<double>(sign | r.units);
+  const uint64_t fraction = (width > 53 ? r.units >> (width - 53) : r.units << (53 - width)) & 0xFFFFFFFFFFFFFu;
+  return BitCast<double>(sign | static_cast<uint64_t>(exponent + 1023) << 52 | fraction);
+}
+
+int64_t RoundToInteger(SoftExtended v) {
+  if (v.kind != ExtendedKind::kFinite) return 0;
+  // The integer grid is 2^0: round to 64 - (63 - exponent) bits.
+  if (v.exponent < -1) return 0;  // below 1/2
+  const int drop = 63 - v.exponent;
+  uint64_t kept = drop >= 64 ? 0 : drop <= 0 ? v.significand : v.significand >> drop;
+  if (drop >= 1 && drop <= 64) {
+    const bool half = (v.significand >> (drop - 1) & 1) != 0;
+    const bool below = drop >= 2 && (v.significand & ((uint64_t{1} << (drop - 1)) - 1)) != 0;
+    if (half && (below || (kept & 1) != 0)) ++kept;
+  }
+  const int64_t magnitude = static_cast<int64_t>(kept);
+  return v.negative ? -magnitude : magnitude;
+}
+
+SoftExtended Cosine(SoftExtended v) { return std::cos(RoundToDouble(v)); }
+SoftExtended Sine(SoftExtended v) { return std::sin(RoundToDouble(v)); }
+
+namespace {
+
+// Double-double arithmetic: a value is the unevaluated sum hi + lo with
+// |lo| at most half a unit in the last place of hi, about 106 bits in all.
+struct DoubleDouble {
+  double hi, lo;
+};
+
+DoubleDouble TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+DoubleDouble QuickTwoSum(double a, double b) {  // |a| >= |b|
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+// Dekker's product: exact, since nothing fuses a product into a sum here.
+DoubleDouble TwoProduct(double a, double b) {
+  const double p = a * b;
+  const double ta = 134217729.0 * a, tb = 134217729.0 * b;  // 2^27 + 1 splits 53 bits into 26 + 27
+  const double ah = ta - (ta - a), al = a - ah;
+  const double bh = tb - (tb - b), bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+DoubleDouble operator+(DoubleDouble a, DoubleDouble b) {
+  DoubleDouble s = TwoSum(a.hi, b.hi);
+  const DoubleDouble t = TwoSum(a.lo, b.lo);
+  s = QuickTwoSum(s.hi, s.lo + t.hi);
+  return QuickTwoSum(s.hi, s.lo + t.lo);
+}
+DoubleDouble operator-(DoubleDouble a) { return {-a.hi, -a.lo}; }
+DoubleDouble operator-(DoubleDouble a, DoubleDouble b) { return a + -b; }
+DoubleDouble operator*(DoubleDouble a, DoubleDouble b) {
+  const DoubleDouble p = TwoProduct(a.hi, b.hi);
+  return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+DoubleDouble operator/(DoubleDouble a, DoubleDouble b) {
+  const double q1 = a.hi / b.hi;
+  DoubleDouble r = a - b * DoubleDouble{q1, 0};
+  const double q2 = r.hi / b.hi;
+  r = r - b * DoubleDouble{q2, 0};
+  const double q3 = r.hi / b.hi;
+  return QuickTwoSum(q1, q2) + DoubleDouble{q3, 0};
+}
+DoubleDouble SquareRoot(DoubleDouble a) {
+  const double s = std::sqrt(a.hi);
+  const DoubleDouble r = a - TwoProduct(s, s);  // one Newton step
+  return QuickTwoSum(s, r.hi / (2 * s));
+}
+
+// pi to 106 bits.
+constexpr DoubleDouble kPiDD = {3.141592653589793116, 1.2246467991473532e-16};
+
+// atan(t) for 0 <= t <= 1: four halvings of the angle,
+// atan(t) = 2 atan(t / (1 + sqrt(1 + t^2))), bring t below tan(pi/64) < 0.05,
+// where 13 terms of the series reach 2^-106.
+DoubleDouble ArcTangentOfRatio(DoubleDouble t) {
+  const DoubleDouble one = {1, 0};
+  for (int k = 0; k < 4; ++k) t = t / (one + SquareRoot(one + t * t));
+  const DoubleDouble t2 = t * t;
+  DoubleDouble term = t, sum = t;
+  for (int n = 1; n <= 13; ++n) {
+    term = term * t2;
+    const DoubleDouble part = term / DoubleDouble{2.0 * n + 1, 0};
+    sum = n % 2 != 0 ? sum - part : sum + part;
+  }
+  return {sum.hi * 16, sum.lo * 16};
+}
+
+DoubleDouble ToDoubleDouble(SoftExtended v) {
+  const double hi = RoundToDouble(v);
+  return {hi, RoundToDouble(v - hi)};  // the difference is exact
+}
+
+SoftExtended FromDoubleDouble(DoubleDouble v, bool negative) {
+  const SoftExtended r = SoftExtended(v.hi) + SoftExtended(v.lo);  // one rounding of the exact sum
+  return negative ? -r : r;
+}
+
+}  // namespace
+
+// The special cases are those of atan2 (and of the unit's own arc tangent).
+SoftExtended ArcTangent2(SoftExtended y, SoftExtended x) {
+  if (y.kind == ExtendedKind::kNaN || x.kind == ExtendedKind::kNaN) return PropagateNaN(y, x);
+  const bool negative = y.negative;
+  const DoubleDouble halfPi = {kPiDD.hi / 2, kPiDD.lo / 2};
+  const DoubleDouble quarterPi = {kPiDD.hi / 4, kPiDD.lo / 4};
+  if (y.kind == ExtendedKind::kZero) return x.negative ? FromDoubleDouble(kPiDD, negative) : y;
+  if (y.kind == ExtendedKind::kInfinite) {
+    if (x.kind != ExtendedKind::kInfinite) return FromDoubleDouble(halfPi, negative);
+    return FromDoubleDouble(x.negative ? kPiDD - quarterPi : quarterPi, negative);
+  }
+  if (x.kind == ExtendedKind::kZero) return FromDoubleDouble(halfPi, negative);
+  if (x.kind == ExtendedKind::kInfinite) return x.negative ? FromDoubleDouble(kPiDD, negative) : Zero(negative);
+  y.negative = false;
+  const bool xNegative = x.negative;
+  x.negative = false;
+  const DoubleDouble ay = ToDoubleDouble(y), ax = ToDoubleDouble(x);
+  DoubleDouble r = y <= x ? ArcTangentOfRatio(ay / ax) : halfPi - ArcTangentOfRatio(ax / ay);
+  if (xNegative) r = kPiDD - r;
+  return FromDoubleDouble(r, negative);
+}
+
+#endif  // __SIZEOF_INT128__

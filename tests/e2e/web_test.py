@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the web page in headless Chromium, driven by Selenium.
+
+The page is served from the web build's folder by Python's http.server. Its
+canvas, read back through the page between two frames, must equal in RGB what
+orbis-render draws for the same frame and keys: at start-up, after SPACE,
+keypad + and -, TAB (with the seed the page took from its clock; the frame
+then matches no frame of the default lights), and for a user's model. A file
+the loader refuses shows orbis-render's line for it and leaves the model
+running; keys pressed while the page starts are not lost; ESC stops the loop
+and the page says so.
+Shares the window programs' harness (harness.py). Run with Debian's Python,
+which has Selenium:
+  web_test.py --render ORBIS_RENDER --site WEB_BUILD_DIR --samples DIR [--work DIR]
+"""
+import argparse
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from browser import serve, start_browser  # noqa: E402
+from harness import HEIGHT, TITLE, WIDTH, Failure, check, wait_for  # noqa: E402
+
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+START_SECONDS = 60
+KEY_SECONDS = 30
+
+# The canvas and what the page has done, read in one script: no frame can
+# run in between, so the picture and the state belong together.
+READ_CANVAS = """
+const canvas = document.getElementById('screen');
+const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+let text = '';
+for (let i = 0; i < data.length; i += 0x8000)
+  text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+return {pixels: btoa(text), shown: window.orbisPage.shown, width: canvas.width, height: canvas.height};
+"""
+
+
+class Page:
+    def __init__(self, driver, url, renderer, work):
+        self.driver = driver
+        self.renderer = renderer
+        self.work = work
+        self.keys = []  # orbis-render's names of the keys sent since the model was shown
+        self.keys_before = 0  # keys the page had handled when the model was shown
+        self.mesh = None
+        # Held start: the keys below are sent before the page may start.
+        driver.get(url + "?start=held")
+        check(driver.title == TITLE, f"title {driver.title!r}")
+
+    def state(self, name):
+        return self.driver.execute_script(f"return window.orbisPage.{name};")
+
+    def start(self):
+        check(not self.state("ready"), "the page started before it was let go")
+        self.driver.execute_script("window.orbisPage.start();")
+        wait_for("the page to start", START_SECONDS, lambda: self.state("ready") or None)
+
+    def send(self, key, name):
+        queued = self.state("keysQueued")
+        self.driver.find_element(By.ID, "screen").send_keys(key)
+        wait_for(f"the key {name} to be queued", KEY_SECONDS,
+                 lambda: self.state("keysQueued") == queued + 1 or None)
+        self.keys.append(name)
+
+    def settled(self):
+        """The canvas once every key sent has been handled and a frame drawn after it."""
+        def probe():
+            if self.state("stopped"):
+                return None
+            read = self.driver.execute_script(READ_CANVAS)
+            shown = read["shown"]
+            if shown is None or shown["keysHandled"] != self.keys_before + len(self.keys):
+                return None
+            if shown["loads"] != self.state("loads"):
+                return None
+            return read
+        read = wait_for("a frame drawn after every key", KEY_SECONDS, probe)
+        check((read["width"], read["height"]) == (WIDTH, HEIGHT), f"canvas {read['width']} x {read['height']}")
+        rgba = base64.b64decode(read["pixels"])
+        check(all(alpha == 255 for alpha in rgba[3::4]), "a pixel on the canvas is not opaque")
+        rgb = bytearray(WIDTH * HEIGHT * 3)
+        for k in range(3):
+            rgb[k::3] = rgba[k::4]
+        return bytes(rgb), read["shown"]
+
+    def render_keys(self):
+        """The keys for orbis-render, TAB with the seeds the page took."""
+        seeds = iter(self.state("tabSeeds"))
+        return [f"tab:{next(seeds)}" if key == "tab" else key for key in self.keys]
+
+    def reference(self, frame, keys=None):
+        """orbis-render's picture of the frame, as RGB."""
+        keys = self.render_keys() if keys is None else keys
+        out = os.path.join(self.work, "reference.bgra")
+        command = [self.renderer, "--frame", str(frame), "--out", out]
+        if keys:
+            command += ["--keys", ",".join(keys)]
+        if self.mesh:
+            command += ["--mesh", self.mesh]
+        subprocess.run(command, check=True, cwd=self.work)
+        with open(out, "rb") as file:
+            return harness.bgra_to_rgb(file.read())
+
+    def expect_reference(self, what):
+        rgb, shown = self.settled()
+        check(rgb == self.reference(shown["frame"]),
+              f"{what}: the canvas differs from orbis-render's frame {shown['frame']} (keys {self.keys})")
+        return rgb, shown
+
+
+def test_keys_change_the_picture(page):
+    # Sent while the page is held at start-up; all four must count.
+    page.send(Keys.SPACE, "space")
+    page.send(Keys.ADD, "add")
+    page.start()
+    page.expect_reference("start-up keys")
+    check(page.state("shown")["mode"] == 1, "SPACE during start-up did not reach the page")
+    page.send(Keys.SPACE, "space")
+    page.expect_reference("SPACE")
+    page.send(Keys.ADD, "add")
+    page.expect_reference("keypad +")
+    for _ in range(4):
+        page.send(Keys.SUBTRACT, "subtract")
+    page.expect_reference("keypad -")
+    page.send(Keys.TAB, "tab")
+    rgb, shown = page.expect_reference("TAB")
+    default_lights = [key for key in page.keys if key != "tab"]
+    command = [page.renderer, "--keys", ",".join(default_lights)]
+    check(harness.rgb_hash(rgb) not in harness.frame_hashes(command, page.work),
+          "after TAB the canvas matches a frame of the default lights")
+
+
+def test_crisp_at_any_device_pixel_ratio(page):
+    page.start()
+    ratio, css_width, css_height = page.driver.execute_script(
+        "const r = document.getElementById('screen').getBoundingClientRect();"
+        "return [window.devicePixelRatio, r.width, r.height];")
+    check(abs(css_width * ratio - WIDTH) < 0.01 and abs(css_height * ratio - HEIGHT) < 0.01,
+          f"canvas shown at {css_width} x {css_height} CSS pixels at ratio {ratio}: not 1:1")
+
+
+def open_file(page, path):
+    loads = page.state("loads")
+    page.driver.find_element(By.ID, "model").send_keys(path)
+    wait_for("the file to be read", KEY_SECONDS, lambda: page.state("loads") == loads + 1 or None)
+    return page.state("message")
+
+
+def test_user_models(page, samples):
+    page.start()
+    page.send(Keys.SPACE, "space")
+    page.expect_reference("knot, mode 1")
+    with open(os.path.join(samples, "skull.3ds"), "rb") as file:
+        skull = file.read()
+    for name, data in [("broken.3ds", b"\x4d\x4d" + b"\xff" * 30), ("cut short.3ds", skull[:len(skull) // 3])]:
+        path = os.path.join(page.work, name)
+        with open(path, "wb") as file:
+            file.write(data)
+        result = subprocess.run([page.renderer, "--mesh", name, "--out", "never.png"],
+                                cwd=page.work, capture_output=True, text=True)
+        check(result.returncode == 2, f"orbis-render accepted {name}")
+        expected = result.stderr.removeprefix("orbis-render: ").rstrip("\n")
+        message = open_file(page, path)
+        check(message == expected, f"refusal of {name}: the page says {message!r}, orbis-render {expected!r}")
+        # The knot keeps running, in the mode it was in.
+        before = page.state("shown")["frame"]
+        wait_for("frames after the refusal", KEY_SECONDS, lambda: page.state("shown")["frame"] != before or None)
+        page.expect_reference(f"knot after refusing {name}")
+    shutil.copy(os.path.join(samples, "skull.3ds"), os.path.join(page.work, "skull.3ds"))
+    message = open_file(page, os.path.join(page.work, "skull.3ds"))
+    check(message == "Showing skull.3ds.", f"the page says {message!r}")
+    # The model starts from its own start-up state, as orbis skull.3ds does.
+    page.mesh, page.keys, page.keys_before = "skull.3ds", [], page.state("keysHandled")
+    page.expect_reference("skull.3ds")
+    page.send(Keys.SPACE, "space")
+    page.expect_reference("skull.3ds, mode 1")
+
+
+def test_escape_stops(page):
+    page.start()
+    page.driver.find_element(By.ID, "screen").send_keys(Keys.ESCAPE)
+    wait_for("the page to stop", KEY_SECONDS, lambda: page.state("stopped") or None)
+    text = page.driver.find_element(By.ID, "status").text
+    check("Stopped" in text, f"the page says {text!r} after ESC")
+    frame = page.state("shown")["frame"]
+    # Thirty animation frames of the browser later, none of ours has been drawn.
+    page.driver.execute_async_script(
+        "const done = arguments[0]; let n = 30;"
+        "function tick() { if (--n === 0) done(); else requestAnimationFrame(tick); }"
+        "requestAnimationFrame(tick);")
+    check(page.state("shown")["frame"] == frame, "frames still drawn after ESC")
+    queued = page.state("keysQueued")
+    page.driver.find_element(By.ID, "screen").send_keys(Keys.SPACE)
+    check(page.state("keysQueued") == queued, "a key was queued after ESC")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--render", required=True, help="the orbis-render program")
+    parser.add_argument("--site", required=True, help="the web build's folder (index.html, orbis.js, orbis.wasm)")
+    parser.add_argument("--samples", required=True, help="the sample 3DS files")
+    parser.add_argument("--work", help="folder for scratch files (default: a new temporary one)")
+    args = parser.parse_args()
+    work = args.work or tempfile.mkdtemp(prefix="orbis-web.")
+    renderer = os.path.abspath(args.render)
+    failed = 0
+    with serve(os.path.abspath(args.site)) as url:
+        checks = [(test_keys_change_the_picture, 1, ()), (test_crisp_at_any_device_pixel_ratio, 2, ()),
+                  (test_crisp_at_any_device_pixel_ratio, 1.5, ()), (test_user_models, 1, (args.samples,)),
+                  (test_escape_stops, 1, ())]
+        for test, scale, extra in checks:
+            driver = start_browser(work, scale)
+            try:
+                page = Page(driver, url, renderer, work)
+                failed += harness.run_check(f"web x{scale}", test, page, *extra)
+            except Failure as failure:
+                print(f"[web x{scale}] {test.__name__}: FAILED: {failure}", flush=True)
+                failed += 1
+            finally:
+                driver.quit()
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
