@@ -1,12 +1,16 @@
 // The Linux program: the Windows program's window, start-up and frame loop
 // on SDL2. Keys reach the same window procedure as Win32 virtual-key codes.
 #include <SDL.h>
+#include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command_line.h"
 #include "app/frame_loop.h"
+#include "app/frame_pacing.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "scene/user_mesh.h"
@@ -20,21 +24,53 @@ Scene scene;
 SDL_Window* window;
 SDL_Event event;
 bool quitPosted;  // our WM_QUIT: fetched at the next message check
+FramePacer pacer;
 
-// Without a display no box can be shown, so the text goes to stderr first.
-[[noreturn]] void FailStartup() {
+// Without a display no box can be shown, so the text goes to stderr first,
+// with the reason on a line of its own.
+[[noreturn]] void FailStartup(const char* reason) {
   std::fputs("Startup failed.\n", stderr);
+  const char* detail = SDL_GetError();
+  if (detail[0] != '\0') {
+    std::fprintf(stderr, "orbis: %s (SDL: %s)\n", reason, EscapeControlCharacters(detail).c_str());
+  } else {
+    std::fprintf(stderr, "orbis: %s\n", reason);
+  }
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", "Startup failed.", nullptr);
   SDL_Quit();
   std::exit(1);
 }
 
+constexpr char kNoDisplay[] =
+    "no display could be opened: run it on a desktop, with DISPLAY set, or under xvfb-run";
+
+bool IsVideoDriver(const char* name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, name) == 0;
+}
+
 // SDL falls back to drivers that show nothing anywhere: with one of those
 // there is no window to be had.
 bool HasScreen() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
-         std::strcmp(driver, "dummy") != 0;
+  return SDL_GetCurrentVideoDriver() != nullptr && !IsVideoDriver("offscreen") &&
+         !IsVideoDriver("dummy");
+}
+
+// Windows queues no pointer moves or paint requests (it makes one of each,
+// merged, only when nothing else waits) and sends focus, move and size
+// notices straight to the window procedure: none of them stands before a key
+// in the queue, so none may here, or a fast mouse holds keys back for seconds.
+// What reaches the window procedure of these goes to the default handling,
+// so dropping them changes nothing else.
+int KeepInQueue(void*, SDL_Event* queued) {
+  switch (queued->type) {
+    case SDL_MOUSEMOTION:
+      return 0;
+    case SDL_WINDOWEVENT:
+      return queued->window.event == SDL_WINDOWEVENT_CLOSE;
+    default:
+      return 1;
+  }
 }
 
 // Win32 virtual-key codes. Keys without one give 0, which does nothing; SDL's
@@ -50,6 +86,7 @@ uintptr_t VirtualKeyOf(SDL_Keycode key) {
     case SDLK_UP: return 0x26;
     case SDLK_RIGHT: return 0x27;
     case SDLK_DOWN: return 0x28;
+    case SDLK_F4: return kVkF4;
     default: break;
   }
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<uintptr_t>(key - SDLK_a + 'A');
@@ -57,9 +94,46 @@ uintptr_t VirtualKeyOf(SDL_Keycode key) {
   return 0;
 }
 
+// Windows sends a key pressed with Alt (but not Ctrl, as AltGr is) or F10 as
+// a system key, which the window procedure leaves to the default handling.
+bool IsSystemKey(const SDL_Keysym& key) {
+  if ((key.mod & KMOD_CTRL) != 0) return false;
+  return (key.mod & KMOD_ALT) != 0 || key.sym == SDLK_F10;
+}
+
+void SendToWindowProcedure(uint32_t message, uintptr_t wParam);
+
+// Of what the default handling does with the messages that reach it here,
+// only Alt+F4 shows: it closes the window. Alt+SPACE's system menu and the
+// other system keys change nothing.
+void HandleByDefault(uint32_t message, uintptr_t wParam) {
+  if (message == kWmSysKeyDown && wParam == kVkF4) SendToWindowProcedure(kWmDestroy, 0);
+}
+
 void SendToWindowProcedure(uint32_t message, uintptr_t wParam) {
-  if (HandleWindowMessage(scene, message, wParam, ReadTimeStampSeed) == MessageResult::kQuit) {
-    quitPosted = true;
+  switch (HandleWindowMessage(scene, message, wParam, ReadTimeStampSeed)) {
+    case MessageResult::kQuit:
+      quitPosted = true;
+      break;
+    case MessageResult::kHandled:
+      break;
+    case MessageResult::kPassToDefault:
+      HandleByDefault(message, wParam);
+      break;
+  }
+}
+
+int64_t MonotonicNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void WaitUntil(int64_t deadline) {
+  timespec until;
+  until.tv_sec = static_cast<time_t>(deadline / 1000000000);
+  until.tv_nsec = static_cast<long>(deadline % 1000000000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }
 
@@ -75,7 +149,13 @@ struct SdlPlatform {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window);
   }
-  void Pause() { SDL_Delay(1); }
+  void Pause() {
+    if (pacer.periodNanoseconds == 0) {
+      SDL_Delay(1);
+    } else {
+      WaitUntil(TakeFrameDeadline(pacer, MonotonicNanoseconds()));
+    }
+  }
   // SDL has no peek-without-removing for a single event; taking it here and
   // handling it in DeliverMessage keeps one event per frame all the same.
   bool IsMessageWaiting() { return quitPosted || SDL_PollEvent(&event) == 1; }
@@ -83,7 +163,8 @@ struct SdlPlatform {
   void DeliverMessage() {
     switch (event.type) {
       case SDL_KEYDOWN:  // auto-repeats included: each one acts as a new press
-        SendToWindowProcedure(kWmKeyDown, VirtualKeyOf(event.key.keysym.sym));
+        SendToWindowProcedure(IsSystemKey(event.key.keysym) ? kWmSysKeyDown : kWmKeyDown,
+                              VirtualKeyOf(event.key.keysym.sym));
         break;
       case SDL_WINDOWEVENT:
         // The close box: the window goes, and its destroy message ends the program.
@@ -101,16 +182,24 @@ struct SdlPlatform {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A model of the user's is read and checked before anything else: a file
-  // that cannot be shown gives one line and no window.
-  if (argc > 2) {
-    std::fputs("usage: orbis [FILE.3ds]\n", stderr);
+  const CommandLineResult parsed = ParseCommandLine(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "orbis: %s\n", parsed.error.c_str());
     return 2;
   }
-  const bool userMesh = argc == 2;
+  const CommandLine& options = parsed.options;
+  if (options.help) {
+    if (std::fputs(kWindowUsage, stdout) < 0 || std::fflush(stdout) != 0) return 1;
+    return 0;
+  }
+  StartFramePacer(pacer, options.framesPerSecond);
+
+  // A model of the user's is read and checked before anything else: a file
+  // that cannot be shown gives one line and no window.
+  const bool userMesh = !options.meshPath.empty();
   if (userMesh) {
     char error[kLoadErrorSize];
-    if (!LoadMeshFile(argv[1], scene, error, sizeof error)) {
+    if (!LoadMeshFile(options.meshPath.c_str(), scene, error, sizeof error)) {
       std::fprintf(stderr, "%s\n", error);
       return 2;
     }
@@ -119,12 +208,19 @@ int main(int argc, char** argv) {
   // Signals are not window messages: SIGINT and SIGTERM end the process as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 1);  // SDL reads the X11 window class from here
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !HasScreen()) FailStartup();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !HasScreen()) FailStartup(kNoDisplay);
+  SDL_SetEventFilter(KeepInQueue, nullptr);
+  // X11 shows our finished frame from shared memory by itself. SDL would
+  // otherwise copy it through an OpenGL texture, which without a GPU loads
+  // Mesa and LLVM and runs a software rasterizer's threads just to copy it:
+  // five times the memory, three times the processor. Read when the surface
+  // is first made; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+  if (IsVideoDriver("x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   // The Win32 order: the window hidden, then its drawing surface, then shown.
   window = SDL_CreateWindow(kTitle, 0, 0, kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
-  if (window == nullptr) FailStartup();
-  if (SDL_GetWindowSurface(window) == nullptr) FailStartup();
+  if (window == nullptr) FailStartup("the window could not be created");
+  if (SDL_GetWindowSurface(window) == nullptr) FailStartup("the window has no drawing surface");
   SDL_ShowWindow(window);
 
   // Keys pressed from here on wait in the queue until the loop runs.

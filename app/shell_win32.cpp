@@ -1,12 +1,16 @@
 // The Windows program: one fixed window, the scene prepared once, then the
 // frame loop until WM_QUIT.
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/extended_precision.h"
 #include "app/frame_loop.h"
+#include "app/frame_pacing.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/cpu_features.h"
@@ -26,9 +30,38 @@ BITMAPINFOHEADER dibHeader;
 MSG message;
 HWND window;
 HDC deviceContext;
+FramePacer pacer;
+int64_t counterFrequency;  // of QueryPerformanceCounter, ticks per second
+
+// Newer than the oldest Windows the program starts on: looked up at run time.
+using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+AdjustWindowRectExForDpiCall adjustForDpi;
+GetDpiForWindowCall dpiForWindow;
+
+// The outer size of the window at `dpi` whose client area is 800 x 450 pixels.
+SIZE OuterSizeForDpi(UINT dpi) {
+  RECT rect = {0, 0, kScreenWidth, kScreenHeight};
+  adjustForDpi(&rect, kOuterStyleForSize, FALSE, 0, dpi);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Moved to a monitor of another scale, the frame is drawn at its DPI and the
+// client area would change by a few pixels: the frame is fitted around the
+// same 800 x 450 instead of scaling the window as the system suggests.
+void KeepClientAreaAtDpi(HWND hwnd, UINT dpi, const RECT& suggested) {
+  if (adjustForDpi == nullptr) return;
+  const SIZE outer = OuterSizeForDpi(dpi);
+  SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // Windows calls it on a stack aligned to 4 bytes only.
 ORBIS_ALIGN_STACK_ON_ENTRY LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DPICHANGED) {
+    KeepClientAreaAtDpi(hwnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+    return 0;
+  }
   switch (HandleWindowMessage(scene, msg, wParam, ReadTimeStampSeed)) {
     case MessageResult::kQuit:
       PostQuitMessage(0);
@@ -41,17 +74,43 @@ ORBIS_ALIGN_STACK_ON_ENTRY LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg,
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-[[noreturn]] void ExitSteps(UINT exitCode) {
-  ReleaseDC(window, deviceContext);
-  DestroyWindow(window);
+// Every way out gives back the 1 ms timer resolution taken at the start.
+[[noreturn]] void EndProcess(UINT exitCode) {
+  timeEndPeriod(1);
   ExitProcess(exitCode);
 }
 
-// Also on stderr: under a test harness nobody reads the box.
-[[noreturn]] void FailStartup() {
-  static constexpr char kLine[] = "Startup failed.\n";
-  DWORD written;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kLine, sizeof(kLine) - 1, &written, nullptr);
+[[noreturn]] void ExitSteps(UINT exitCode) {
+  ReleaseDC(window, deviceContext);
+  DestroyWindow(window);
+  EndProcess(exitCode);
+}
+
+bool WriteText(DWORD handle, const char* text) {
+  DWORD written = 0;
+  const DWORD size = static_cast<DWORD>(std::strlen(text));
+  const HANDLE target = GetStdHandle(handle);
+  return target != nullptr && target != INVALID_HANDLE_VALUE &&
+         WriteFile(target, text, size, &written, nullptr) != 0 && written == size;
+}
+
+// Also on stderr: under a test harness nobody reads the box. The second line
+// names the step that failed and the system's reason; a window is refused
+// mostly where there is no desktop (under Wine: no X display).
+[[noreturn]] void FailStartup(const char* step) {
+  const DWORD code = GetLastError();
+  char reason[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reason, sizeof reason, nullptr);
+  while (length > 0 && (reason[length - 1] == '\n' || reason[length - 1] == '\r' ||
+                        reason[length - 1] == ' ' || reason[length - 1] == '.')) {
+    --length;
+  }
+  std::string line = "orbis: " + std::string(step) + " failed (error " + std::to_string(code);
+  if (code != 0 && length > 0) line += ": " + EscapeControlCharacters(std::string(reason, length));
+  line += "); a window needs a desktop (under Wine: DISPLAY set, or xvfb-run)\n";
+  WriteText(STD_ERROR_HANDLE, "Startup failed.\n");
+  WriteText(STD_ERROR_HANDLE, line.c_str());
   MessageBoxA(nullptr, "Startup failed.", nullptr, MB_ICONERROR);
   ExitSteps(1);
 }
@@ -59,17 +118,15 @@ ORBIS_ALIGN_STACK_ON_ENTRY LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg,
 // A start that cannot go on before the window exists: the line on stderr and
 // in a box, status 2. The text is UTF-8, as the file's name may be.
 [[noreturn]] void RefuseStart(const char* line) {
-  DWORD written;
-  const HANDLE stderrHandle = GetStdHandle(STD_ERROR_HANDLE);
-  WriteFile(stderrHandle, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
-  WriteFile(stderrHandle, "\n", 1, &written, nullptr);
+  WriteText(STD_ERROR_HANDLE, line);
+  WriteText(STD_ERROR_HANDLE, "\n");
   wchar_t wide[kLoadErrorSize];
   if (MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, static_cast<int>(kLoadErrorSize)) > 0) {
     MessageBoxW(nullptr, wide, nullptr, MB_ICONERROR);
   } else {
     MessageBoxA(nullptr, line, nullptr, MB_ICONERROR);
   }
-  ExitProcess(2);
+  EndProcess(2);
 }
 
 // msvcrt's splitting of the wide command line, the one a wmain program gets
@@ -91,19 +148,82 @@ std::string Utf8Of(const wchar_t* text) {
   return utf8;
 }
 
-// Reads the model named on the command line into the scene, if there is one.
-// Returns whether there was.
-bool LoadUserMesh() {
+// The command line, as UTF-8 words; bad options end the start here.
+CommandLine ReadCommandLine() {
   int count = 0;
   wchar_t** words = nullptr;
   wchar_t** environment = nullptr;
   CrtStartupInfo startup = {0};
-  if (__wgetmainargs(&count, &words, &environment, 0, &startup) != 0 || count < 2) return false;
-  if (count > 2) RefuseStart("usage: orbis [FILE.3ds]");
-  const std::string path = Utf8Of(words[1]);
+  if (__wgetmainargs(&count, &words, &environment, 0, &startup) != 0) return {};
+  std::vector<std::string> utf8(static_cast<size_t>(count));
+  std::vector<const char*> argv(static_cast<size_t>(count));
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    utf8[i] = Utf8Of(words[i]);
+    argv[i] = utf8[i].c_str();
+  }
+  const CommandLineResult parsed = ParseCommandLine(count, argv.data());
+  if (!parsed.error.empty()) RefuseStart(("orbis: " + parsed.error).c_str());
+  return parsed.options;
+}
+
+// A GUI program started from a console or Explorer has no standard output:
+// then the text is shown in a box.
+[[noreturn]] void ShowUsage() {
+  if (!WriteText(STD_OUTPUT_HANDLE, kWindowUsage)) {
+    MessageBoxA(nullptr, kWindowUsage, "orbis", MB_ICONINFORMATION);
+  }
+  EndProcess(0);
+}
+
+// Reads the model named on the command line into the scene, if there is one.
+// Returns whether there was.
+bool LoadUserMesh(const CommandLine& options) {
+  if (options.meshPath.empty()) return false;
   char error[kLoadErrorSize];
-  if (!LoadMeshFile(path.c_str(), scene, error, sizeof error)) RefuseStart(error);
+  if (!LoadMeshFile(options.meshPath.c_str(), scene, error, sizeof error)) RefuseStart(error);
   return true;
+}
+
+int64_t MonotonicNanoseconds() {
+  LARGE_INTEGER count;
+  QueryPerformanceCounter(&count);
+  const int64_t ticks = count.QuadPart;
+  return ticks / counterFrequency * 1000000000 +
+         ticks % counterFrequency * 1000000000 / counterFrequency;
+}
+
+// Sleep(1) lasts a millisecond or two at the raised timer resolution.
+void WaitUntil(int64_t deadline) {
+  while (MonotonicNanoseconds() < deadline) Sleep(1);
+}
+
+void StartPacing(int framesPerSecond) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  counterFrequency = frequency.QuadPart;
+  StartFramePacer(pacer, framesPerSecond);
+}
+
+void LookUpDpiCalls() {
+  const HMODULE user32 = GetModuleHandleA("user32.dll");
+  if (user32 == nullptr) return;
+  adjustForDpi = reinterpret_cast<AdjustWindowRectExForDpiCall>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+  dpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+}
+
+// AdjustWindowRect sized the frame for the system DPI; a window that opened
+// on a monitor of another scale has its frame drawn at that monitor's DPI.
+void FitFrameToWindowDpi() {
+  if (adjustForDpi == nullptr || dpiForWindow == nullptr) return;
+  const SIZE outer = OuterSizeForDpi(dpiForWindow(window));
+  if (outer.cx == windowRect.right - windowRect.left &&
+      outer.cy == windowRect.bottom - windowRect.top) {
+    return;
+  }
+  SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 struct Win32Platform {
@@ -112,7 +232,13 @@ struct Win32Platform {
                   kScreenHeight, buffer.pixels, reinterpret_cast<const BITMAPINFO*>(&dibHeader),
                   DIB_RGB_COLORS, SRCCOPY);
   }
-  void Pause() { Sleep(1); }
+  void Pause() {
+    if (pacer.periodNanoseconds == 0) {
+      Sleep(1);
+    } else {
+      WaitUntil(TakeFrameDeadline(pacer, MonotonicNanoseconds()));
+    }
+  }
   bool IsMessageWaiting() { return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0; }
   // Only 0 means WM_QUIT; an error result (-1) goes on like any message.
   bool FetchMessage() { return GetMessageA(&message, nullptr, 0, 0) != 0; }
@@ -126,10 +252,17 @@ struct Win32Platform {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   UseExtendedPrecision();
+  // The timer resolution is the system's, raised for as long as the program
+  // runs: at the stock 15.6 ms a Sleep(1) would hold each frame 15 ms or more.
+  timeBeginPeriod(1);
+  const CommandLine options = ReadCommandLine();
+  if (options.help) ShowUsage();
+  StartPacing(options.framesPerSecond);
+  LookUpDpiCalls();
   // A model of the user's is read and checked before anything else (its
   // framing rounds in extended precision too): a file that cannot be shown
   // gives one line and no window.
-  const bool userMesh = LoadUserMesh();
+  const bool userMesh = LoadUserMesh(options);
 
   HINSTANCE module = GetModuleHandleA(nullptr);
   HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
@@ -162,14 +295,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszMenuName = nullptr;
   windowClass.lpszClassName = kClassName;
-  if (RegisterClassA(&windowClass) == 0) FailStartup();
+  if (RegisterClassA(&windowClass) == 0) FailStartup("RegisterClassA");
 
   window = CreateWindowExA(0, kClassName, kTitle, kWindowStyle, 0, 0,
                            windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
                            nullptr, nullptr, nullptr, nullptr);
-  if (window == nullptr) FailStartup();
+  if (window == nullptr) FailStartup("CreateWindowExA");
+  FitFrameToWindowDpi();
   deviceContext = GetDC(window);
-  if (deviceContext == nullptr) FailStartup();
+  if (deviceContext == nullptr) FailStartup("GetDC");
   ShowWindow(window, SW_SHOW);
 
   if (userMesh) {

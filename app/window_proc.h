@@ -7,12 +7,14 @@
 
 constexpr uint32_t kWmDestroy = 0x0002;
 constexpr uint32_t kWmKeyDown = 0x0100;
+constexpr uint32_t kWmSysKeyDown = 0x0104;  // a key with Alt, or F10: not ours
 
 constexpr uint32_t kVkTab = 0x09;
 constexpr uint32_t kVkEscape = 0x1B;
 constexpr uint32_t kVkSpace = 0x20;
 constexpr uint32_t kVkAdd = 0x6B;       // numeric-keypad plus
 constexpr uint32_t kVkSubtract = 0x6D;  // numeric-keypad minus
+constexpr uint32_t kVkF4 = 0x73;
 
 enum class MessageResult {
   kPassToDefault,  // not ours: the shell gives it to the default handling

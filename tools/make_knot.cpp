@@ -270,13 +270,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Whole or not at all: the committed asset is never left half written.
-  OutputTarget target;
-  std::string error;
-  const auto writeBytes = [](std::FILE* file, const void* data) {
-    const auto& all = *static_cast<const std::vector<uint8_t>*>(data);
-    return std::fwrite(all.data(), 1, all.size(), file) == all.size();
-  };
-  if (!PrepareOutputTarget(argv[1], target, error) || !WriteOutputFile(target, writeBytes, &bytes, error)) {
+  if (std::string error; !WriteWholeFile(argv[1], bytes, error)) {
     std::fprintf(stderr, "make-knot: %s\n", error.c_str());
     return 1;
   }

@@ -5,9 +5,11 @@
 //   make-torus <output.3ds> [RINGS SIDES]
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tools/lib/model_3ds.h"
+#include "tools/lib/output_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 4) {
@@ -22,9 +24,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<uint8_t> bytes = MakeTorusModel3ds(rings, sides);
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
-    std::perror(argv[1]);
+  if (std::string error; !WriteWholeFile(argv[1], bytes, error)) {
+    std::fprintf(stderr, "make-torus: %s\n", error.c_str());
     return 1;
   }
   return 0;

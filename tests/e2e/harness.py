@@ -136,12 +136,28 @@ def find_window(run, process, title, seconds, stderr_text=lambda: ""):
     return wait_for(f"the window {title!r}", seconds, probe)
 
 
+def press_escape(run, window):
+    """ESC to the window. The program may end on the key-down, and then the
+    key-up finds no window (BadWindow), so only the key-down is checked."""
+    run("xdotool", "keydown", "--window", window, "Escape", check=True)
+    run("xdotool", "keyup", "--window", window, "Escape")
+
+
 def capture(run, probe, window, path):
     """The window's client area as RGB bytes, read back by the X11 probe."""
     result = run(probe, "capture", window, path)
     check(result.returncode == 0, f"capture failed: {result.stderr.strip()}")
     with open(path, "rb") as file:
         return file.read()
+
+
+def rss_kb(pid):
+    """The resident memory of a process, from /proc."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure("no VmRSS")
 
 
 def bgra_to_rgb(bgra):
@@ -158,14 +174,14 @@ def rgb_hash(rgb):
 
 
 def frame_hashes(command, work, cwd=None):
-    """Hashes of the RGB pictures of the 256 frames `command` (orbis-render
-    with its options, less --frame and --out) draws."""
+    """The frame number of each hash of the RGB pictures of the 256 frames
+    `command` (orbis-render with its options, less --frame and --out) draws."""
     folder = tempfile.mkdtemp(dir=work)
     subprocess.run(command + ["--frame", "all", "--out", os.path.join(folder, "%03d.bgra")],
                    check=True, cwd=cwd)
-    hashes = set()
+    hashes = {}
     for frame in range(256):
         with open(os.path.join(folder, f"{frame:03d}.bgra"), "rb") as file:
-            hashes.add(rgb_hash(bgra_to_rgb(file.read())))
+            hashes.setdefault(rgb_hash(bgra_to_rgb(file.read())), frame)
     shutil.rmtree(folder)
     return hashes

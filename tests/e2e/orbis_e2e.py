@@ -17,7 +17,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (EXIT_SECONDS, HEIGHT, MATCH_SECONDS, START_SECONDS, TITLE, WIDTH,  # noqa: E402
                      Failure, argument_parser, check, display_for, find_window, frame_hashes,
-                     programs, rgb_hash, run_check, wait_for)
+                     press_escape, programs, rgb_hash, run_check, wait_for)
 from harness import capture as capture_window  # noqa: E402
 
 
@@ -194,7 +194,7 @@ def test_keys_change_the_picture(shell, references):
     shell.keys(window, "space")
     session.wait_picture_outside([(zoom, 4), (zoom, 5)], "new lights in mode 5")
 
-    shell.keys(window, "Escape")
+    press_escape(shell.run, window)
     status = shell.wait_exit()
     check(status == 0, f"ESC ended the program with status {status}")
 
@@ -237,7 +237,12 @@ def test_no_display(shell, references):
     status = shell.wait_exit()
     text = shell.stderr_text()
     check(status == 1, f"exit status {status} without a display")
-    check("Startup failed." in text, f"stderr without the failure text: {text!r}")
+    lines = text.splitlines()
+    check("Startup failed." in lines, f"stderr without the failure text: {text!r}")
+    # The line after it says why, and what would give the program a screen.
+    reason = lines[lines.index("Startup failed.") + 1:][:1]
+    check(reason and reason[0].startswith("orbis: ") and "xvfb-run" in reason[0],
+          f"no reason after the failure text: {text!r}")
 
 
 def imported_dlls(image):
@@ -276,8 +281,12 @@ def test_windows_binary(shell, references):
     check((machine, magic, subsystem) == (0x14C, 0x10B, 2),
           f"machine {machine:#x}, magic {magic:#x}, subsystem {subsystem}: not a 32-bit GUI program")
     # Linked statically: only DLLs that every Windows has.
-    extra = set(imported_dlls(image)) - {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
+    dlls = set(imported_dlls(image))
+    extra = dlls - {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll"}
     check(not extra, f"needs {sorted(extra)}")
+    # The 1 ms timer resolution for the program's lifetime.
+    check("winmm.dll" in dlls and b"timeBeginPeriod\0" in image and b"timeEndPeriod\0" in image,
+          "timeBeginPeriod and timeEndPeriod are not imported")
     check(b"<dpiAwareness" in image and b"PerMonitorV2" in image, "no DPI-aware manifest")
 
 

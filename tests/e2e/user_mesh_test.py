@@ -113,7 +113,7 @@ def test_model_is_shown_and_steered(context):
                             (["space", "space", "KP_Subtract"], (MODEL, "add,add,subtract", 3))]:
             context.run("xdotool", "key", "--window", window, *keys, check=True)
             program.wait_picture(window, state)
-        context.run("xdotool", "key", "--window", window, "Escape", check=True)
+        harness.press_escape(context.run, window)
         status = program.wait_exit()
         check(status == 0, f"ESC ended the program with status {status}")
     finally:

@@ -8,6 +8,8 @@
 //   x11-probe capture WINDOW FILE  write the window's pixels as RGB bytes, rows top first
 //   x11-probe close WINDOW         ask the window to close, as a window manager's close
 //                                  button does (WM_DELETE_WINDOW)
+//   x11-probe expose WINDOW COUNT  send COUNT exposure events, as a desktop does while
+//                                  other windows are dragged across it
 // Exit status 0 on success, 1 on failure with one line on stderr.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -145,10 +147,25 @@ int Close(Display* display, Window window) {
   return 0;
 }
 
+int SendExposures(Display* display, Window window, long count) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return Fail("no such window");
+  for (long i = 0; i < count; ++i) {
+    XEvent event{};
+    event.xexpose.type = Expose;
+    event.xexpose.window = window;
+    event.xexpose.width = attributes.width;
+    event.xexpose.height = attributes.height;
+    if (XSendEvent(display, window, False, ExposureMask, &event) == 0) return Fail("send failed");
+  }
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: x11-probe watch|geometry|capture|close ARGS");
+  if (argc < 3) return Fail("usage: x11-probe watch|geometry|capture|close|expose ARGS");
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return Fail("cannot open the display");
   const std::string command = argv[1];
@@ -162,6 +179,8 @@ int main(int argc, char** argv) {
     status = Capture(display, window, argv[3]);
   } else if (command == "close" && argc == 3) {
     status = Close(display, window);
+  } else if (command == "expose" && argc == 4) {
+    status = SendExposures(display, window, std::atol(argv[3]));
   } else {
     status = Fail("bad arguments");
   }

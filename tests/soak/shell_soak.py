@@ -8,7 +8,8 @@ keydown, a pause, keyup). The zoom taps are steered so that the scale stays
 within a factor of 3 of the start (1.2 x 0.8 is 0.96, so the steering
 works on the log of the scale), so the picture must keep changing as the
 knot turns: the window is captured about once a second and a run of equal
-captures fails. The resident set is sampled from /proc and must stay flat.
+captures fails. The resident set is sampled from /proc and must stay flat
+(and, for the Linux window, under 40 MB).
 At the end the scale is driven to an extreme by 700 taps of one zoom key
 (infinity for the Linux program; for the Windows one the floor of zooming
 out, 2^-148, where 0.8 and 1.2 times the scale round back to it), keys go
@@ -26,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import (TITLE, Failure, capture, check, display_for, find_window, programs,  # noqa: E402
-                     rgb_hash)
+                     press_escape, rgb_hash, rss_kb)
 
 START_SECONDS = 120
 
@@ -39,6 +40,7 @@ MAX_LOG_ZOOM = math.log(3.0)  # the scale stays within 3.3 and 30 (from 10)
 EXTREME_TAPS = 700           # about 480 zoom-ins reach infinity, 470 zoom-outs the floor
 STUCK_CAPTURES = 6           # this many equal captures in a row (about 6 s) is a stall
 EXIT_SECONDS = 180           # a backlog of queued keys is worked off, one per frame
+LINUX_RSS_LIMIT_KB = 40 * 1024
 
 
 class Shell:
@@ -65,14 +67,6 @@ class Shell:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-
-
-def rss_kb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise Failure("no VmRSS")
 
 
 class Storm:
@@ -169,6 +163,9 @@ def soak(shell, seconds, seed, extreme, rate):
     late = max(storm.rss[3 * n // 4:] or storm.rss)
     limit = 2048 if shell.name == "linux" else 8192
     check(late - early <= limit, f"resident memory grew from {early} KB to {late} KB")
+    # The Linux window presents without a GL stack and so stays small.
+    check(shell.name != "linux" or max(storm.rss) < LINUX_RSS_LIMIT_KB,
+          f"resident memory reached {max(storm.rss)} KB")
 
     # The extreme scale, then more keys: the loop must go on and still obey ESC.
     storm.tap(["KP_Add" if extreme == "inf" else "KP_Subtract"] * EXTREME_TAPS, paced=False)
@@ -177,7 +174,7 @@ def soak(shell, seconds, seed, extreme, rate):
         time.sleep(1.0)
         storm.sample(expect_change=False)
     final_rss = storm.rss[-1]
-    storm.tap(["Escape"], paced=False)
+    press_escape(shell.run, window)
     escaped = time.monotonic()
     try:
         status = shell.process.wait(timeout=EXIT_SECONDS)

@@ -112,6 +112,15 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::string& error) {
+  OutputTarget target;
+  const auto writeBytes = [](std::FILE* file, const void* data) {
+    const auto& all = *static_cast<const std::vector<uint8_t>*>(data);
+    return std::fwrite(all.data(), 1, all.size(), file) == all.size();
+  };
+  return PrepareOutputTarget(path, target, error) && WriteOutputFile(target, writeBytes, &bytes, error);
+}
+
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode && a.name == b.name;
 }

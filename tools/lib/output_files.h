@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Which file a name stands for, whatever its spelling: an existing file by
 // its device and inode (volume and file index on Windows), a file still to be
@@ -39,6 +40,9 @@ bool IdentifyExistingFile(const char* path, FileIdentity& identity);
 // `error` holds "cannot write 'NAME': why".
 bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, const void* context),
                      const void* context, std::string& error);
+
+// Prepare and write in one step, for a tool that writes one file of bytes.
+bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::string& error);
 
 // Set once at start: a size limit then fails a write (EFBIG) instead of
 // killing the process with its partial file still there; a closed pipe fails
