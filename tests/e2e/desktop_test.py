@@ -89,7 +89,11 @@ def test_alt_keys_are_system_keys(base, references):
         run.session.wait_picture(("", 1))
         run.shell.keys(run.window, "space")
         run.session.wait_picture(("", 2))
-        run.escape_seconds()
+        # Alt+F4 is the one system key whose default handling shows: it closes
+        # the window. Not checked: the window may be gone before the key-ups.
+        run.shell.run("xdotool", "key", "--window", run.window, "alt+F4")
+        status = run.shell.wait_exit()
+        check(status == 0, f"Alt+F4 ended the program with status {status}")
 
 
 def frame_rate(run, seconds):
