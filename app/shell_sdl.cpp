@@ -21,6 +21,7 @@ constexpr char kClassName[] = "Pelvar";
 constexpr char kTitle[] = "Orbis Lumen Torquet.";
 
 Scene scene;
+WorkerPool workers;
 SDL_Window* window;
 SDL_Event event;
 bool quitPosted;  // our WM_QUIT: fetched at the next message check
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
   SDL_ShowWindow(window);
 
   // Keys pressed from here on wait in the queue until the loop runs.
+  StartSceneWorkers(scene, workers, options.threads);
   if (userMesh) {
     PrepareSceneFromMesh(scene);
   } else {
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
 
   SdlPlatform platform;
   RunFrameLoop(scene, platform);
+  StopSceneWorkers(scene, workers);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;

@@ -13,7 +13,7 @@
 #include "app/frame_pacing.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
-#include "render/cpu_features.h"
+#include "scene/stack_alignment.h"
 #include "scene/user_mesh.h"
 
 namespace {
@@ -24,6 +24,7 @@ constexpr char kClassName[] = "Pelvar";
 constexpr char kTitle[] = "Orbis Lumen Torquet.";
 
 Scene scene;
+WorkerPool workers;
 WNDCLASSA windowClass;
 RECT windowRect;
 BITMAPINFOHEADER dibHeader;
@@ -306,6 +307,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (deviceContext == nullptr) FailStartup("GetDC");
   ShowWindow(window, SW_SHOW);
 
+  // The workers take on this thread's extended precision as they start.
+  StartSceneWorkers(scene, workers, options.threads);
   if (userMesh) {
     PrepareSceneFromMesh(scene);
   } else {
@@ -314,5 +317,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   Win32Platform platform;
   RunFrameLoop(scene, platform);
+  StopSceneWorkers(scene, workers);
   ExitSteps(static_cast<UINT>(message.wParam));
 }

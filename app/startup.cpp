@@ -14,9 +14,20 @@ void PrepareSceneFromMesh(Scene& scene) {
   ComputeFaceNormals(scene.mesh);
   ComputeVertexNormals(scene.mesh);
   NormalizeLights(scene.lightTable);
-  BuildSpotLightMap(scene.lightTable, scene.view, scene.spotLightMap);
-  BuildSphereLightMap(scene.lightTable, scene.view, scene.sphereLightMap);
+  BuildLightMaps(scene.lightTable, scene.view, scene.sphereLightMap, scene.spotLightMap, scene.workers);
   BuildNoiseTexture(scene.randomState, scene.noiseTexture);
   ComputeSphericalTexCoords(scene.mesh, scene.view);
   BuildStripeTexture(scene.stripeTexture);
+}
+
+void StartSceneWorkers(Scene& scene, WorkerPool& pool, int threads) {
+  const int count = threads > 0 ? threads : AvailableProcessorCount();
+  if (count <= 1) return;
+  StartWorkerPool(pool, count);
+  scene.workers = &pool;
+}
+
+void StopSceneWorkers(Scene& scene, WorkerPool& pool) {
+  scene.workers = nullptr;
+  StopWorkerPool(pool);
 }

@@ -15,8 +15,7 @@ void HandleKeyDown(Scene& scene, uintptr_t virtualKey, uint16_t (*readSeed)()) {
       // Both maps are rebuilt before we return, so no frame sees a half-built map.
       RandomizeLights(scene.lightTable, scene.randomState, readSeed());
       NormalizeLights(scene.lightTable);
-      BuildSphereLightMap(scene.lightTable, view, scene.sphereLightMap);
-      BuildSpotLightMap(scene.lightTable, view, scene.spotLightMap);
+      BuildLightMaps(scene.lightTable, view, scene.sphereLightMap, scene.spotLightMap, scene.workers);
       break;
     case kVkAdd:
       view.scale = view.scale * view.zoomInFactor;

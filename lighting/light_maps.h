@@ -4,6 +4,7 @@
 #include "lighting/lights.h"
 #include "scene/extended.h"
 #include "scene/state.h"
+#include "scene/worker_pool.h"
 
 struct ChannelValues {
   int32_t channel[3];  // blue, green, red, each 0..255
@@ -14,3 +15,19 @@ ChannelValues LightResponse(const LightRecord& light, Extended c);
 
 void BuildSphereLightMap(const LightTable& table, const ViewSettings& view, Image32& map);
 void BuildSpotLightMap(const LightTable& table, const ViewSettings& view, Image32& map);
+
+// Both maps, bit for bit as the two builders above make them, their work
+// shared among the workers (null: this thread alone).
+void BuildLightMaps(const LightTable& table, const ViewSettings& view, Image32& sphereMap, Image32& spotMap,
+                    WorkerPool* workers);
+
+// The builders' parts that BuildLightMaps shares out. Rows first..end-1 of
+// the sphere map:
+void BuildSphereLightMapRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow,
+                             int endRow);
+// The spot map in two steps: every light's responses for worker's share of
+// the squared distances (held until the next fill), then rows first..end-1
+// from them. False for a view whose spot radius the responses do not cover.
+bool SpotMapUsesResponseTables(const ViewSettings& view);
+void FillSpotResponses(const LightTable& table, const ViewSettings& view, int worker, int threadCount);
+void RaiseSpotRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow, int endRow);

@@ -69,6 +69,11 @@ void RaiseByLight(const LightLanes& light, __m128d c, __m128d takesPart, __m128d
 }  // namespace
 
 void BuildSphereLightMap(const LightTable& table, const ViewSettings& view, Image32& map) {
+  BuildSphereLightMapRows(table, view, map, 0, kMapSize);
+}
+
+void BuildSphereLightMapRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow,
+                             int endRow) {
   const int lightCount = VisitedLightCount(table);
   LightLanes lights[kLightCount];
   for (int i = 0; i < lightCount; ++i) lights[i] = LoadLight(table.lights[i]);
@@ -79,7 +84,7 @@ void BuildSphereLightMap(const LightTable& table, const ViewSettings& view, Imag
   const __m128d signBit = _mm_set1_pd(-0.0);
   const double halfWidth = view.mapHalfWidth, halfHeight = view.mapHalfHeight;
 
-  for (int row = 0; row < kMapSize; ++row) {
+  for (int row = firstRow; row < endRow; ++row) {
     // a and b are multiples of 1/256, so every step up to the root is exact.
     const double b = (row - halfHeight) / halfHeight;
     const __m128d bb = _mm_set1_pd(b * b);

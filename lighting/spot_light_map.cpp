@@ -10,18 +10,31 @@
 #include "lighting/light_maps_reference.h"
 #include "lighting/texel.h"
 #include "scene/numeric.h"
+#include "scene/worker_pool.h"
 
 namespace {
 
 constexpr int kWindow = 256;  // the square window of a spot reaches +-256 texels, both ends included
 // From this squared distance on d >= 256, so s clamps to 0: one floor value.
 constexpr int kFloorDistanceSquared = kWindow * kWindow;
-constexpr uint32_t kNotYetComputed = 0xFFFFFFFFu;  // no response has its fourth byte set
 
-// Responses by squared distance below kFloorDistanceSquared, plus the floor
-// at the last index. Static so that a TAB press allocates nothing; the
-// program has one thread.
-uint32_t responseBySquaredDistance[kFloorDistanceSquared + 1];
+// The squared distances a texel inside the window can have: p^2 + k^2 for
+// some 0 <= k <= p < 256 (the rest are never read, so never computed).
+struct SquaredDistanceSet {
+  bool occurs[kFloorDistanceSquared];
+};
+constexpr SquaredDistanceSet FindSquaredDistances() {
+  SquaredDistanceSet set{};
+  for (int p = 0; p < kWindow; ++p)
+    for (int k = 0; k <= p && p * p + k * k < kFloorDistanceSquared; ++k) set.occurs[p * p + k * k] = true;
+  return set;
+}
+constexpr SquaredDistanceSet kSquaredDistances = FindSquaredDistances();
+
+// Each light's responses by squared distance below kFloorDistanceSquared,
+// plus the floor at the last index. Static so that a TAB press allocates
+// nothing; one map is built at a time.
+uint32_t responseBySquaredDistance[kLightCount][kFloorDistanceSquared + 1];
 
 Extended SpotIntensity(const ViewSettings& view, int squaredDistance) {
   const Extended d = SquareRoot(static_cast<Extended>(squaredDistance));
@@ -29,20 +42,6 @@ Extended SpotIntensity(const ViewSettings& view, int squaredDistance) {
   if (!(s < view.intensityMax)) s = view.intensityMax;
   if (!(s > view.intensityMin)) s = view.intensityMin;
   return s;
-}
-
-void FillResponseTable(const LightRecord& light, const ViewSettings& view) {
-  for (uint32_t& entry : responseBySquaredDistance) entry = kNotYetComputed;
-  // Every squared distance inside the window is p^2 + k^2 for some 0 <= k <= p.
-  for (int p = 0; p < kWindow; ++p) {
-    for (int k = 0; k <= p && p * p + k * k < kFloorDistanceSquared; ++k) {
-      uint32_t& entry = responseBySquaredDistance[p * p + k * k];
-      if (entry == kNotYetComputed)
-        entry = PackTexel(LightResponse(light, SpotIntensity(view, p * p + k * k)));
-    }
-  }
-  responseBySquaredDistance[kFloorDistanceSquared] =
-      PackTexel(LightResponse(light, SpotIntensity(view, kFloorDistanceSquared)));
 }
 
 // The texel's whole-texel offset from the spot centre along one axis.
@@ -55,41 +54,71 @@ uint32_t MaxPerChannel(uint32_t a, uint32_t b) {
       _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
 }
 
-// Raises every texel in the light's window to the light's response
-// (per-channel maximum, so the order of the lights does not matter).
-void RaiseByLight(const LightRecord& light, const ViewSettings& view, Image32& map) {
-  FillResponseTable(light, view);
+// Where a light's window lies along the columns.
+struct LightColumns {
   int squaredP[kMapSize];
-  bool columnInWindow[kMapSize];
+  bool inWindow[kMapSize];
+};
+
+void FindLightColumns(const LightRecord& light, const ViewSettings& view, LightColumns& columns) {
   for (int column = 0; column < kMapSize; ++column) {
     const int p = SpotOffset(column - 256, view.mapHalfWidth, light.direction.x);
-    columnInWindow[column] = p >= -kWindow && p <= kWindow;
-    squaredP[column] = p * p;
+    columns.inWindow[column] = p >= -kWindow && p <= kWindow;
+    columns.squaredP[column] = p * p;
   }
-  for (int row = 0; row < kMapSize; ++row) {
-    const int k = SpotOffset(row - 256, view.mapHalfHeight, light.direction.y);
-    if (k < -kWindow || k > kWindow) continue;
-    uint32_t* out = &map.texels[row * kMapSize];
-    for (int column = 0; column < kMapSize; ++column) {
-      if (!columnInWindow[column]) continue;
-      int squaredDistance = squaredP[column] + k * k;
-      if (squaredDistance > kFloorDistanceSquared) squaredDistance = kFloorDistanceSquared;
-      out[column] = MaxPerChannel(out[column], responseBySquaredDistance[squaredDistance]);
-    }
+}
+
+// Raises every texel of one row in the light's window to the light's
+// response (per-channel maximum, so the order of the lights does not matter).
+void RaiseRowByLight(const LightRecord& light, const uint32_t responses[], const LightColumns& columns,
+                     const ViewSettings& view, int row, uint32_t* out) {
+  const int k = SpotOffset(row - 256, view.mapHalfHeight, light.direction.y);
+  if (k < -kWindow || k > kWindow) return;
+  for (int column = 0; column < kMapSize; ++column) {
+    if (!columns.inWindow[column]) continue;
+    int squaredDistance = columns.squaredP[column] + k * k;
+    if (squaredDistance > kFloorDistanceSquared) squaredDistance = kFloorDistanceSquared;
+    out[column] = MaxPerChannel(out[column], responses[squaredDistance]);
   }
 }
 
 }  // namespace
 
+bool SpotMapUsesResponseTables(const ViewSettings& view) {
+  // The tables end where the fall-off reaches 0, at the window's edge; a
+  // different radius would need entries past them.
+  return view.spotRadius == kWindow;
+}
+
+void FillSpotResponses(const LightTable& table, const ViewSettings& view, int worker, int threadCount) {
+  const int lightCount = VisitedLightCount(table);
+  const WorkRange share = ShareOf(kFloorDistanceSquared + 1, worker, threadCount);
+  for (int d = share.first; d < share.end; ++d) {
+    if (d < kFloorDistanceSquared && !kSquaredDistances.occurs[d]) continue;
+    const Extended intensity = SpotIntensity(view, d);
+    for (int i = 0; i < lightCount; ++i)
+      responseBySquaredDistance[i][d] = PackTexel(LightResponse(table.lights[i], intensity));
+  }
+}
+
+void RaiseSpotRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow, int endRow) {
+  const int lightCount = VisitedLightCount(table);
+  LightColumns columns[kLightCount];
+  for (int i = 0; i < lightCount; ++i) FindLightColumns(table.lights[i], view, columns[i]);
+  for (int row = firstRow; row < endRow; ++row) {
+    uint32_t* out = &map.texels[row * kMapSize];
+    for (int column = 0; column < kMapSize; ++column) out[column] = 0;
+    for (int i = 0; i < lightCount; ++i)
+      RaiseRowByLight(table.lights[i], responseBySquaredDistance[i], columns[i], view, row, out);
+    for (int column = 0; column < kMapSize; ++column) out[column] |= 0xFF000000u;
+  }
+}
+
 void BuildSpotLightMap(const LightTable& table, const ViewSettings& view, Image32& map) {
-  // The table ends where the fall-off reaches 0, at the window's edge; a
-  // different radius would need entries past it.
-  if (view.spotRadius != kWindow) {
+  if (!SpotMapUsesResponseTables(view)) {
     BuildSpotLightMapReference(table, view, map);
     return;
   }
-  for (uint32_t& texel : map.texels) texel = 0;
-  const int lightCount = VisitedLightCount(table);
-  for (int i = 0; i < lightCount; ++i) RaiseByLight(table.lights[i], view, map);
-  for (uint32_t& texel : map.texels) texel |= 0xFF000000u;
+  FillSpotResponses(table, view, 0, 1);
+  RaiseSpotRows(table, view, map, 0, kMapSize);
 }

@@ -114,20 +114,20 @@ void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& 
 
 void DrawBumpSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                                   const MapCoord map[3], const Image8& noise, const Image32& spotMap,
-                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
   SpotVertex sorted[3];
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kSpotCount, BumpSpotStripeRule>(sorted, color, depth, spans);
+  const int count = SetUpFaceSpans<kSpotCount, BumpSpotStripeRule>(sorted, band, color, depth, spans);
   FillSpansAs<FillBumpSpotStripeSpanScalar, FillBumpSpotStripeSpan4, FillBumpSpotStripeSpan8>(
       form, spans, count, noise, spotMap, stripes, color, depth);
 }
 
 void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
                                 const Image8& noise, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                                DepthBuffer& depth) {
-  DrawBumpSpotStripeTriangleAs(simd::WidestSpanForm(), v, tex, map, noise, spotMap, stripes, color, depth);
+                                DepthBuffer& depth, RowBand band) {
+  DrawBumpSpotStripeTriangleAs(simd::WidestSpanForm(), v, tex, map, noise, spotMap, stripes, color, depth, band);
 }

@@ -7,11 +7,12 @@
 // Render mode 7: the embossed spot light of mode 3 multiplied by the stripe texture.
 void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
                                 const Image8& noise, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                                DepthBuffer& depth);
+                                DepthBuffer& depth, RowBand band = kAllRows);
 // The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawBumpSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                                   const MapCoord map[3], const Image8& noise, const Image32& spotMap,
-                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
+                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth,
+                                  RowBand band = kAllRows);
 
 // One row between the long-edge end and the short-edge end (either may be left).
 void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,

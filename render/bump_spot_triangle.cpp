@@ -110,19 +110,20 @@ void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortE
 }
 
 void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                            const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
+                            const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth,
+                            RowBand band) {
   SpotVertex sorted[3];
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kSpotCount, BumpSpotRule>(sorted, color, depth, spans);
+  const int count = SetUpFaceSpans<kSpotCount, BumpSpotRule>(sorted, band, color, depth, spans);
   FillSpansAs<FillBumpSpotSpanScalar, FillBumpSpotSpan4, FillBumpSpotSpan8>(form, spans, count, noise, spotMap, color,
                                                                            depth);
 }
 
 void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const Image8& noise,
-                          const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth) {
-  DrawBumpSpotTriangleAs(simd::WidestSpanForm(), v, tex, map, noise, spotMap, color, depth);
+                          const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  DrawBumpSpotTriangleAs(simd::WidestSpanForm(), v, tex, map, noise, spotMap, color, depth, band);
 }

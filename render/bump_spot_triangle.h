@@ -6,10 +6,11 @@
 
 // Render mode 3: the spot light map read through normals bent by the noise slope.
 void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const Image8& noise,
-                          const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth);
+                          const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);
 // The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                            const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth);
+                            const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth,
+                            RowBand band = kAllRows);
 
 // The noise-displaced spot-light lookup shared with render mode 7 (values in 24.8).
 uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise, const Image32& spotMap);

@@ -68,15 +68,15 @@ inline bool ReadsMapCoords(uint8_t mode) { return mode == 2 || mode == 3 || mode
 
 }  // namespace
 
-void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table) {
+void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table, uint32_t first, uint32_t end) {
   const uint8_t mode = scene.view.renderMode;
   const Vector3* const normals = scene.mesh.rotatedNormals;
   if (!ReadsMapCoords(mode) && !ReadsShadeColors(mode)) return;
-  for (uint32_t i = 0; i < scene.mesh.vertexCount; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
+  for (uint32_t i = first; i < end; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
   if (!ReadsShadeColors(mode)) return;
   // All positions first, then all reads: the reads have nothing left to wait
   // for but memory, so many are under way at once.
-  for (uint32_t i = 0; i < scene.mesh.vertexCount; ++i)
+  for (uint32_t i = first; i < end; ++i)
     table.shade[i] = ShadeColorOfTexel(LightMapTexel(scene.sphereLightMap, table.map[i].mx, table.map[i].my));
 }
 
@@ -140,11 +140,11 @@ void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Fa
 void DrawFace(Scene& scene, const ScreenVertex v[3]) {
   NormalInputs inputs;
   for (int i = 0; i < 3; ++i) DeriveNormalInputs(scene, scene.currentFace.index, i, inputs);
-  DrawFaceWith(scene, v, inputs);
+  DrawFaceWith(scene, scene.currentFace.index, v, inputs, kAllRows);
 }
 
-void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const NormalInputs& inputs) {
-  const uint32_t* const index = scene.currentFace.index;
+void DrawFaceWith(Scene& scene, const uint32_t index[3], const ScreenVertex v[3], const NormalInputs& inputs,
+                  RowBand band) {
   const ViewSettings& view = scene.view;
   ColorBuffer& color = scene.colorBuffer;
   DepthBuffer& depth = scene.depthBuffer;
@@ -156,39 +156,39 @@ void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const NormalInputs& inp
   TexCoord tex[3];
   switch (view.renderMode) {
     case 0:
-      DrawFlatTriangle(v, inputs.faceColor, color, depth);
+      DrawFlatTriangle(v, inputs.faceColor, color, depth, band);
       return;
     case 2: {
       // The textured filler takes (column, row) pairs: here the normals' map positions.
       const TexCoord coord[3] = {{map[0].mx, map[0].my}, {map[1].mx, map[1].my}, {map[2].mx, map[2].my}};
-      DrawTexturedTriangle(v, coord, scene.spotLightMap, color, depth);
+      DrawTexturedTriangle(v, coord, scene.spotLightMap, color, depth, band);
       return;
     }
     case 3:
       texCoords(tex);
-      DrawBumpSpotTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, color, depth);
+      DrawBumpSpotTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, color, depth, band);
       return;
     case 4:
       texCoords(tex);
-      DrawTexturedTriangle(v, tex, scene.stripeTexture, color, depth);
+      DrawTexturedTriangle(v, tex, scene.stripeTexture, color, depth, band);
       return;
     case 5:
       texCoords(tex);
-      DrawModulatedTriangle(v, tex, inputs.shade, scene.stripeTexture, color, depth);
+      DrawModulatedTriangle(v, tex, inputs.shade, scene.stripeTexture, color, depth, band);
       return;
     case 6:
       texCoords(tex);
-      DrawSpotStripeTriangle(v, tex, map, scene.spotLightMap, scene.stripeTexture, color, depth);
+      DrawSpotStripeTriangle(v, tex, map, scene.spotLightMap, scene.stripeTexture, color, depth, band);
       return;
     case 7:
       // Mode 7 reads the noise and the stripes through the same TexCoord.
       texCoords(tex);
       DrawBumpSpotStripeTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture, color,
-                                 depth);
+                                 depth, band);
       return;
     default:
       // Mode 1, and any value the keyboard never produces.
-      DrawGouraudTriangle(v, inputs.shade, color, depth);
+      DrawGouraudTriangle(v, inputs.shade, color, depth, band);
       return;
   }
 }

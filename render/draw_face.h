@@ -2,6 +2,7 @@
 // The per-face dispatch: derives the shading inputs of the current render
 // mode from the rotated normals, the texture coordinates and the sphere
 // light map, and calls that mode's filler.
+#include "render/edge_walk.h"
 #include "render/shading_inputs.h"
 #include "scene/state.h"
 
@@ -25,7 +26,8 @@ struct VertexInputTable {
   MapCoord* map;
   ShadeColor* shade;
 };
-void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table);
+// Vertices first..end-1 only; the others are left as they were.
+void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table, uint32_t first, uint32_t end);
 
 // A face's inputs from the table (vertices beyond vertexCount are derived afresh).
 void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint32_t index[3],
@@ -35,8 +37,10 @@ void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const
 void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Face faces[], int count,
                      NormalInputs inputs[]);
 
-// DrawFace with the inputs gathered ahead.
-void DrawFaceWith(Scene& scene, const ScreenVertex v[3], const NormalInputs& inputs);
+// DrawFace with the inputs gathered ahead, for the face of vertices `index`,
+// drawing only the rows of `band`.
+void DrawFaceWith(Scene& scene, const uint32_t index[3], const ScreenVertex v[3], const NormalInputs& inputs,
+                  RowBand band);
 
 // Light-map column and row facing a rotated normal: round(n x 255 + 255).
 MapCoord MapCoordOf(const Vector3& normal, const ViewSettings& view);

@@ -23,6 +23,14 @@ struct EdgeValues {
   int32_t q[N];  // q[0] = x in 24.8
 };
 
+// Rows first..end-1: the part of the screen one worker draws. A face walked
+// within a band draws exactly the rows of the whole walk that lie in it.
+struct RowBand {
+  int32_t first;
+  int32_t end;
+};
+constexpr RowBand kAllRows{0, kScreenHeight};
+
 // A span after steps 1 to 7: `count` pixels from column `left` (clipped),
 // value[i] at the first pixel and step[i] per pixel, for i >= 1.
 template <int N>
@@ -33,6 +41,14 @@ struct SpanSetup {
   int32_t value[N];
   int32_t step[N];
 };
+
+// Whether a whole group of `lanes` pixels from offset k of a span stays
+// inside its row. A group's lanes past the span's end are loaded and stored
+// back unchanged; the next row may be another worker's.
+template <int N>
+inline bool GroupFitsRow(const SpanSetup<N>& s, int32_t k, int32_t lanes) {
+  return s.left + k + lanes <= kScreenWidth;
+}
 
 // The common rule: exact signed 24.8 entry, truncating edge and span slopes,
 // exact clip advance. Fillers derive from it and override what differs.
@@ -110,12 +126,12 @@ inline void StepOnce(EdgeValues<N>& e, const int32_t slope[N]) {
 }  // namespace edge_walk_detail
 
 // Steps 3 to 7 on sorted vertices: calls span(row, longEnd, shortEnd) for
-// every row from y0 up to but not including y2 that lies on the screen.
-// Rows above the screen are skipped in closed form (the exact sum of the
-// slopes the stepping would have added) and the walk stops at the bottom
-// row; the spans it hands over are those of the full walk.
+// every row from y0 up to but not including y2 that lies in the band.
+// Rows above it are skipped in closed form (the exact sum of the slopes the
+// stepping would have added) and the walk stops at its last row; the spans
+// it hands over are those of the full walk.
 template <int N, class Rule, class SpanFn>
-inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
+inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
   using namespace edge_walk_detail;
   int32_t slope01[N], slope02[N], slope12[N];
   EdgeSlopes<N, Rule>(v[0], v[1], slope01);
@@ -127,8 +143,8 @@ inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
   EnterVertex<N, Rule>(v[0], longEdge);
 
   // Upper half: short edge 0 -> 1.
-  int32_t y = y0 < 0 ? 0 : y0;
-  const int32_t upperEnd = y1 < kScreenHeight ? y1 : kScreenHeight;
+  int32_t y = y0 < band.first ? band.first : y0;
+  const int32_t upperEnd = y1 < band.end ? y1 : band.end;
   if (y < upperEnd) {
     EnterVertex<N, Rule>(v[0], shortEdge);
     StepDown(longEdge, slope02, y - y0);
@@ -142,8 +158,8 @@ inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
 
   // Lower half: the short edge restarts exactly at vertex 1, whatever the
   // stepping had reached; the long edge is never restarted.
-  const int32_t lowerStart = y1 < 0 ? 0 : y1;
-  const int32_t lowerEnd = y2 < kScreenHeight ? y2 : kScreenHeight;
+  const int32_t lowerStart = y1 < band.first ? band.first : y1;
+  const int32_t lowerEnd = y2 < band.end ? y2 : band.end;
   if (lowerStart < lowerEnd) {
     EnterVertex<N, Rule>(v[0], longEdge);
     StepDown(longEdge, slope02, lowerStart - y0);
@@ -155,6 +171,11 @@ inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
       StepOnce(shortEdge, slope12);
     }
   }
+}
+
+template <int N, class Rule, class SpanFn>
+inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
+  WalkEdges<N, Rule>(v, kAllRows, span);
 }
 
 // Span steps 1 to 7. Returns false when the row draws nothing. `a` is the

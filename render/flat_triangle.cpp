@@ -44,16 +44,20 @@ using FlatSpanLoop = void (*)(const SpanSetup<2>&, uint32_t, ColorBuffer&, Depth
 
 // Steps 3 to 7 of the triangle with one pixel loop for every row.
 template <FlatSpanLoop kFill>
-inline void WalkFlatTriangle(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
-  WalkEdges<2, FlatRule>(corner, [&](int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd) {
+inline void WalkFlatTriangle(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth,
+                             RowBand band) {
+  WalkEdges<2, FlatRule>(corner, band, [&](int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd) {
     SpanSetup<2> span;
     if (SetupSpan<2, FlatRule>(row, longEnd, shortEnd, span)) kFill(span, pixel, color, depth);
   });
 }
 
-void WalkFlatTriangleScalar(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
-void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
-void WalkFlatTriangleAvx2(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
+void WalkFlatTriangleScalar(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth,
+                            RowBand band);
+void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth,
+                           RowBand band);
+void WalkFlatTriangleAvx2(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth,
+                          RowBand band);
 
 }  // namespace
 
@@ -95,17 +99,17 @@ ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel
   I32x8 candidate = Ramp(span.value[1], span.step[1]);
   // Whole groups of eight, then one group whose lanes past the span's end
   // are masked off (their cells are read and written back unchanged), so no
-  // pixel runs alone, except where that group would pass the buffer's end.
-  if (start + span.count + 7 > kScreenPixels) {
-    FillFlatTail(span, 0, pixel, c, z);
-    return;
-  }
+  // pixel runs alone, except where that group would pass the row's end.
   int32_t k = 0;
   for (; k + 8 <= span.count; k += 8) {
     FlatGroupAvx2(candidate, Splat(-1), colour, c + k, z + k);
     candidate = Add(candidate, step);
   }
-  if (k < span.count) FlatGroupAvx2(candidate, LanesBefore(span.count - k), colour, c + k, z + k);
+  if (k == span.count) return;
+  if (GroupFitsRow(span, k, 8))
+    FlatGroupAvx2(candidate, LanesBefore(span.count - k), colour, c + k, z + k);
+  else
+    FillFlatTail(span, k, pixel, c, z);
 }
 #else
 // (Only the four lanes of WebAssembly: never entered there.)
@@ -126,19 +130,21 @@ void DrawFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>
                                                                       faceColor | 0xFF000000u, color, depth);
 }
 
-void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth) {
-  DrawFlatTriangleAs(simd::WidestSpanForm(), v, faceColor, color, depth);
+void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth,
+                      RowBand band) {
+  DrawFlatTriangleAs(simd::WidestSpanForm(), v, faceColor, color, depth, band);
 }
 
 void DrawFlatTriangleAs(simd::SpanForm form, const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color,
-                        DepthBuffer& depth) {
+                        DepthBuffer& depth, RowBand band) {
   SetupVertex<2> corner[3];
   for (int i = 0; i < 3; ++i) corner[i] = {v[i].y, {v[i].x, v[i].depth}};
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
   // The fourth byte is forced on whatever the face colour carried.
   const uint32_t pixel = faceColor | 0xFF000000u;
-  CallForm<WalkFlatTriangleScalar, WalkFlatTriangleSse41, WalkFlatTriangleAvx2>(form, corner, pixel, color, depth);
+  CallForm<WalkFlatTriangleScalar, WalkFlatTriangleSse41, WalkFlatTriangleAvx2>(form, corner, pixel, color, depth,
+                                                                                band);
 }
 
 namespace {
@@ -146,18 +152,20 @@ namespace {
 // Each walk is one function with its pixel loop inlined (flatten): no call
 // per row, and the loop's constants stay in registers across rows.
 __attribute__((flatten)) void WalkFlatTriangleScalar(const SetupVertex<2> corner[3], uint32_t pixel,
-                                                     ColorBuffer& color, DepthBuffer& depth) {
-  WalkFlatTriangle<FillFlatSpanScalar>(corner, pixel, color, depth);
+                                                     ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  WalkFlatTriangle<FillFlatSpanScalar>(corner, pixel, color, depth, band);
 }
 
 ORBIS_TARGET_SSE41 __attribute__((flatten)) void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel,
-                                                                       ColorBuffer& color, DepthBuffer& depth) {
-  WalkFlatTriangle<FillFlatSpanSse41>(corner, pixel, color, depth);
+                                                                       ColorBuffer& color, DepthBuffer& depth,
+                                                                       RowBand band) {
+  WalkFlatTriangle<FillFlatSpanSse41>(corner, pixel, color, depth, band);
 }
 
 ORBIS_TARGET_AVX2 __attribute__((flatten)) void WalkFlatTriangleAvx2(const SetupVertex<2> corner[3], uint32_t pixel,
-                                                                     ColorBuffer& color, DepthBuffer& depth) {
-  WalkFlatTriangle<FillFlatSpanAvx2>(corner, pixel, color, depth);
+                                                                     ColorBuffer& color, DepthBuffer& depth,
+                                                                     RowBand band) {
+  WalkFlatTriangle<FillFlatSpanAvx2>(corner, pixel, color, depth, band);
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include "scene/state.h"
 
 // Render mode 0: one colour per face, depth in 16.16.
-void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth);
+void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth,
+                      RowBand band = kAllRows);
 // The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawFlatTriangleAs(simd::SpanForm form, const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color,
-                        DepthBuffer& depth);
+                        DepthBuffer& depth, RowBand band = kAllRows);
 
 // One row of a flat face. Each end is (x in 24.8, depth in 16.16); the
 // long-edge end comes first.

@@ -1,10 +1,12 @@
 #include "render/frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "render/draw_face.h"
 #include "scene/numeric.h"
+#include "scene/worker_pool.h"
 
 namespace {
 
@@ -38,48 +40,131 @@ ScreenVertex ProjectVertex(const Vector3& p, const ViewSettings& view) {
           ProjectAxis(p.z, view.scale, view.depthOffset)};
 }
 
-void RenderFrame(Scene& scene) {
-  MeshStore& mesh = scene.mesh;
-  const ViewSettings& view = scene.view;
-  std::fill_n(scene.colorBuffer.pixels, kScreenPixels, 0u);
-  std::fill_n(scene.depthBuffer.cells, kScreenPixels, kDepthReset);
+namespace {
 
-  // The angle comes from the counter, not from a running sum, so a turn
-  // repeats exactly every 256 frames.
-  const Extended angle = static_cast<Extended>(scene.frameCounter) * view.angleStep;
-  const float c = StoreFloat(Cosine(angle));
-  const float s = StoreFloat(Sine(angle));
-  RotateAll(mesh.vertices, mesh.rotatedVertices, mesh.vertexCount, c, s);
-  RotateAll(mesh.vertexNormals, mesh.rotatedNormals, mesh.vertexCount, c, s);
+// What the workers of one frame share: the scene, the turn, and the
+// hand-out of row bands.
+struct FrameWork {
+  Scene* scene;
+  float cosine, sine;
+  int bandCount;
+  std::atomic<int> nextBand;
+};
 
+// More bands than workers, so that one crowded band does not hold the others up.
+constexpr int kBandsPerWorker = 1;
+
+RowBand BandOf(int band, int bandCount) {
+  const WorkRange rows = ShareOf(kScreenHeight, band, bandCount);
+  return {rows.first, rows.end};
+}
+
+VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapCoords, mesh.vertexShades}; }
+
+// Rotation, projection and shading inputs of one share of the vertices.
+void TransformVertices(void* context, int worker, int threadCount) {
+  const FrameWork& frame = *static_cast<const FrameWork*>(context);
+  const Scene& scene = *frame.scene;
+  MeshStore& mesh = frame.scene->mesh;
+  const WorkRange share = ShareOf(static_cast<int>(mesh.vertexCount), worker, threadCount);
+  const uint32_t first = static_cast<uint32_t>(share.first), end = static_cast<uint32_t>(share.end);
+  RotateAll(mesh.vertices + first, mesh.rotatedVertices + first, end - first, frame.cosine, frame.sine);
+  RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
   // projected once and shared by the faces that use it.
-  ScreenVertex* const projected = mesh.projectedVertices;
-  for (uint32_t i = 0; i < mesh.vertexCount; ++i) projected[i] = ProjectVertex(mesh.rotatedVertices[i], view);
+  for (uint32_t i = first; i < end; ++i) mesh.projectedVertices[i] = ProjectVertex(mesh.rotatedVertices[i], scene.view);
+  DeriveVertexInputs(scene, VertexInputsOf(mesh), first, end);
+}
 
-  // Per-vertex shading inputs once, then faces in runs: the light-map reads
-  // of a whole run first, then its faces are drawn, so the reads wait on
-  // memory together, not one by one.
-  const VertexInputTable vertexInputs{mesh.vertexMapCoords, mesh.vertexShades};
-  DeriveVertexInputs(scene, vertexInputs);
+// The corners of a face; a vertex index past the mesh's is projected afresh.
+void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3], ScreenVertex corner[3]) {
+  for (int i = 0; i < 3; ++i)
+    corner[i] = index[i] < mesh.vertexCount ? mesh.projectedVertices[index[i]]
+                                            : ProjectVertex(mesh.rotatedVertices[index[i]], view);
+}
+
+// Whether a face's walk reaches a row of the band (it covers rows min y .. max y - 1).
+bool ReachesBand(const ScreenVertex corner[3], RowBand band) {
+  const int top = std::min({corner[0].y, corner[1].y, corner[2].y});
+  const int bottom = std::max({corner[0].y, corner[1].y, corner[2].y});
+  return bottom > band.first && top < band.end;
+}
+
+// Clears a band of both buffers and draws every face's rows in it, faces in
+// list order: a pixel's depth test sees the same sequence as in a whole frame.
+void DrawBand(const FrameWork& frame, RowBand band) {
+  Scene& scene = *frame.scene;
+  const MeshStore& mesh = scene.mesh;
+  const int firstPixel = band.first * kScreenWidth, pixels = (band.end - band.first) * kScreenWidth;
+  std::fill_n(scene.colorBuffer.pixels + firstPixel, pixels, 0u);
+  std::fill_n(scene.depthBuffer.cells + firstPixel, pixels, kDepthReset);
+
+  // Faces in runs: the light-map reads of a run's faces in the band first,
+  // then those faces are drawn, so the reads wait on memory together, not
+  // one by one.
+  const VertexInputTable vertexInputs = VertexInputsOf(mesh);
   constexpr uint32_t kRun = 32;
-  CurrentFace& current = scene.currentFace;
   for (uint32_t first = 0; first < mesh.faceCount; first += kRun) {
-    const int count = static_cast<int>(mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun);
-    NormalInputs inputs[kRun];
-    GatherRunInputs(scene, vertexInputs, mesh.faces + first, count, inputs);
-    for (int k = 0; k < count; ++k) {
+    const uint32_t count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
+    Face faces[kRun];
+    ScreenVertex corners[kRun][3];
+    int reaching = 0;
+    for (uint32_t k = 0; k < count; ++k) {
       const Face& face = mesh.faces[first + k];
-      current.index[0] = face.a;
-      current.index[1] = face.b;
-      current.index[2] = face.c;
-      ScreenVertex corner[3];
-      for (int i = 0; i < 3; ++i) {
-        const uint32_t index = current.index[i];
-        corner[i] = index < mesh.vertexCount ? projected[index] : ProjectVertex(mesh.rotatedVertices[index], view);
-        current.depth[i] = corner[i].depth;
-      }
-      DrawFaceWith(scene, corner, inputs[k]);
+      const uint32_t index[3] = {face.a, face.b, face.c};
+      FaceCorners(mesh, scene.view, index, corners[reaching]);
+      if (!ReachesBand(corners[reaching], band)) continue;
+      faces[reaching++] = face;
+    }
+    NormalInputs inputs[kRun];
+    GatherRunInputs(scene, vertexInputs, faces, reaching, inputs);
+    for (int k = 0; k < reaching; ++k) {
+      const uint32_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
+      DrawFaceWith(scene, index, corners[k], inputs[k], band);
     }
   }
+}
+
+void DrawBands(void* context, int /*worker*/, int /*threadCount*/) {
+  FrameWork& frame = *static_cast<FrameWork*>(context);
+  for (;;) {
+    const int band = frame.nextBand.fetch_add(1, std::memory_order_relaxed);
+    if (band >= frame.bandCount) return;
+    DrawBand(frame, BandOf(band, frame.bandCount));
+  }
+}
+
+}  // namespace
+
+void RenderFrame(Scene& scene) {
+  // The angle comes from the counter, not from a running sum, so a turn
+  // repeats exactly every 256 frames.
+  const Extended angle = static_cast<Extended>(scene.frameCounter) * scene.view.angleStep;
+  FrameWork frame;
+  frame.scene = &scene;
+  frame.cosine = StoreFloat(Cosine(angle));
+  frame.sine = StoreFloat(Sine(angle));
+  WorkerPool* const pool = scene.workers;
+  const int threadCount = pool == nullptr ? 1 : pool->threadCount;
+  frame.bandCount = threadCount == 1 ? 1 : threadCount * kBandsPerWorker;
+  frame.nextBand.store(0, std::memory_order_relaxed);
+  if (pool == nullptr) {
+    TransformVertices(&frame, 0, 1);
+    DrawBands(&frame, 0, 1);
+  } else {
+    RunOnWorkers(*pool, TransformVertices, &frame);
+    RunOnWorkers(*pool, DrawBands, &frame);
+  }
+
+  // What drawing face by face leaves behind: the last face's indices and depths.
+  const MeshStore& mesh = scene.mesh;
+  if (mesh.faceCount == 0) return;
+  const Face& last = mesh.faces[mesh.faceCount - 1];
+  CurrentFace& current = scene.currentFace;
+  current.index[0] = last.a;
+  current.index[1] = last.b;
+  current.index[2] = last.c;
+  ScreenVertex corner[3];
+  FaceCorners(mesh, scene.view, current.index, corner);
+  for (int i = 0; i < 3; ++i) current.depth[i] = corner[i].depth;
 }

@@ -65,17 +65,20 @@ using GouraudSpanLoop = void (*)(const GouraudSpan&, ColorBuffer&, DepthBuffer&)
 // Steps 3 to 7 of the triangle with one pixel loop for every row.
 template <GouraudSpanLoop kFill>
 inline void WalkGouraudTriangle(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color,
-                                DepthBuffer& depth) {
+                                DepthBuffer& depth, RowBand band) {
   WalkEdges<kGouraudValues, GouraudRule>(
-      corner, [&](int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd) {
+      corner, band, [&](int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd) {
         GouraudSpan span;
         if (SetupSpan<kGouraudValues, GouraudRule>(row, longEnd, shortEnd, span)) kFill(span, color, depth);
       });
 }
 
-void WalkGouraudTriangleScalar(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth);
-void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth);
-void WalkGouraudTriangleAvx2(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth);
+void WalkGouraudTriangleScalar(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth,
+                               RowBand band);
+void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth,
+                              RowBand band);
+void WalkGouraudTriangleAvx2(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth,
+                             RowBand band);
 
 }  // namespace
 
@@ -133,11 +136,7 @@ ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer&
   const I32x8 fourth = Splat(255);
   // Whole groups of eight, then one group whose lanes past the span's end
   // are masked off (their cells are read and written back unchanged), so no
-  // pixel runs alone, except where that group would pass the buffer's end.
-  if (start + span.count + 7 > kScreenPixels) {
-    FillGouraudTail(span, 0, c, zs);
-    return;
-  }
+  // pixel runs alone, except where that group would pass the row's end.
   int32_t k = 0;
   for (; k + 8 <= span.count; k += 8) {
     GouraudGroupAvx2(z, b, g, r, Splat(-1), fourth, c + k, zs + k);
@@ -146,7 +145,11 @@ ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer&
     g = Add(g, stepG);
     r = Add(r, stepR);
   }
-  if (k < span.count) GouraudGroupAvx2(z, b, g, r, LanesBefore(span.count - k), fourth, c + k, zs + k);
+  if (k == span.count) return;
+  if (GroupFitsRow(span, k, 8))
+    GouraudGroupAvx2(z, b, g, r, LanesBefore(span.count - k), fourth, c + k, zs + k);
+  else
+    FillGouraudTail(span, k, c, zs);
 }
 #else
 // (Only the four lanes of WebAssembly: never entered there.)
@@ -168,12 +171,12 @@ void DrawGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& s
 }
 
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
-                         DepthBuffer& depth) {
-  DrawGouraudTriangleAs(simd::WidestSpanForm(), v, shade, color, depth);
+                         DepthBuffer& depth, RowBand band) {
+  DrawGouraudTriangleAs(simd::WidestSpanForm(), v, shade, color, depth, band);
 }
 
 void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const ShadeColor shade[3],
-                           ColorBuffer& color, DepthBuffer& depth) {
+                           ColorBuffer& color, DepthBuffer& depth, RowBand band) {
   SetupVertex<kGouraudValues> corner[3];
   for (int i = 0; i < 3; ++i) {
     corner[i] = {v[i].y,
@@ -182,7 +185,8 @@ void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const S
   }
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
-  CallForm<WalkGouraudTriangleScalar, WalkGouraudTriangleSse41, WalkGouraudTriangleAvx2>(form, corner, color, depth);
+  CallForm<WalkGouraudTriangleScalar, WalkGouraudTriangleSse41, WalkGouraudTriangleAvx2>(form, corner, color, depth,
+                                                                                         band);
 }
 
 namespace {
@@ -190,18 +194,20 @@ namespace {
 // Each walk is one function with its pixel loop inlined (flatten): no call
 // per row, and the loop's constants stay in registers across rows.
 __attribute__((flatten)) void WalkGouraudTriangleScalar(const SetupVertex<kGouraudValues> corner[3],
-                                                        ColorBuffer& color, DepthBuffer& depth) {
-  WalkGouraudTriangle<FillGouraudSpanScalar>(corner, color, depth);
+                                                        ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  WalkGouraudTriangle<FillGouraudSpanScalar>(corner, color, depth, band);
 }
 
 ORBIS_TARGET_SSE41 __attribute__((flatten)) void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3],
-                                                                          ColorBuffer& color, DepthBuffer& depth) {
-  WalkGouraudTriangle<FillGouraudSpanSse41>(corner, color, depth);
+                                                                          ColorBuffer& color, DepthBuffer& depth,
+                                                                          RowBand band) {
+  WalkGouraudTriangle<FillGouraudSpanSse41>(corner, color, depth, band);
 }
 
 ORBIS_TARGET_AVX2 __attribute__((flatten)) void WalkGouraudTriangleAvx2(const SetupVertex<kGouraudValues> corner[3],
-                                                                        ColorBuffer& color, DepthBuffer& depth) {
-  WalkGouraudTriangle<FillGouraudSpanAvx2>(corner, color, depth);
+                                                                        ColorBuffer& color, DepthBuffer& depth,
+                                                                        RowBand band) {
+  WalkGouraudTriangle<FillGouraudSpanAvx2>(corner, color, depth, band);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 // Render mode 1: vertex colours interpolated, depth in 24.8.
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
-                         DepthBuffer& depth);
+                         DepthBuffer& depth, RowBand band = kAllRows);
 // The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const ShadeColor shade[3],
-                           ColorBuffer& color, DepthBuffer& depth);
+                           ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);
 
 // Quantities of a Gouraud edge or span end: x, depth, blue, green, red, all 24.8.
 constexpr int kGouraudValues = 5;

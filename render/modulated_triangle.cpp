@@ -101,7 +101,7 @@ ORBIS_TARGET_SSE41 inline void FillModulatedSpan4(const ModulatedSpan& s, const 
          Add(l.red, step.red), Add(l.u, step.u),       Add(l.v, step.v)};
   }
   if (k == s.count) return;
-  if (GroupFitsBuffer(first + k, 4))
+  if (GroupFitsRow(s, k, 4))
     FillModulatedGroup4(texture, pixel + k, cell + k, LanesBefore4(s.count - k), l);
   else
     FillModulatedSpanScalar(SpanFrom(s, k), texture, color, depth);
@@ -159,7 +159,7 @@ ORBIS_TARGET_AVX2 inline void FillModulatedSpan8(const ModulatedSpan& s, const I
          Add(l.red, step.red), Add(l.u, step.u),       Add(l.v, step.v)};
   }
   if (k == s.count) return;
-  if (GroupFitsBuffer(first + k, 8))
+  if (GroupFitsRow(s, k, 8))
     FillModulatedGroup8(texture, pixel + k, cell + k, LanesBefore8(s.count - k), l);
   else
     FillModulatedSpan4(SpanFrom(s, k), texture, color, depth);
@@ -197,13 +197,13 @@ void DrawModulatedSpan(int32_t row, const ModulatedEnd& longEnd, const Modulated
 }
 
 void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
-                           const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  DrawModulatedTriangleAs(simd::WidestSpanForm(), v, tex, shade, texture, color, depth);
+                           const Image32& texture, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  DrawModulatedTriangleAs(simd::WidestSpanForm(), v, tex, shade, texture, color, depth, band);
 }
 
 void DrawModulatedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                              const ShadeColor shade[3], const Image32& texture, ColorBuffer& color,
-                             DepthBuffer& depth) {
+                             DepthBuffer& depth, RowBand band) {
   ModulatedVertex corner[3];
   for (int i = 0; i < 3; ++i) {
     corner[i].y = v[i].y;
@@ -218,7 +218,7 @@ void DrawModulatedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
   ModulatedSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kModulatedCount, ModulatedFillRule>(corner, color, depth, spans);
+  const int count = SetUpFaceSpans<kModulatedCount, ModulatedFillRule>(corner, band, color, depth, spans);
   FillSpansAs<FillModulatedSpanScalar, FillModulatedSpan4, FillModulatedSpan8>(form, spans, count, texture, color,
                                                                               depth);
 }

@@ -7,11 +7,12 @@
 
 // Render mode 5: the stripe texture multiplied by the Gouraud colours.
 void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
-                           const Image32& texture, ColorBuffer& color, DepthBuffer& depth);
+                           const Image32& texture, ColorBuffer& color, DepthBuffer& depth,
+                           RowBand band = kAllRows);
 // The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawModulatedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                              const ShadeColor shade[3], const Image32& texture, ColorBuffer& color,
-                             DepthBuffer& depth);
+                             DepthBuffer& depth, RowBand band = kAllRows);
 
 // Quantities of the modulated walk and span: 0 = x, then depth, blue, green,
 // red, u, v, all 24.8 carried at full precision into the span.

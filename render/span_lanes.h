@@ -6,10 +6,11 @@
 // A span's last group may hold fewer pixels than lanes. It still loads and
 // stores a whole group: the lanes past the span's end are masked off the
 // depth test and store back exactly what they loaded, so the pixels there
-// (another span's, or the next row's) keep their values. (Masked stores
-// would do the same, but cost several times a plain store on some
-// processors.) Only where a whole group would reach past the end of the
-// buffers do the last pixels go one by one.
+// (another span's of the same row) keep their values. (Masked stores would
+// do the same, but cost several times a plain store on some processors.)
+// Only where a whole group would reach past the end of the row do the last
+// pixels go one by one: the next row may belong to another worker, which
+// could write it between that load and store.
 #include <cstdint>
 
 #include "render/edge_walk.h"
@@ -22,10 +23,10 @@
 // nothing, and it lets the first and last cache lines of each span be
 // fetched while the rest are set up.
 template <int N, class Rule>
-int SetUpFaceSpans(const SetupVertex<N> corner[3], const ColorBuffer& color, const DepthBuffer& depth,
+int SetUpFaceSpans(const SetupVertex<N> corner[3], RowBand band, const ColorBuffer& color, const DepthBuffer& depth,
                    SpanSetup<N> spans[kScreenHeight]) {
   int count = 0;
-  WalkEdges<N, Rule>(corner, [&](int32_t row, const EdgeValues<N>& longEnd, const EdgeValues<N>& shortEnd) {
+  WalkEdges<N, Rule>(corner, band, [&](int32_t row, const EdgeValues<N>& longEnd, const EdgeValues<N>& shortEnd) {
     SpanSetup<N>& s = spans[count];
     if (!SetupSpan<N, Rule>(row, longEnd, shortEnd, s)) return;
     ++count;
@@ -48,9 +49,6 @@ SpanSetup<N> SpanFrom(const SpanSetup<N>& s, int32_t k) {
   for (int i = 1; i < N; ++i) rest.value[i] = AdvanceFixed(s.value[i], s.step[i], k);
   return rest;
 }
-
-// Whether a whole group of `lanes` pixels from buffer index `at` stays inside the buffers.
-inline bool GroupFitsBuffer(int32_t at, int32_t lanes) { return at + lanes <= kScreenPixels; }
 
 // The scalar TexelIndex of each lane.
 inline simd::I32x4 TexelIndex4(simd::I32x4 u, simd::I32x4 v) {

@@ -201,7 +201,7 @@ ORBIS_TARGET_AVX2 inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& color
   const I32x8 dmy = Splat(WrapMul32(s.step[kSpotMy], 8));
   for (int32_t k = 0; k < s.count; k += 8) {
     const I32x8 inSpan = LanesBefore(s.count - k);
-    if (GroupFitsBuffer(first + k, 8)) {
+    if (GroupFitsRow(s, k, 8)) {
       const I32x8 stored = Load(cells + k);
       const I32x8 pass = And(inSpan, LessThan(z, stored));
       if (LaneBits(pass) != 0) {

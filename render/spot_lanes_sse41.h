@@ -125,7 +125,7 @@ ORBIS_TARGET_SSE41 inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& colo
   const I32x4 dmx = Splat(WrapMul32(s.step[kSpotMx], 4));
   const I32x4 dmy = Splat(WrapMul32(s.step[kSpotMy], 4));
   for (int32_t k = 0; k < s.count; k += 4) {
-    if (!GroupFitsBuffer(first + k, 4)) return tail(SpanFrom(s, k));
+    if (!GroupFitsRow(s, k, 4)) return tail(SpanFrom(s, k));
     const I32x4 stored = Load(cells + k);
     const I32x4 pass = And(LanesBefore4(s.count - k), LessThan(z, stored));
     if (LaneBits(pass) != 0) {

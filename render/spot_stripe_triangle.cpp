@@ -103,19 +103,20 @@ void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shor
 
 void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                               const MapCoord map[3], const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                              DepthBuffer& depth) {
+                              DepthBuffer& depth, RowBand band) {
   SpotVertex sorted[3];
   EnterSpotVertices(v, tex, map, sorted);
   SortByRow(sorted);
   if (IsTriviallyRejected(sorted)) return;
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kSpotCount, SpotSpanRule>(sorted, color, depth, spans);
+  const int count = SetUpFaceSpans<kSpotCount, SpotSpanRule>(sorted, band, color, depth, spans);
   FillSpansAs<FillSpotStripeSpanScalar, FillSpotStripeSpan4, FillSpotStripeSpan8>(form, spans, count, spotMap, stripes,
                                                                                  color, depth);
 }
 
 void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-  DrawSpotStripeTriangleAs(simd::WidestSpanForm(), v, tex, map, spotMap, stripes, color, depth);
+                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth,
+                            RowBand band) {
+  DrawSpotStripeTriangleAs(simd::WidestSpanForm(), v, tex, map, spotMap, stripes, color, depth, band);
 }

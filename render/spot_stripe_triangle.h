@@ -6,11 +6,12 @@
 
 // Render mode 6: the stripe texture multiplied by the spot light map.
 void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
+                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth,
+                            RowBand band = kAllRows);
 // The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
                               const MapCoord map[3], const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                              DepthBuffer& depth);
+                              DepthBuffer& depth, RowBand band = kAllRows);
 
 // One row between the long-edge end and the short-edge end (either may be left).
 void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image32& spotMap,

@@ -73,7 +73,7 @@ ORBIS_TARGET_SSE41 inline void FillTexturedSpan4(const TexturedSpan& s, const Im
     z = Add(z, dz4);
   }
   if (k == s.count) return;
-  if (GroupFitsBuffer(first + k, 4))
+  if (GroupFitsRow(s, k, 4))
     FillTexturedGroup4(image, pixel + k, cell + k, LanesBefore4(s.count - k), u, v, z);
   else
     FillTexturedSpanScalar(SpanFrom(s, k), image, color, depth);
@@ -109,7 +109,7 @@ ORBIS_TARGET_AVX2 inline void FillTexturedSpan8(const TexturedSpan& s, const Ima
     z = Add(z, dz8);
   }
   if (k == s.count) return;
-  if (GroupFitsBuffer(first + k, 8))
+  if (GroupFitsRow(s, k, 8))
     FillTexturedGroup8(image, pixel + k, cell + k, LanesBefore8(s.count - k), u, v, z);
   else
     FillTexturedSpan4(SpanFrom(s, k), image, color, depth);
@@ -145,12 +145,12 @@ void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd
 }
 
 void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image, ColorBuffer& color,
-                          DepthBuffer& depth) {
-  DrawTexturedTriangleAs(simd::WidestSpanForm(), v, coord, image, color, depth);
+                          DepthBuffer& depth, RowBand band) {
+  DrawTexturedTriangleAs(simd::WidestSpanForm(), v, coord, image, color, depth, band);
 }
 
 void DrawTexturedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord coord[3],
-                            const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+                            const Image32& image, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
   TexturedVertex corner[3];
   for (int i = 0; i < 3; ++i) {
     corner[i].y = v[i].y;
@@ -164,6 +164,6 @@ void DrawTexturedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const 
   if (LiesBelowAndRightOfScreen(v)) return;
   if (!HasCoordinatesInsideImage(coord)) return;
   TexturedSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, color, depth, spans);
+  const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, band, color, depth, spans);
   FillSpansAs<FillTexturedSpanScalar, FillTexturedSpan4, FillTexturedSpan8>(form, spans, count, image, color, depth);
 }

@@ -7,10 +7,10 @@
 // Render modes 2 and 4: texels of one image copied unchanged; coord is
 // (column, row) per vertex: the MapCoord in mode 2, the TexCoord in mode 4.
 void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image,
-                          ColorBuffer& color, DepthBuffer& depth);
+                          ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);
 // The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawTexturedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord coord[3],
-                            const Image32& image, ColorBuffer& color, DepthBuffer& depth);
+                            const Image32& image, ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);
 
 // Quantities of the textured walk and span: 0 = x, then u, v, depth, all 24.8.
 enum TexturedQuantity { kTexturedU = 1, kTexturedV = 2, kTexturedDepth = 3, kTexturedCount = 4 };

@@ -141,6 +141,8 @@ struct CurrentFace {
   int16_t depth[3];
 };
 
+struct WorkerPool;
+
 struct Scene {
   ViewSettings view;
   uint32_t frameCounter = 0;  // always 0..255
@@ -154,4 +156,6 @@ struct Scene {
   ColorBuffer colorBuffer;
   DepthBuffer depthBuffer;
   CurrentFace currentFace;
+  // The threads that share each frame and each light-map rebuild; null: this thread alone.
+  WorkerPool* workers = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "render/frame.h"
 #include "render_runs.h"
 #include "scene/state.h"
+#include "scene/worker_pool.h"
 #include "tools/lib/image_files.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +86,10 @@ TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {
       {"--frame", "all", "--out", "a.png"},             // needs the frame placeholder
       {"--out", "a_%03d.png"},                          // placeholder without all frames
       {"--frame", "all", "--bench", "3"},
+      {"--threads", "0", "--bench", "3"},
+      {"--threads", "65", "--bench", "3"},
+      {"--threads", "two", "--bench", "3"},
+      {"--threads", "", "--bench", "3"},
   };
   for (const auto& args : cases) {
     std::string line;
@@ -246,16 +251,19 @@ TEST_F(OrbisRenderTest, AllFramesMatchSingleFrames) {
 
 TEST_F(OrbisRenderTest, BenchPrintsOneLinePerModeWithFiveFigures) {
   const std::regex lineForm(
-      R"(mode ([0-7]) frames (\d+) median_ms ([0-9.]+) min_ms ([0-9.]+) max_ms ([0-9.]+) fps ([0-9.]+))");
+      R"(mode ([0-7]) frames (\d+) median_ms ([0-9.]+) min_ms ([0-9.]+) max_ms ([0-9.]+) fps ([0-9.]+) threads (\d+))");
   struct BenchCase {
     std::vector<std::string> args;
     std::vector<int> modes;
     int frames;
+    int threads;
   };
+  // By default one thread per processor this process (and so the child) may run on.
+  const int processors = AvailableProcessorCount();
   const std::vector<BenchCase> cases = {
-      {{"--bench", "5", "--mode", "all"}, {0, 1, 2, 3, 4, 5, 6, 7}, 5},
-      {{"--bench", "4", "--keys", "space,space", "--frame", "250"}, {2}, 4},
-      {{"--bench", "1", "--mode", "6"}, {6}, 1},
+      {{"--bench", "5", "--mode", "all"}, {0, 1, 2, 3, 4, 5, 6, 7}, 5, processors},
+      {{"--bench", "4", "--keys", "space,space", "--frame", "250", "--threads", "3"}, {2}, 4, 3},
+      {{"--bench", "1", "--mode", "6", "--threads", "1"}, {6}, 1, 1},
   };
   for (const BenchCase& c : cases) {
     const RunResult result = Run(c.args);
@@ -276,6 +284,7 @@ TEST_F(OrbisRenderTest, BenchPrintsOneLinePerModeWithFiveFigures) {
       EXPECT_LE(minimum, median) << line;
       EXPECT_LE(median, maximum) << line;
       EXPECT_GT(std::stod(match[6]), 0.0) << line;
+      EXPECT_EQ(std::stoi(match[7]), c.threads) << line;
       ++index;
     }
     EXPECT_EQ(index, c.modes.size()) << result.out;

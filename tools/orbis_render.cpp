@@ -14,12 +14,14 @@
 #include "scene/file_bytes.h"
 #include "scene/state.h"
 #include "scene/user_mesh.h"
+#include "scene/worker_pool.h"
 #include "tools/lib/image_files.h"
 #include "tools/lib/render_options.h"
 
 namespace {
 
 Scene gScene;
+WorkerPool gWorkers;
 
 // The window procedure reads TAB's seed through a plain function; the key
 // list puts each TAB's own seed here just before handing the key over.
@@ -170,8 +172,9 @@ int RunBench(const RenderOptions& options, Scene& scene) {
     const double median = count % 2 == 1 ? milliseconds[middle]
                                          : (milliseconds[middle - 1] + milliseconds[middle]) / 2.0;
     const double fps = total > 0.0 ? 1000.0 * static_cast<double>(count) / total : 0.0;
-    std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f\n", mode, count,
-                median, milliseconds.front(), milliseconds.back(), fps);
+    const int threads = scene.workers == nullptr ? 1 : scene.workers->threadCount;
+    std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f threads %d\n", mode, count,
+                median, milliseconds.front(), milliseconds.back(), fps, threads);
     // Each line as soon as it is known; a reader that has gone stops the run.
     if (!FlushOutput()) break;
   }
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
     PrintError(error);
     return kExitBadArguments;
   }
+  StartSceneWorkers(gScene, gWorkers, options.threads);
   if (options.meshPath.empty()) {
     PrepareScene(gScene);
   } else {
@@ -216,5 +220,7 @@ int main(int argc, char** argv) {
   if (options.mode) gScene.view.renderMode = static_cast<uint8_t>(*options.mode);
   gScene.frameCounter = static_cast<uint32_t>(options.frame);
 
-  return options.benchFrames > 0 ? RunBench(options, gScene) : RenderToFiles(options, plan, gScene);
+  const int status = options.benchFrames > 0 ? RunBench(options, gScene) : RenderToFiles(options, plan, gScene);
+  StopSceneWorkers(gScene, gWorkers);
+  return status;
 }

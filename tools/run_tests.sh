@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds every configuration
 # (-O2, -O0, ASan+UBSan, the Win32 cross build, a 32-bit Linux
-# orbis-render), runs the unit tests in each, checks that the builds draw
-# the same bits (the Windows one under Wine, the 32-bit one under qemu as
-# older processors) and that the 32-bit programs keep to their baseline,
-# then runs the end-to-end and fuzz checks.
+# orbis-render), runs the unit tests in each (and the threaded ones under
+# ThreadSanitizer), checks that the builds draw the same bits (the Windows
+# one under Wine, the 32-bit one under qemu as older processors) and that
+# the 32-bit programs keep to their baseline, then runs the end-to-end and
+# fuzz checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,6 +40,15 @@ done
 # below compare its maps with the x87 build's for many TAB seeds instead.
 echo "=== unit tests: portable"
 ctest --preset portable -j "$jobs" --label-exclude e2e -E 'FastMapsEqualReferenceForManyTabSeeds'
+
+# The thread checker on the tests that share frames among worker threads
+# (the preset's filter picks them): a data race fails even where the
+# picture came out right.
+echo "=== build: tsan"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+echo "=== unit tests: tsan"
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
 
 echo "=== same bits in every build"
 bash tests/consistency/compare_builds.sh build/release build/debug build/sanitize build/portable

@@ -77,6 +77,8 @@ def argument_parser(doc):
     parser.add_argument("--linux", help="the Linux window program")
     parser.add_argument("--win32", help="the Windows program, run under Wine")
     parser.add_argument("--work", help="folder for scratch files (default: a new temporary one)")
+    parser.add_argument("--program-arg", action="append", default=[],
+                        help="an argument every window program starts with (may be repeated)")
     return parser
 
 
@@ -84,9 +86,9 @@ def programs(args):
     """(name, command) of the window programs named on the command line."""
     found = []
     if args.linux:
-        found.append(("linux", [os.path.abspath(args.linux)]))
+        found.append(("linux", [os.path.abspath(args.linux)] + args.program_arg))
     if args.win32:
-        found.append(("win32", ["wine", os.path.abspath(args.win32)]))
+        found.append(("win32", ["wine", os.path.abspath(args.win32)] + args.program_arg))
     return found
 
 

@@ -271,7 +271,7 @@ def imported_dlls(image):
 
 
 def test_windows_binary(shell, references):
-    with open(shell.command[-1], "rb") as file:
+    with open(shell.command[1], "rb") as file:  # wine, the program, its arguments
         image = file.read()
     header = struct.unpack_from("<I", image, 0x3C)[0]
     check(image[header:header + 4] == b"PE\0\0", "not a PE file")

@@ -18,6 +18,9 @@ trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++17 -o "$work/x11-probe" "$here/x11_probe.cpp" -lX11
 status=0
 python3 "$here/orbis_e2e.py" --probe "$work/x11-probe" --work "$work" "${args[@]}" || status=1
+# The same keys with every frame on the main thread alone (the default shares them).
+python3 "$here/orbis_e2e.py" --probe "$work/x11-probe" --work "$work" "${args[@]}" \
+  --program-arg=--threads --program-arg=1 || status=1
 # Pointer storms, Alt keys, --fps, the command line, memory and DPI.
 python3 "$here/desktop_test.py" --probe "$work/x11-probe" --work "$work" "${args[@]}" || status=1
 # A user's model (orbis FILE.3ds), from the sample files (tools/lib/samples.sh).

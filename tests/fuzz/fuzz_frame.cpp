@@ -13,15 +13,21 @@
 //   7 another message: number and wParam from the next four bytes
 // The operation byte's upper bits ask for an extra frame after it, so keys
 // also land between frames of a sequence, as in the frame loop.
+//
+// The frames are drawn by a pool of worker threads, its size picked from the
+// input's bytes; the last frame is drawn again on one thread, and any
+// difference in colour or depth is a failure.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "mesh_guard.h"
 #include "render/frame.h"
 #include "scene/state.h"
+#include "scene/worker_pool.h"
 
 namespace {
 
@@ -29,6 +35,11 @@ constexpr int kMaxTabs = 4;    // each TAB rebuilds both light maps: keep inputs
 constexpr int kMaxFrames = 4;  // frames rendered per input, the last included
 
 Scene scene;
+constexpr int kThreadCounts[] = {2, 3, 5, 8, 16};
+constexpr int kPoolCount = sizeof kThreadCounts / sizeof kThreadCounts[0];
+WorkerPool pools[kPoolCount];
+ColorBuffer sharedColor;
+DepthBuffer sharedDepth;
 LightTable startLights;
 uint16_t startRandomState;
 Image32* startSphereMap;
@@ -60,11 +71,31 @@ void RenderOne() {
   scene.frameCounter = (scene.frameCounter + 1) & 255;
 }
 
+// The pool of an input: the same for every run of it.
+WorkerPool* PoolFor(const uint8_t* data, size_t size) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < size; ++i) sum += data[i];
+  return &pools[sum % kPoolCount];
+}
+
+// The last frame once more on this thread alone: it must equal the pool's.
+void CheckAgainstOneThread() {
+  sharedColor = scene.colorBuffer;
+  sharedDepth = scene.depthBuffer;
+  scene.workers = nullptr;
+  scene.frameCounter = (scene.frameCounter - 1) & 255;
+  RenderOne();
+  if (std::memcmp(&sharedColor, &scene.colorBuffer, sizeof(ColorBuffer)) != 0 ||
+      std::memcmp(&sharedDepth, &scene.depthBuffer, sizeof(DepthBuffer)) != 0)
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PrepareScene(scene);
   PoisonUnusedMesh(scene.mesh);
+  for (int i = 0; i < kPoolCount; ++i) StartWorkerPool(pools[i], kThreadCounts[i]);
   startLights = scene.lightTable;
   startRandomState = scene.randomState;
   startSphereMap = new Image32(scene.sphereLightMap);
@@ -81,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.spotLightMap = *startSpotMap;
     lightsChanged = false;
   }
+  scene.workers = PoolFor(data, size);
   Reader in{data, size};
   scene.frameCounter = in.Byte();
   int tabs = 0, frames = 0;
@@ -121,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   RenderOne();
+  CheckAgainstOneThread();
   return 0;
 }

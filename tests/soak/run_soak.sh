@@ -14,6 +14,8 @@
 #            --asan-build DIR --plain-build DIR (default: build/sanitize and build/release
 #            when they hold orbis-soak, else build/fuzz-soak-asan and build/fuzz-soak-rel)
 #
+# Both builds draw on worker pools, of 3 and 5 threads: the same checksum
+# then also says the thread counts drew the same bits.
 # Chunk k uses seed k (the short form seeds 1, 4, 7 and 8: within 2,500
 # frames 4 reaches scale infinity, 7 and 8 the floor 2^-148); a chunk's
 # figures are one line of orbis-soak output.
@@ -78,9 +80,9 @@ echo "soak: $chunks chunk(s) x $per_chunk frames, ASan+UBSan ($asan) and plain (
 [ -n "$seeds" ] || seeds=$(seq 1 "$chunks")
 pids=()
 for k in $seeds; do
-  "$asan/tests/soak/orbis-soak" --frames "$per_chunk" --seed "$k" >"$out/asan-$k.log" 2>&1 &
+  "$asan/tests/soak/orbis-soak" --frames "$per_chunk" --seed "$k" --threads 3 >"$out/asan-$k.log" 2>&1 &
   pids+=("$!")
-  "$plain/tests/soak/orbis-soak" --frames "$per_chunk" --seed "$k" >"$out/plain-$k.log" 2>&1 &
+  "$plain/tests/soak/orbis-soak" --frames "$per_chunk" --seed "$k" --threads 5 >"$out/plain-$k.log" 2>&1 &
   pids+=("$!")
 done
 status=0
@@ -106,7 +108,7 @@ if command -v valgrind >/dev/null; then
   for n in 150 "$vg_frames"; do
     log=$out/valgrind-$n.log
     valgrind --tool=memcheck --error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite \
-      "$plain/tests/soak/orbis-soak" --frames "$n" --seed 7 --tabs-per-10000 60 >"$log" 2>&1 || {
+      "$plain/tests/soak/orbis-soak" --frames "$n" --seed 7 --tabs-per-10000 60 --threads 2 >"$log" 2>&1 || {
         echo "soak: valgrind reported errors after $n frames"; grep -E "==[0-9]+==" "$log" | head -40; exit 1; }
     allocs+=("$(grep -o 'total heap usage: [0-9,]* allocs' "$log" | tr -dc 0-9)")
     echo "  valgrind $n frames: $(grep -o 'ERROR SUMMARY: [0-9]* errors' "$log"), $(grep -o 'total heap usage: .*' "$log")"

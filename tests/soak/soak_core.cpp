@@ -3,7 +3,7 @@
 // checking that nothing is allocated after start-up and that the resident
 // set does not grow.
 //
-//   orbis-soak [--frames N] [--seed S] [--session FRAMES] [--tabs-per-10000 K]
+//   orbis-soak [--frames N] [--seed S] [--session FRAMES] [--tabs-per-10000 K] [--threads N]
 //
 // The stream mixes single presses of SPACE, TAB (random seed), zoom in and
 // out, ESC, unknown keys and other messages with held zoom keys: runs of 400
@@ -14,8 +14,12 @@
 // the view goes back to its start-up values, as if the program had been
 // started again; the lights are kept.
 //
+// The frames and TAB rebuilds are shared among N threads (default 3; 1: no
+// pool), started before the allocation count begins.
+//
 // Output: one line of figures and a checksum of every frame drawn; builds
-// that give the same bits print the same checksum for the same arguments.
+// that give the same bits print the same checksum for the same arguments,
+// whatever their thread counts.
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -33,6 +37,7 @@
 #include "app/window_proc.h"
 #include "render/frame.h"
 #include "scene/state.h"
+#include "scene/worker_pool.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -161,6 +166,7 @@ void Count(Figures& f, uint32_t message, uintptr_t wParam) {
 }
 
 Scene scene;
+WorkerPool workers;
 
 }  // namespace
 
@@ -176,17 +182,23 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
-  long frames = 100000, session = 5000, tabsPer10000 = 5;
+  long frames = 100000, session = 5000, tabsPer10000 = 5, threads = 3;
   unsigned long long seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--frames")) frames = std::atol(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 0);
     else if (!std::strcmp(argv[i], "--session")) session = std::atol(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--tabs-per-10000")) tabsPer10000 = std::atol(argv[i + 1]);
-    else Fail("usage: orbis-soak [--frames N] [--seed S] [--session FRAMES] [--tabs-per-10000 K]");
+    else if (!std::strcmp(argv[i], "--threads")) threads = std::atol(argv[i + 1]);
+    else Fail("usage: orbis-soak [--frames N] [--seed S] [--session FRAMES] [--tabs-per-10000 K] [--threads N]");
   }
-  if (frames < 1 || session < 1 || tabsPer10000 < 0 || tabsPer10000 > 300) Fail("bad counts");
+  if (frames < 1 || session < 1 || tabsPer10000 < 0 || tabsPer10000 > 300 || threads < 1 || threads > kMaxThreads)
+    Fail("bad counts");
 
+  if (threads > 1) {
+    if (!StartWorkerPool(workers, static_cast<int>(threads))) Fail("the worker threads did not start");
+    scene.workers = &workers;
+  }
   PrepareScene(scene);
   KeyStream stream{{seed * 0x9E3779B97F4A7C15ull + 1}, 0, 0, tabsPer10000};
   Figures f;
@@ -241,6 +253,7 @@ int main(int argc, char** argv) {
       f.frames, f.keys, f.spaces, f.tabs, f.zoomIns, f.zoomOuts, f.escapes, f.unknownKeys,
       f.otherMessages, f.infiniteFrames, f.tinyFrames, allocationCount.load(), heapGrowth,
       rssAfterWarmUp, rssAtEnd, static_cast<unsigned long long>(checksum));
+  StopWorkerPool(workers);
   if (allocationCount.load() != 0) Fail("memory was allocated after start-up");
   if (heapGrowth != 0) Fail("the heap grew after start-up");
   // Pages touched for the first time after the warm-up (a code path not

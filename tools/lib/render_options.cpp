@@ -4,10 +4,11 @@
 #include <string_view>
 
 #include "app/window_proc.h"
+#include "scene/worker_pool.h"
 
 const char kRenderUsage[] =
     "usage: orbis-render [--mesh FILE.3ds] [--keys LIST] [--mode N] [--frame N] [--out FILE]\n"
-    "                    [--depth-out FILE] [--bench N] [--span-form F]\n"
+    "                    [--depth-out FILE] [--bench N] [--threads N] [--span-form F]\n"
     "Draws one frame of Orbis without a window. It starts from the state after start-up,\n"
     "handles the keys of LIST in order as key-down messages between frames, then sets the\n"
     "render mode and the frame counter.\n"
@@ -29,7 +30,9 @@ const char kRenderUsage[] =
     "  --bench N         render N frames from --frame on, advancing the counter as the frame\n"
     "                    loop does, and print per mode: frames, median, minimum and maximum\n"
     "                    milliseconds per frame, and frames per second (N / total time);\n"
-    "                    writes no files\n"
+    "                    writes no files; each line ends with the thread count\n"
+    "  --threads N       threads sharing each frame, 1..64 (default: the processors this\n"
+    "                    process may run on, at most 64); 1 draws on the main thread alone\n"
     "  --span-form F     the widest pixel loops to use: scalar, sse41 or avx2 (default: the\n"
     "                    widest this processor runs; one it does not run is refused, status 2).\n"
     "                    Every form draws the same bits\n"
@@ -203,6 +206,8 @@ const OptionRule kOptionRules[] = {
      [](const std::string& v, RenderOptions& o) {
        return ParseRanged("--bench", v, 1, kMaxBenchFrames, o.benchFrames);
      }},
+    {"--threads",
+     [](const std::string& v, RenderOptions& o) { return ParseRanged("--threads", v, 1, kMaxThreads, o.threads); }},
     {"--span-form", [](const std::string& v, RenderOptions& o) { return ParseSpanForm(v, o); }},
 };
 

@@ -27,6 +27,7 @@ struct RenderOptions {
   OutputFormat outFormat = OutputFormat::kPng;
   std::string depthOut;                 // depth file, empty for none
   int benchFrames = 0;                  // 0: no bench
+  int threads = 0;                      // threads drawing each frame; 0: one per processor it may use
   std::optional<simd::SpanForm> spanForm;  // the widest pixel loops to use, unset: the processor's widest
   bool help = false;
 };

@@ -1,0 +1,78 @@
+#pragma once
+// Worker threads that live as long as the program. The caller of
+// RunOnWorkers is worker 0 and takes its share of the work; the others wait
+// for the next task, spinning a little first (a frame's next task follows
+// within microseconds) and then sleeping, so an idle window burns no core.
+// Nothing is allocated and no lock is taken while a task runs. The record
+// needs no destructor: a program may exit with its workers asleep.
+#include <atomic>
+#include <cstdint>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
+
+constexpr int kMaxThreads = 64;
+
+// A task runs once on every worker, worker = 0 .. threadCount - 1.
+using WorkerTask = void (*)(void* context, int worker, int threadCount);
+
+struct WorkerPool;
+
+// What a worker's thread is started with.
+struct WorkerSeat {
+  WorkerPool* pool;
+  int worker;
+};
+
+struct WorkerPool {
+  int threadCount = 1;
+  WorkerTask task = nullptr;
+  void* context = nullptr;
+  std::atomic<uint32_t> generation{0};  // one more for every task posted
+  std::atomic<int> unfinished{0};       // workers 1.. still on the current task
+  std::atomic<bool> stopping{false};
+  // The starting thread's floating-point controls, which every worker takes
+  // on (the Windows program sets x87 extended precision on its main thread).
+  uint16_t x87Control = 0;
+  uint32_t sseControl = 0;
+#if defined(_WIN32)
+  // HANDLE, SRWLOCK and CONDITION_VARIABLE, each one pointer wide.
+  void* threads[kMaxThreads - 1] = {};
+  WorkerSeat seats[kMaxThreads - 1] = {};
+  void* lock = nullptr;
+  void* wake = nullptr;
+  void* done = nullptr;
+#else
+  pthread_t threads[kMaxThreads - 1] = {};
+  WorkerSeat seats[kMaxThreads - 1] = {};
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+  pthread_cond_t done = PTHREAD_COND_INITIALIZER;
+#endif
+};
+
+// Starts threadCount - 1 threads (threadCount is clamped to 1 .. kMaxThreads).
+// False if the system refused one; the pool then runs on the threads it got.
+bool StartWorkerPool(WorkerPool& pool, int threadCount);
+
+// Wakes every worker, ends their threads and waits for them.
+void StopWorkerPool(WorkerPool& pool);
+
+// Runs task(context, w, threadCount) on every worker w and returns when all
+// have finished; what they wrote is then visible to the caller.
+void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context);
+
+// The processors this process may run on (its affinity mask), 1 .. kMaxThreads.
+int AvailableProcessorCount();
+
+// Items first..end-1 of `count` that worker w of n takes in an even split.
+struct WorkRange {
+  int first;
+  int end;
+};
+inline WorkRange ShareOf(int count, int worker, int threadCount) {
+  const int64_t first = int64_t{count} * worker / threadCount;
+  const int64_t end = int64_t{count} * (worker + 1) / threadCount;
+  return {static_cast<int>(first), static_cast<int>(end)};
+}

@@ -1,0 +1,266 @@
+// Frames shared among worker threads: every pixel's colour and depth equal
+// the one-thread frame's for any thread count, in every mode, at any zoom,
+// after TAB and for a user's model; the TAB rebuild on the workers equals
+// the one-thread maps; and the pool runs each task once on every worker.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "app/window_proc.h"
+#include "lighting/light_maps.h"
+#include "render/frame.h"
+#include "scene/state.h"
+#include "scene/user_mesh.h"
+#include "scene/worker_pool.h"
+
+namespace {
+
+constexpr int kThreadCounts[] = {2, 3, 5, 8, 16};
+constexpr int kPoolCount = sizeof kThreadCounts / sizeof kThreadCounts[0];
+
+// One pool per thread count, started once for the whole run.
+WorkerPool* Pools() {
+  static WorkerPool* const pools = [] {
+    auto* p = new WorkerPool[kPoolCount];  // kept to the end of the run
+    for (int i = 0; i < kPoolCount; ++i) StartWorkerPool(p[i], kThreadCounts[i]);
+    return p;
+  }();
+  return pools;
+}
+
+std::unique_ptr<Scene> KnotScene() {
+  auto scene = std::make_unique<Scene>();
+  PrepareScene(*scene);
+  return scene;
+}
+
+struct Frame {
+  ColorBuffer color;
+  DepthBuffer depth;
+  CurrentFace current;
+};
+
+void Render(Scene& scene, WorkerPool* pool, Frame& out) {
+  scene.workers = pool;
+  RenderFrame(scene);
+  scene.workers = nullptr;
+  out.color = scene.colorBuffer;
+  out.depth = scene.depthBuffer;
+  out.current = scene.currentFace;
+}
+
+// The first pixel where two frames differ, or -1; the current face counts as pixel kScreenPixels.
+int FirstDifference(const Frame& a, const Frame& b) {
+  if (std::memcmp(&a, &b, sizeof(Frame)) == 0) return -1;
+  for (int i = 0; i < kScreenPixels; ++i)
+    if (a.color.pixels[i] != b.color.pixels[i] || a.depth.cells[i] != b.depth.cells[i]) return i;
+  return std::memcmp(&a.current, &b.current, sizeof(CurrentFace)) == 0 ? -1 : kScreenPixels;
+}
+
+// The scene's present state drawn alone and by each pool named; a failure names the first pixel.
+void ExpectSameAsOneThread(Scene& scene, const std::vector<int>& poolIndexes, const std::string& what) {
+  auto alone = std::make_unique<Frame>();
+  auto shared = std::make_unique<Frame>();
+  Render(scene, nullptr, *alone);
+  for (int i : poolIndexes) {
+    Render(scene, &Pools()[i], *shared);
+    const int at = FirstDifference(*alone, *shared);
+    EXPECT_EQ(at, -1) << what << ", " << kThreadCounts[i] << " threads: pixel " << at % kScreenWidth << ", row "
+                      << at / kScreenWidth;
+  }
+}
+
+const std::vector<int> kEveryPool = {0, 1, 2, 3, 4};
+
+// Unoptimised and sanitizer builds draw many times slower: there every
+// seventh frame, and every seventeenth under the thread checker.
+#if defined(__SANITIZE_THREAD__)
+constexpr uint32_t kFrameStride = 17;
+#elif defined(NDEBUG)
+constexpr uint32_t kFrameStride = 1;
+#else
+constexpr uint32_t kFrameStride = 7;
+#endif
+
+// Every frame of a turn in every mode; each (frame, mode) against one of the
+// thread counts in turn, so every count meets every mode many times.
+TEST(ThreadedFrameTest, EveryFrameOfATurnInEveryMode) {
+  auto scene = KnotScene();
+  for (uint32_t frame = 0; frame < 256; frame += kFrameStride) {
+    for (uint8_t mode = 0; mode < 8; ++mode) {
+      scene->view.renderMode = mode;
+      scene->frameCounter = frame;
+      ExpectSameAsOneThread(*scene, {static_cast<int>((frame + mode) % kPoolCount)},
+                            "frame " + std::to_string(frame) + " mode " + std::to_string(mode));
+    }
+  }
+}
+
+// Scales the keys reach and scales past them: the zoom-out floor (0 and the
+// smallest subnormal), infinity either way, NaN, the largest finite floats,
+// and the start-up views zoomed in and out a few steps.
+TEST(ThreadedFrameTest, ExtremeZoomsInEveryModeAndThreadCount) {
+  auto scene = KnotScene();
+  std::vector<float> scales = {0.0f, 1e-45f, 1e-30f, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                               3e38f, 1e6f, 0.5f};
+  float in = 10.0f, out = 10.0f;
+  for (int press = 0; press < 12; ++press) {
+    in *= scene->view.zoomInFactor;
+    out *= scene->view.zoomOutFactor;
+  }
+  scales.push_back(in);
+  scales.push_back(out);
+  for (float scale : scales) {
+    for (uint8_t mode = 0; mode < 8; ++mode) {
+      scene->view.renderMode = mode;
+      scene->view.scale = scale;
+      scene->frameCounter = (mode * 53u + 9u) & 255;
+      ExpectSameAsOneThread(*scene, kEveryPool, "scale " + std::to_string(scale) + " mode " + std::to_string(mode));
+    }
+  }
+}
+
+uint16_t gSeed = 0;
+uint16_t ReadSeed() { return gSeed; }
+
+// TAB on the workers rebuilds both maps exactly as one thread does, and the
+// frames after it agree too.
+TEST(ThreadedFrameTest, TabRebuildsTheSameMapsAndFrames) {
+  auto alone = KnotScene();
+  auto shared = KnotScene();
+  for (uint16_t seed : {uint16_t{1}, uint16_t{0x1234}, uint16_t{0xBEEF}, uint16_t{65535}}) {
+    gSeed = seed;
+    HandleWindowMessage(*alone, kWmKeyDown, kVkTab, ReadSeed);
+    for (int i = 0; i < kPoolCount; ++i) {
+      // The new lights, and maps cleared so that nothing left over can pass for a rebuilt texel.
+      shared->lightTable = alone->lightTable;
+      std::memset(&shared->sphereLightMap, 0, sizeof(Image32));
+      std::memset(&shared->spotLightMap, 0, sizeof(Image32));
+      shared->workers = &Pools()[i];
+      BuildLightMaps(shared->lightTable, shared->view, shared->sphereLightMap, shared->spotLightMap, shared->workers);
+      shared->workers = nullptr;
+      EXPECT_EQ(std::memcmp(&shared->sphereLightMap, &alone->sphereLightMap, sizeof(Image32)), 0)
+          << seed << ", " << kThreadCounts[i] << " threads";
+      EXPECT_EQ(std::memcmp(&shared->spotLightMap, &alone->spotLightMap, sizeof(Image32)), 0)
+          << seed << ", " << kThreadCounts[i] << " threads";
+    }
+    for (uint8_t mode = 0; mode < 8; ++mode) {
+      alone->view.renderMode = mode;
+      alone->frameCounter = (seed + mode * 31u) & 255;
+      ExpectSameAsOneThread(*alone, kEveryPool, "seed " + std::to_string(seed) + " mode " + std::to_string(mode));
+    }
+  }
+}
+
+// The whole TAB key through the window procedure with a pool: the maps it
+// leaves equal those of the key handled alone, with maps cleared beforehand
+// so that nothing left over can pass for a rebuilt texel.
+TEST(ThreadedFrameTest, TabKeyOnThePoolLeavesTheOneThreadMaps) {
+  auto alone = KnotScene();
+  auto shared = KnotScene();
+  gSeed = 0x5A5A;
+  HandleWindowMessage(*alone, kWmKeyDown, kVkTab, ReadSeed);
+  std::memset(&shared->sphereLightMap, 0, sizeof(Image32));
+  std::memset(&shared->spotLightMap, 0, sizeof(Image32));
+  shared->workers = &Pools()[kPoolCount - 1];
+  HandleWindowMessage(*shared, kWmKeyDown, kVkTab, ReadSeed);
+  shared->workers = nullptr;
+  EXPECT_EQ(std::memcmp(&shared->sphereLightMap, &alone->sphereLightMap, sizeof(Image32)), 0);
+  EXPECT_EQ(std::memcmp(&shared->spotLightMap, &alone->spotLightMap, sizeof(Image32)), 0);
+}
+
+// A user's model: a mesh other than the knot, framed by its own scale.
+TEST(ThreadedFrameTest, UserModelInEveryModeAndThreadCount) {
+  const std::filesystem::path file =
+      std::filesystem::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds" / "skull.3ds";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample file " << file;
+  auto scene = std::make_unique<Scene>();
+  char error[kLoadErrorSize];
+  ASSERT_TRUE(LoadMeshFile(file.string().c_str(), *scene, error, sizeof error)) << error;
+  PrepareSceneFromMesh(*scene);
+  const float framed = scene->view.scale;
+  for (float zoom : {1.0f, 4.0f}) {
+    for (uint8_t mode = 0; mode < 8; ++mode) {
+      scene->view.renderMode = mode;
+      scene->view.scale = framed * zoom;
+      scene->frameCounter = (mode * 29u + 140u) & 255;
+      ExpectSameAsOneThread(*scene, kEveryPool, "zoom " + std::to_string(zoom) + " mode " + std::to_string(mode));
+    }
+  }
+}
+
+// A task runs exactly once on each worker per call, the caller being worker
+// 0, and what the workers wrote is seen by the caller when the call returns.
+TEST(WorkerPoolTest, EachTaskRunsOnceOnEveryWorker) {
+  struct Tally {
+    int runs[kMaxThreads];
+    std::atomic<int> total;
+  };
+  for (int i = 0; i < kPoolCount; ++i) {
+    WorkerPool& pool = Pools()[i];
+    ASSERT_EQ(pool.threadCount, kThreadCounts[i]);
+    Tally tally{};
+    for (int call = 1; call <= 500; ++call) {
+      RunOnWorkers(
+          pool,
+          [](void* context, int worker, int threadCount) {
+            auto& t = *static_cast<Tally*>(context);
+            ++t.runs[worker];
+            t.total.fetch_add(threadCount, std::memory_order_relaxed);
+          },
+          &tally);
+      for (int w = 0; w < pool.threadCount; ++w) ASSERT_EQ(tally.runs[w], call) << w;
+    }
+    EXPECT_EQ(tally.total.load(), 500 * pool.threadCount * pool.threadCount);
+  }
+}
+
+// A pool may be stopped and started again, and asks for more threads than
+// allowed, or fewer than one, are clamped.
+TEST(WorkerPoolTest, StartsAndStopsAgainAndClampsTheCount) {
+  const struct {
+    int asked;
+    int started;
+  } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {4, 4}, {kMaxThreads + 10, kMaxThreads}, {2, 2}};
+  WorkerPool pool;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(StartWorkerPool(pool, c.asked)) << c.asked;
+    EXPECT_EQ(pool.threadCount, c.started) << c.asked;
+    std::atomic<int> runs{0};
+    RunOnWorkers(
+        pool, [](void* context, int, int) { static_cast<std::atomic<int>*>(context)->fetch_add(1); }, &runs);
+    EXPECT_EQ(runs.load(), c.started) << c.asked;
+    StopWorkerPool(pool);
+    EXPECT_EQ(pool.threadCount, 1);
+  }
+  const int processors = AvailableProcessorCount();
+  EXPECT_GE(processors, 1);
+  EXPECT_LE(processors, kMaxThreads);
+}
+
+// Shares of a range are adjacent, in worker order, and cover it exactly.
+TEST(WorkerPoolTest, SharesCoverTheRangeInOrder) {
+  for (int count : {0, 1, 7, 450, 512, 65537}) {
+    for (int threads : {1, 2, 3, 16, 64}) {
+      int next = 0;
+      for (int w = 0; w < threads; ++w) {
+        const WorkRange share = ShareOf(count, w, threads);
+        ASSERT_EQ(share.first, next) << count << " " << threads << " " << w;
+        ASSERT_LE(share.first, share.end) << count << " " << threads << " " << w;
+        ASSERT_LE(share.end - share.first, count / threads + 1) << count << " " << threads << " " << w;
+        next = share.end;
+      }
+      EXPECT_EQ(next, count) << count << " " << threads;
+    }
+  }
+}
+
+}  // namespace
