@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
-#include <utility>
 
 #include "app/frame_loop.h"
 #include "app/startup.h"
@@ -90,26 +89,20 @@ EMSCRIPTEN_KEEPALIVE const char* OrbisLoadError() { return loadError; }
 // loader to refuse it by its size, as it refuses a larger file on disk.
 EMSCRIPTEN_KEEPALIVE uint32_t OrbisMaxFileBytes() { return kMaxMeshFileBytes; }
 
-// Milliseconds per RenderFrame in `mode` over `frames` frames from the
-// start-up state, as the native bench takes them: the median of the frames.
+// Milliseconds per RenderFrame in `mode`, the mean over `frames` frames
+// from the start-up state (the page's clock is too coarse for one frame).
 EMSCRIPTEN_KEEPALIVE double OrbisBenchMode(uint32_t mode, uint32_t frames) {
-  static double times[4096];
-  if (frames == 0 || frames > 4096) return -1;
   Scene& scene = scenes[1 - shown];
   scene.~Scene();
   new (&scene) Scene();
   PrepareScene(scene);
   scene.view.renderMode = static_cast<uint8_t>(mode);
+  const double start = emscripten_get_now();
   for (uint32_t i = 0; i < frames; ++i) {
-    const double start = emscripten_get_now();
     RenderFrame(scene);
-    times[i] = emscripten_get_now() - start;
     AdvanceFrameCounter(scene);
   }
-  // Insertion sort: a few thousand values, once.
-  for (uint32_t i = 1; i < frames; ++i)
-    for (uint32_t j = i; j > 0 && times[j - 1] > times[j]; --j) std::swap(times[j - 1], times[j]);
-  return frames % 2 == 1 ? times[frames / 2] : (times[frames / 2 - 1] + times[frames / 2]) / 2;
+  return frames == 0 ? 0 : (emscripten_get_now() - start) / frames;
 }
 
 }  // extern "C"

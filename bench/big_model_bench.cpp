@@ -1,7 +1,8 @@
 // A user's model of 50,000 faces (a rippled torus, 250 x 100 quads, made
 // here, not read from a file in the tree). Targets: a frame in every mode at
-// most 8 ms on one core; the start-up of the file (read, check, place, the
-// mesh steps and both light maps, as the programs do it) at most 100 ms.
+// most 8 ms on one core and at most 2 ms on all of them; the start-up of the
+// file (read, check, place, the mesh steps and both light maps, as the
+// programs do it) at most 100 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -69,5 +70,17 @@ void BM_BigModelFrame(benchmark::State& state) {
   state.counters["faces"] = scene.mesh.faceCount;
 }
 BENCHMARK(BM_BigModelFrame)->DenseRange(0, 7)->Iterations(256 * 2)->Unit(benchmark::kMicrosecond);
+
+// The same frames shared among one thread per processor, as the programs run.
+void BM_BigModelFrameAllCores(benchmark::State& state) {
+  Scene& scene = LoadedScene();
+  static WorkerPool pool;
+  StartSceneWorkers(scene, pool, 0);
+  scene.view.renderMode = static_cast<uint8_t>(state.range(0));
+  TimeTurnFrames(state, scene);
+  state.counters["threads"] = scene.workers ? scene.workers->threadCount : 1;
+  StopSceneWorkers(scene, pool);
+}
+BENCHMARK(BM_BigModelFrameAllCores)->DenseRange(0, 7)->Iterations(256 * 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,7 +8,6 @@
 // Vertex values are signed 16-bit, so an exact entry never leaves 32 bits
 // (32767 x 65536 < 2^31). Sums and slope products wrap in 32 bits, as the
 // original registers did, and go through unsigned arithmetic here.
-#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -36,7 +35,7 @@ constexpr int32_t FloorFixed(int32_t q) { return q >> kFrac24_8; }
 // The truncating conversion yields INT32_MIN for 2^31 (INT32_MIN / -1).
 inline int32_t DivTruncBy16(int32_t n, int16_t d) {
   if (d == 0) return 0;
-  return _mm_cvttsd_si32(_mm_set_sd(static_cast<double>(n) / d));
+  return TruncateToInt32(static_cast<double>(n) / d);
 }
 
 // Per-row slope of an edge: (delta x 2^frac) / dy, truncating toward zero.

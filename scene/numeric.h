@@ -3,7 +3,7 @@
 // Integer conversions round to nearest, ties to even (the default rounding
 // mode), never by a cast; signed wrap-around goes through unsigned arithmetic
 // because signed overflow is undefined behaviour.
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -51,8 +51,30 @@ inline int32_t RoundToInt32(SoftExtended v) { return RoundExtendedToInt32(v); }
 // SSE conversion does exactly that in the default rounding mode and yields
 // INT32_MIN out of range or for NaN; it runs once per span, where a checked
 // nearbyintf cost a good part of the span's setup.
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no such instruction (its SSE header takes a library call):
+// the same rule from its own rounding to nearest even (f32.nearest).
+inline int32_t RoundFloatToInt32(float v) {
+  const float r = __builtin_rintf(v);
+  if (!(r >= -2147483648.0f && r < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+#else
 inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+#endif
 
+
+// Truncation toward zero of a double, with the SSE conversion's rule: out of
+// range or NaN gives INT32_MIN. In WebAssembly that conversion is a library
+// call, so the rule is spelt out.
+inline int32_t TruncateToInt32(double v) {
+#if defined(__EMSCRIPTEN__)
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(v);
+#else
+  return _mm_cvttsd_si32(_mm_set_sd(v));
+#endif
+}
 
 inline int32_t WrapAdd32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -17,13 +17,35 @@ int CountLeadingZeros128(U128 v) {
   return high != 0 ? CountLeadingZeros(high) : 64 + CountLeadingZeros(static_cast<uint64_t>(v));
 }
 
+// Shifts by a variable count on the two halves: WebAssembly has no 128-bit
+// shift, and the library calls that stand in for it cost more than the rest.
+inline U128 Join(uint64_t high, uint64_t low) { return U128{high} << 64 | low; }
+inline uint64_t High(U128 v) { return static_cast<uint64_t>(v >> 64); }
+inline uint64_t Low(U128 v) { return static_cast<uint64_t>(v); }
+
+U128 ShiftLeft(U128 v, int shift) {  // 0 <= shift < 128
+  if (shift == 0) return v;
+  if (shift >= 64) return Join(Low(v) << (shift - 64), 0);
+  return Join(High(v) << shift | Low(v) >> (64 - shift), Low(v) << shift);
+}
+
 // v >> shift, with every bit shifted out kept as a set lowest bit ("sticky"),
 // so that rounding still sees that something was below.
 U128 ShiftRightSticky(U128 v, int shift) {
   if (shift <= 0) return v;
   if (shift >= 128) return v != 0 ? 1 : 0;
-  const U128 lost = v & ((U128{1} << shift) - 1);
-  return v >> shift | (lost != 0 ? 1 : 0);
+  uint64_t high = High(v), low = Low(v);
+  bool lost;
+  if (shift >= 64) {
+    lost = low != 0 || (shift > 64 && (high << (128 - shift)) != 0);
+    low = shift == 64 ? high : high >> (shift - 64);
+    high = 0;
+  } else {
+    lost = (low << (64 - shift)) != 0;
+    low = low >> shift | high << (64 - shift);
+    high >>= shift;
+  }
+  return Join(high, low | (lost ? 1 : 0));
 }
 
 // The unit's default NaN ("real indefinite"): negative, quiet, no payload.
@@ -64,6 +86,18 @@ SoftExtended PropagateNaN(SoftExtended a, SoftExtended b) {
 // 64 significant bits, fewer below the normal range, infinity above it.
 // `sticky` says whether non-zero bits lie below m.
 SoftExtended RoundToExtended(bool negative, int32_t exponent, U128 m, bool sticky) {
+  if (exponent >= kSoftExtendedMinExponent) {  // the normal range: the high half is kept
+    uint64_t kept = High(m);
+    const uint64_t rest = Low(m);
+    if ((rest >> 63) != 0 && ((rest << 1) != 0 || sticky || (kept & 1) != 0)) {
+      if (++kept == 0) {
+        kept = kTopBit;
+        ++exponent;
+      }
+    }
+    if (exponent > kSoftExtendedMaxExponent) return Infinity(negative);
+    return MakeSoftExtended(kept, exponent, negative);
+  }
   int drop = 64;
   if (exponent < kSoftExtendedMinExponent) drop += kSoftExtendedMinExponent - exponent;
   uint64_t kept;
@@ -102,6 +136,19 @@ bool MagnitudeBelow(SoftExtended a, SoftExtended b) {
 
 SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
   if (MagnitudeBelow(a, b)) std::swap(a, b);  // the sign is the larger's
+  // Operands of at most 48 bits (floats and their products, most sums here)
+  // less than 16 binades apart: the exact result fits in 64 bits.
+  const int32_t apart = a.exponent - b.exponent;
+  constexpr uint64_t kBelow48Bits = (uint64_t{1} << 16) - 1;
+  if (apart < 16 && ((a.significand | b.significand) & kBelow48Bits) == 0) {
+    const uint64_t large = (a.significand >> 16) << apart, small = b.significand >> 16;
+    const uint64_t exact = subtract ? large - small : large + small;
+    if (exact == 0) return Zero(false);
+    const int shift = CountLeadingZeros(exact);
+    const int32_t exponent = b.exponent + 16 - shift;
+    if (exponent >= kSoftExtendedMinExponent && exponent <= kSoftExtendedMaxExponent)
+      return MakeSoftExtended(exact << shift, exponent, a.negative);
+  }
   // The larger's leading bit at 126 leaves room for the carry; 63 bits
   // below the smaller's last bit, plus the sticky bit, decide the rounding.
   const U128 large = U128{a.significand} << 63;
@@ -109,7 +156,7 @@ SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
   const U128 sum = subtract ? large - small : large + small;
   if (sum == 0) return Zero(false);  // x - x is +0 when rounding to nearest
   const int zeros = CountLeadingZeros128(sum);
-  return RoundToExtended(a.negative, a.exponent + 1 - zeros, sum << zeros, false);
+  return RoundToExtended(a.negative, a.exponent + 1 - zeros, ShiftLeft(sum, zeros), false);
 }
 
 SoftExtended Add(SoftExtended a, SoftExtended b, bool bNegative) {
@@ -177,9 +224,19 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
     return Infinity(negative);
   }
   if (a.kind == ExtendedKind::kZero || b.kind == ExtendedKind::kZero) return Zero(negative);
+  // Two values of float width (most products here): their 48-bit product is
+  // exact in 64 bits, without the 128-bit multiplication.
+  constexpr uint64_t kBelowFloatWidth = (uint64_t{1} << 40) - 1;
+  if (((a.significand | b.significand) & kBelowFloatWidth) == 0) {
+    const uint64_t narrow = (a.significand >> 40) * (b.significand >> 40);  // in [2^46, 2^48)
+    const int shift = CountLeadingZeros(narrow);
+    const int32_t exponent = a.exponent + b.exponent + 17 - shift;
+    if (exponent >= kSoftExtendedMinExponent && exponent <= kSoftExtendedMaxExponent)
+      return MakeSoftExtended(narrow << shift, exponent, negative);
+  }
   const U128 product = U128{a.significand} * b.significand;  // in [2^126, 2^128)
   const int zeros = CountLeadingZeros128(product);
-  return RoundToExtended(negative, a.exponent + b.exponent + 1 - zeros, product << zeros, false);
+  return RoundToExtended(negative, a.exponent + b.exponent + 1 - zeros, zeros != 0 ? product << 1 : product, false);
 }
 
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
@@ -199,7 +256,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   const bool sticky = (rest << 63) % b.significand != 0;
   const U128 quotient = high << 63 | low;
   const int zeros = CountLeadingZeros128(quotient);
-  return RoundToExtended(negative, a.exponent - b.exponent - zeros, quotient << zeros, sticky);
+  return RoundToExtended(negative, a.exponent - b.exponent - zeros, zeros != 0 ? quotient << 1 : quotient, sticky);
 }
 
 bool operator==(SoftExtended a, SoftExtended b) {
