@@ -1,5 +1,6 @@
-// Start-up and TAB costs, one core. Targets: PrepareScene under 40 ms, a TAB
-// rebuild (new lights and both maps) under 15 ms.
+// Start-up and TAB costs. Targets: PrepareScene under 40 ms on one core, a
+// TAB rebuild (new lights and both maps) under 15 ms on one core and under
+// 1 ms on all of them.
 #include <benchmark/benchmark.h>
 
 #include "app/startup.h"
@@ -24,18 +25,21 @@ void BM_PrepareScene(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareScene)->Unit(benchmark::kMillisecond);
 
+// Argument: the threads sharing the rebuild (1: none started; 0: one per processor).
 void BM_TabRebuild(benchmark::State& state) {
+  WorkerPool pool;
+  StartSceneWorkers(scene, pool, static_cast<int>(state.range(0)));
   uint16_t seed = 1;
   for (auto _ : state) {
     RandomizeLights(scene.lightTable, scene.randomState, seed);
     NormalizeLights(scene.lightTable);
-    BuildSphereLightMap(scene.lightTable, scene.view, scene.sphereLightMap);
-    BuildSpotLightMap(scene.lightTable, scene.view, scene.spotLightMap);
+    BuildLightMaps(scene.lightTable, scene.view, scene.sphereLightMap, scene.spotLightMap, scene.workers);
     benchmark::DoNotOptimize(scene.spotLightMap.texels[0]);
     seed = static_cast<uint16_t>(seed * 40503u + 1u);
   }
+  StopSceneWorkers(scene, pool);
 }
-BENCHMARK(BM_TabRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabRebuild)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 LightTable DefaultLights() {
   LightTable table;
