@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/extended_precision.h"
 #include "app/frame_loop.h"
 #include "app/frame_pacing.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
+#include "scene/stack_alignment.h"
 #include "scene/user_mesh.h"
 
 namespace {
@@ -38,17 +40,6 @@ using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
 AdjustWindowRectExForDpiCall adjustForDpi;
 GetDpiForWindowCall dpiForWindow;
 
-// Windows starts a thread with the x87 unit rounding to a 53-bit significand,
-// and not every C runtime resets it. Every long double step must carry 64 bits
-// as on Linux, or the light maps and the projection round differently from
-// the other builds.
-void UseExtendedPrecision() {
-  unsigned short control;
-  __asm__ volatile("fnstcw %0" : "=m"(control));
-  control = static_cast<unsigned short>(control | 0x0300);  // precision control 11: 64 bits
-  __asm__ volatile("fldcw %0" : : "m"(control));
-}
-
 // The outer size of the window at `dpi` whose client area is 800 x 450 pixels.
 SIZE OuterSizeForDpi(UINT dpi) {
   RECT rect = {0, 0, kScreenWidth, kScreenHeight};
@@ -66,7 +57,8 @@ void KeepClientAreaAtDpi(HWND hwnd, UINT dpi, const RECT& suggested) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// Windows calls it on a stack aligned to 4 bytes only.
+ORBIS_ALIGN_STACK_ON_ENTRY LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DPICHANGED) {
     KeepClientAreaAtDpi(hwnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
     return 0;

@@ -3,7 +3,7 @@
 // gives the same texels for the default lights and for every table a TAB
 // seed can produce (tests/light_maps_test.cpp, tools/light_map_check.cpp):
 // no channel value of any such table lies near enough to a rounding tie.
-#include <smmintrin.h>
+#include <emmintrin.h>
 
 #include "lighting/light_maps.h"
 #include "lighting/texel.h"
@@ -32,6 +32,19 @@ LightLanes LoadLight(const LightRecord& light) {
   return lanes;
 }
 
+// Both lanes rounded to the nearest whole number, ties to even, with the bits
+// of the SSE4.1 rounding (sign of zero included), on the SSE2 baseline:
+// below 2^52 adding and subtracting 2^52 leaves the rounded value; from 2^52
+// on (and for NaN) the value stays as it is.
+__m128d RoundHalfEven(__m128d value) {
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  const __m128d magnitude = _mm_andnot_pd(signBit, value);
+  const __m128d big = _mm_set1_pd(0x1p52);
+  const __m128d rounded = _mm_or_pd(_mm_sub_pd(_mm_add_pd(magnitude, big), big), _mm_and_pd(value, signBit));
+  const __m128d small = _mm_cmplt_pd(magnitude, big);
+  return _mm_or_pd(_mm_and_pd(small, rounded), _mm_andnot_pd(small, value));
+}
+
 // LightResponse of one light for two intensities; each channel is raised to
 // the light's value in the lanes where `takesPart` is set.
 void RaiseByLight(const LightLanes& light, __m128d c, __m128d takesPart, __m128d best[3]) {
@@ -47,7 +60,7 @@ void RaiseByLight(const LightLanes& light, __m128d c, __m128d takesPart, __m128d
     __m128d value = _mm_add_pd(_mm_mul_pd(highlight, light.specular[k]), _mm_mul_pd(c, light.diffuse[k]));
     value = _mm_add_pd(value, light.ambient[k]);
     value = _mm_div_pd(_mm_mul_pd(value, light.specular[k]), light.total[k]);
-    value = _mm_round_pd(value, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    value = RoundHalfEven(value);
     // Channel values are never negative, so a masked 0 leaves the maximum alone.
     best[k] = _mm_max_pd(best[k], _mm_and_pd(value, takesPart));
   }

@@ -23,7 +23,7 @@ struct BumpSpotStripeShade4 {
   const Image8& noise;
   const Image32& spotMap;
   const Image32& stripes;
-  simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
+  ORBIS_TARGET_SSE41 simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
     const simd::I32x4 centre = TexelIndex4(u, v);
     const spot_lanes4::TexelWindow window = spot_lanes4::FindWindow(centre);
     const simd::I32x4 light = spot_lanes4::BumpSpotTexels(u, v, mx, my, window, noise, spotMap);
@@ -64,6 +64,14 @@ void FillBumpSpotStripeSpanScalar(const SpotSpan& s, const Image8& noise, const 
 
 namespace {
 
+// One span by each grouped form, inlined into the loops over a face's spans.
+ORBIS_TARGET_SSE41 inline void FillBumpSpotStripeSpan4(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                                       const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotStripeShade4{noise, spotMap, stripes}, [&](const SpotSpan& rest) {
+    FillBumpSpotStripeSpanScalar(rest, noise, spotMap, stripes, color, depth);
+  });
+}
+
 #if ORBIS_HAVE_AVX2
 [[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillBumpSpotStripeSpan8(const SpotSpan& s, const Image8& noise,
                                                                              const Image32& spotMap,
@@ -71,36 +79,30 @@ namespace {
                                                                              ColorBuffer& color, DepthBuffer& depth) {
   spot_lanes::FillSpotSpan(s, color, depth, BumpSpotStripeShade{noise, spotMap, stripes});
 }
-#endif
-
-// The pixels of all spans of a face in one call, so that the loop over them
-// is compiled for AVX2 too.
-void FillBumpSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image8& noise, const Image32& spotMap,
-                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
-#if ORBIS_HAVE_AVX2
-  FillEachSpanAvx2<FillBumpSpotStripeSpan8>(spans, count, noise, spotMap, stripes, color, depth);
 #else
-  FillEachSpan<FillBumpSpotStripeSpanSse41>(spans, count, noise, spotMap, stripes, color, depth);
-#endif
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillBumpSpotStripeSpan8(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                    const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  FillBumpSpotStripeSpan4(s, noise, spotMap, stripes, color, depth);
 }
+#endif
 
 }  // namespace
 
-void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
-                                ColorBuffer& color, DepthBuffer& depth) {
-  FillBumpSpotStripeSpansAvx2(&s, 1, noise, spotMap, stripes, color, depth);
+ORBIS_TARGET_SSE41 void FillBumpSpotStripeSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                                    const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  FillBumpSpotStripeSpan4(s, noise, spotMap, stripes, color, depth);
 }
 
-void FillBumpSpotStripeSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
-                                 ColorBuffer& color, DepthBuffer& depth) {
-  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotStripeShade4{noise, spotMap, stripes}, [&](const SpotSpan& rest) {
-    FillBumpSpotStripeSpanScalar(rest, noise, spotMap, stripes, color, depth);
-  });
+ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
+  FillBumpSpotStripeSpan8(s, noise, spotMap, stripes, color, depth);
 }
 
 void FillBumpSpotStripeSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, const Image32& stripes,
                             ColorBuffer& color, DepthBuffer& depth) {
-  CallWidestForm<FillBumpSpotStripeSpanSse41, FillBumpSpotStripeSpanAvx2>(s, noise, spotMap, stripes, color, depth);
+  CallForm<FillBumpSpotStripeSpanScalar, FillBumpSpotStripeSpanSse41, FillBumpSpotStripeSpanAvx2>(
+      simd::WidestSpanForm(), s, noise, spotMap, stripes, color, depth);
 }
 
 void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
@@ -120,10 +122,8 @@ void DrawBumpSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], 
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, BumpSpotStripeRule>(sorted, band, color, depth, spans);
-  if (form == simd::SpanForm::kAvx2)
-    FillBumpSpotStripeSpansAvx2(spans, count, noise, spotMap, stripes, color, depth);
-  else
-    FillEachSpan<FillBumpSpotStripeSpanSse41>(spans, count, noise, spotMap, stripes, color, depth);
+  FillSpansAs<FillBumpSpotStripeSpanScalar, FillBumpSpotStripeSpan4, FillBumpSpotStripeSpan8>(
+      form, spans, count, noise, spotMap, stripes, color, depth);
 }
 
 void DrawBumpSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],

@@ -19,7 +19,7 @@ struct BumpSpotRule : SpotSpanRule {
 struct BumpSpotShade4 {
   const Image8& noise;
   const Image32& spotMap;
-  simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
+  ORBIS_TARGET_SSE41 simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
     return spot_lanes4::BumpSpotTexels(u, v, mx, my, spot_lanes4::FindWindow(TexelIndex4(u, v)), noise, spotMap);
   }
 };
@@ -64,41 +64,43 @@ void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image3
 
 namespace {
 
+// One span by each grouped form, inlined into the loops over a face's spans.
+ORBIS_TARGET_SSE41 inline void FillBumpSpotSpan4(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                                 ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotShade4{noise, spotMap},
+                            [&](const SpotSpan& rest) { FillBumpSpotSpanScalar(rest, noise, spotMap, color, depth); });
+}
+
 #if ORBIS_HAVE_AVX2
 [[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillBumpSpotSpan8(const SpotSpan& s, const Image8& noise,
                                                                        const Image32& spotMap, ColorBuffer& color,
                                                                        DepthBuffer& depth) {
   spot_lanes::FillSpotSpan(s, color, depth, BumpSpotShade{noise, spotMap});
 }
-#endif
-
-// The pixels of all spans of a face in one call, so that the loop over them
-// is compiled for AVX2 too.
-void FillBumpSpotSpansAvx2(const SpotSpan spans[], int count, const Image8& noise, const Image32& spotMap,
-                           ColorBuffer& color, DepthBuffer& depth) {
-#if ORBIS_HAVE_AVX2
-  FillEachSpanAvx2<FillBumpSpotSpan8>(spans, count, noise, spotMap, color, depth);
 #else
-  FillEachSpan<FillBumpSpotSpanSse41>(spans, count, noise, spotMap, color, depth);
-#endif
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillBumpSpotSpan8(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
+                              DepthBuffer& depth) {
+  FillBumpSpotSpan4(s, noise, spotMap, color, depth);
 }
+#endif
 
 }  // namespace
 
-void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
-                          DepthBuffer& depth) {
-  FillBumpSpotSpansAvx2(&s, 1, noise, spotMap, color, depth);
+ORBIS_TARGET_SSE41 void FillBumpSpotSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                              ColorBuffer& color, DepthBuffer& depth) {
+  FillBumpSpotSpan4(s, noise, spotMap, color, depth);
 }
 
-void FillBumpSpotSpanSse41(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
-                           DepthBuffer& depth) {
-  spot_lanes4::FillSpotSpan(s, color, depth, BumpSpotShade4{noise, spotMap},
-                            [&](const SpotSpan& rest) { FillBumpSpotSpanScalar(rest, noise, spotMap, color, depth); });
+ORBIS_TARGET_AVX2 void FillBumpSpotSpanAvx2(const SpotSpan& s, const Image8& noise, const Image32& spotMap,
+                                            ColorBuffer& color, DepthBuffer& depth) {
+  FillBumpSpotSpan8(s, noise, spotMap, color, depth);
 }
 
 void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                       DepthBuffer& depth) {
-  CallWidestForm<FillBumpSpotSpanSse41, FillBumpSpotSpanAvx2>(s, noise, spotMap, color, depth);
+  CallForm<FillBumpSpotSpanScalar, FillBumpSpotSpanSse41, FillBumpSpotSpanAvx2>(simd::WidestSpanForm(), s, noise,
+                                                                                spotMap, color, depth);
 }
 
 void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
@@ -117,10 +119,8 @@ void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const 
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, BumpSpotRule>(sorted, band, color, depth, spans);
-  if (form == simd::SpanForm::kAvx2)
-    FillBumpSpotSpansAvx2(spans, count, noise, spotMap, color, depth);
-  else
-    FillEachSpan<FillBumpSpotSpanSse41>(spans, count, noise, spotMap, color, depth);
+  FillSpansAs<FillBumpSpotSpanScalar, FillBumpSpotSpan4, FillBumpSpotSpan8>(form, spans, count, noise, spotMap, color,
+                                                                           depth);
 }
 
 void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const Image8& noise,

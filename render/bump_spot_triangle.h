@@ -1,13 +1,13 @@
 #pragma once
 #include "render/shading_inputs.h"
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "render/spot_fill.h"
 #include "scene/state.h"
 
 // Render mode 3: the spot light map read through normals bent by the noise slope.
 void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const Image8& noise,
                           const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);
-// The same with a chosen pixel loop (kAvx2 only where simd::HasAvx2() holds).
+// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
                             const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth,
                             RowBand band = kAllRows);
@@ -20,8 +20,8 @@ void DrawBumpSpotSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortE
                       const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth);
 
 // The pixel loop of a clipped span. The scalar form is the rule; the AVX2 form
-// and the four-lane SSE4.1 form give the same bits; the AVX2 one may only be
-// called where simd::HasAvx2() holds. FillBumpSpotSpan picks the fastest.
+// and the four-lane SSE4.1 form give the same bits; a grouped form may only
+// be called where simd::SpanFormRuns holds. FillBumpSpotSpan picks the fastest.
 void FillBumpSpotSpan(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                       DepthBuffer& depth);
 void FillBumpSpotSpanScalar(const SpotSpan& s, const Image8& noise, const Image32& spotMap, ColorBuffer& color,

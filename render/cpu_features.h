@@ -1,20 +1,64 @@
 #pragma once
-// Run-time choice of the grouped span forms. SSE4.1 is the baseline every
-// build is compiled for; AVX2 is used only where the processor (and the
-// operating system, which must save the wide registers) offers it.
+// Run-time choice of the span forms. The whole program is compiled for the
+// baseline of its target (x86-64; on 32-bit x86, i686 with SSE2 and SSE
+// float arithmetic, so that every float operation rounds once, as on
+// x86-64). The four-lane SSE4.1 and eight-lane AVX2 pixel loops are
+// compiled into functions of their own (ORBIS_TARGET_SSE41 / _AVX2) and
+// entered only where the processor runs them; elsewhere the scalar rule
+// runs. Every form gives the same bits.
 
-inline bool CpuHasAvx2() {
+// Marks a function compiled for SSE4.1 or AVX2 while the rest of the build
+// stays at the baseline; call one only where its form is available
+// (SpanFormRuns). The inline helpers such functions use carry the mark too.
+// WebAssembly has no eight-lane form and no choice: its SIMD carries the
+// four-lane form everywhere (ORBIS_HAVE_AVX2 is 0 there, and each filler's
+// eight-lane section gives way to its four-lane loop).
 #if defined(__EMSCRIPTEN__)
-  return false;
+#define ORBIS_HAVE_AVX2 0
+#define ORBIS_TARGET_SSE41
+#define ORBIS_TARGET_AVX2
 #else
-  static const bool hasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return hasAvx2;
+#define ORBIS_HAVE_AVX2 1
+#define ORBIS_TARGET_SSE41 __attribute__((target("sse4.1")))
+#define ORBIS_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace simd {
+
+// Ordered by width: a processor that runs a form runs every narrower one.
+enum class SpanForm { kScalar, kSse41, kAvx2 };
+
+// The widest form the processor offers (AVX2 also needs the operating
+// system to save the wide registers, which the check includes).
+inline SpanForm DetectSpanForm() {
+#if defined(__EMSCRIPTEN__)
+  return SpanForm::kSse41;
+#else
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return SpanForm::kAvx2;
+  if (__builtin_cpu_supports("sse4.1")) return SpanForm::kSse41;
+  return SpanForm::kScalar;
 #endif
 }
 
-// Marks a function compiled for AVX2 while the rest of the build stays at the
-// SSE4.1 baseline; call one only where CpuHasAvx2() holds.
-#define ORBIS_TARGET_AVX2 __attribute__((target("avx2")))
+namespace detail {
+// The widest form in use: detected once, before main, and lowered only by
+// LimitSpanForms.
+inline SpanForm gWidestSpanForm = DetectSpanForm();
+}  // namespace detail
+
+// The form every filler uses unless a caller names one.
+inline SpanForm WidestSpanForm() { return detail::gWidestSpanForm; }
+inline bool SpanFormRuns(SpanForm form) { return form <= WidestSpanForm(); }
+inline bool HasSse41() { return SpanFormRuns(SpanForm::kSse41); }
+inline bool HasAvx2() { return SpanFormRuns(SpanForm::kAvx2); }
+
+// For tests and the headless renderer: no form wider than `widest` is used
+// from now on (a wider one than the processor has is not granted). Call it
+// before drawing, never while a frame is drawn.
+inline void LimitSpanForms(SpanForm widest) {
+  const SpanForm detected = DetectSpanForm();
+  detail::gWidestSpanForm = widest < detected ? widest : detected;
+}
+
+}  // namespace simd

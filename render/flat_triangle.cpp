@@ -13,8 +13,9 @@ struct FlatRule : DefaultFillRule {
   }
 };
 
-// The one to seven pixels after the last group, one at a time, continuing
-// the depth sequence from offset k.
+// The scalar rule from offset k on, one pixel at a time, continuing the
+// depth sequence: the whole span of the scalar form, the one to seven pixels
+// after the last group of the grouped ones.
 inline void FillFlatTail(const SpanSetup<2>& span, int32_t k, uint32_t pixel, uint32_t* color, int32_t* depth) {
   int32_t z = AdvanceFixed(span.value[1], span.step[1], k);
   for (; k < span.count; ++k) {
@@ -51,6 +52,8 @@ inline void WalkFlatTriangle(const SetupVertex<2> corner[3], uint32_t pixel, Col
   });
 }
 
+void WalkFlatTriangleScalar(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth,
+                            RowBand band);
 void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth,
                            RowBand band);
 void WalkFlatTriangleAvx2(const SetupVertex<2> corner[3], uint32_t pixel, ColorBuffer& color, DepthBuffer& depth,
@@ -58,7 +61,12 @@ void WalkFlatTriangleAvx2(const SetupVertex<2> corner[3], uint32_t pixel, ColorB
 
 }  // namespace
 
-void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+void FillFlatSpanScalar(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+  const int32_t start = span.row * kScreenWidth + span.left;
+  FillFlatTail(span, 0, pixel, color.pixels + start, depth.cells + start);
+}
+
+ORBIS_TARGET_SSE41 void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t start = span.row * kScreenWidth + span.left;
   uint32_t* const c = color.pixels + start;
@@ -79,9 +87,9 @@ void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& co
   FillFlatTail(span, k, pixel, c, z);
 }
 
+#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color,
                                         DepthBuffer& depth) {
-#if ORBIS_HAVE_AVX2
   using namespace simd::avx2;
   const int32_t start = span.row * kScreenWidth + span.left;
   uint32_t* const c = color.pixels + start;
@@ -102,10 +110,13 @@ ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel
     FlatGroupAvx2(candidate, LanesBefore(span.count - k), colour, c + k, z + k);
   else
     FillFlatTail(span, k, pixel, c, z);
-#else
-  FillFlatSpanSse41(span, pixel, color, depth);
-#endif
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+  FillFlatSpanSse41(span, pixel, color, depth);
+}
+#endif
 
 bool SetupFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, SpanSetup<2>& span) {
   return SetupSpan<2, FlatRule>(row, longEnd, shortEnd, span);
@@ -115,7 +126,8 @@ void DrawFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>
                   ColorBuffer& color, DepthBuffer& depth) {
   SpanSetup<2> span;
   if (SetupFlatSpan(row, longEnd, shortEnd, span))
-    CallWidestForm<FillFlatSpanSse41, FillFlatSpanAvx2>(span, faceColor | 0xFF000000u, color, depth);
+    CallForm<FillFlatSpanScalar, FillFlatSpanSse41, FillFlatSpanAvx2>(simd::WidestSpanForm(), span,
+                                                                      faceColor | 0xFF000000u, color, depth);
 }
 
 void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth,
@@ -131,15 +143,22 @@ void DrawFlatTriangleAs(simd::SpanForm form, const ScreenVertex v[3], uint32_t f
   if (IsTriviallyRejected(corner)) return;
   // The fourth byte is forced on whatever the face colour carried.
   const uint32_t pixel = faceColor | 0xFF000000u;
-  CallForm<WalkFlatTriangleSse41, WalkFlatTriangleAvx2>(form, corner, pixel, color, depth, band);
+  CallForm<WalkFlatTriangleScalar, WalkFlatTriangleSse41, WalkFlatTriangleAvx2>(form, corner, pixel, color, depth,
+                                                                                band);
 }
 
 namespace {
 
 // Each walk is one function with its pixel loop inlined (flatten): no call
 // per row, and the loop's constants stay in registers across rows.
-__attribute__((flatten)) void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel,
-                                                    ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+__attribute__((flatten)) void WalkFlatTriangleScalar(const SetupVertex<2> corner[3], uint32_t pixel,
+                                                     ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  WalkFlatTriangle<FillFlatSpanScalar>(corner, pixel, color, depth, band);
+}
+
+ORBIS_TARGET_SSE41 __attribute__((flatten)) void WalkFlatTriangleSse41(const SetupVertex<2> corner[3], uint32_t pixel,
+                                                                       ColorBuffer& color, DepthBuffer& depth,
+                                                                       RowBand band) {
   WalkFlatTriangle<FillFlatSpanSse41>(corner, pixel, color, depth, band);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 #include "render/edge_walk.h"
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "scene/state.h"
 
 // Render mode 0: one colour per face, depth in 16.16.
 void DrawFlatTriangle(const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color, DepthBuffer& depth,
                       RowBand band = kAllRows);
-// The same with a given pixel loop (kAvx2 only where the processor has it).
+// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawFlatTriangleAs(simd::SpanForm form, const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color,
                         DepthBuffer& depth, RowBand band = kAllRows);
 
@@ -18,7 +18,9 @@ void DrawFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>
 // Span steps 1 to 7 of a flat row; false when it draws nothing.
 bool SetupFlatSpan(int32_t row, const EdgeValues<2>& longEnd, const EdgeValues<2>& shortEnd, SpanSetup<2>& span);
 
-// The pixel loops after span setup, by instruction set; DrawFlatSpan picks
-// the widest the processor has. Both give every pixel the scalar rule's values.
+// The pixel loops after span setup: the scalar rule and its forms by
+// instruction set, all with the same bits; DrawFlatSpan picks the widest
+// the processor has.
+void FillFlatSpanScalar(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
 void FillFlatSpanSse41(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);
 void FillFlatSpanAvx2(const SpanSetup<2>& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth);

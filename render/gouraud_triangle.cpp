@@ -26,6 +26,8 @@ inline uint32_t ChannelByte(int32_t v) {
   return whole < 0 ? 0u : whole > 255 ? 255u : static_cast<uint32_t>(whole);
 }
 
+// The scalar rule from offset k on: the whole span of the scalar form, the
+// pixels after the last group of the grouped ones.
 inline void FillGouraudTail(const GouraudSpan& span, int32_t k, uint32_t* color, int32_t* depth) {
   int32_t z = AdvanceFixed(span.value[kDepth], span.step[kDepth], k);
   int32_t b = AdvanceFixed(span.value[kBlue], span.step[kBlue], k);
@@ -71,6 +73,8 @@ inline void WalkGouraudTriangle(const SetupVertex<kGouraudValues> corner[3], Col
       });
 }
 
+void WalkGouraudTriangleScalar(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth,
+                               RowBand band);
 void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth,
                               RowBand band);
 void WalkGouraudTriangleAvx2(const SetupVertex<kGouraudValues> corner[3], ColorBuffer& color, DepthBuffer& depth,
@@ -78,7 +82,12 @@ void WalkGouraudTriangleAvx2(const SetupVertex<kGouraudValues> corner[3], ColorB
 
 }  // namespace
 
-void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
+void FillGouraudSpanScalar(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
+  const int32_t start = span.row * kScreenWidth + span.left;
+  FillGouraudTail(span, 0, color.pixels + start, depth.cells + start);
+}
+
+ORBIS_TARGET_SSE41 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t start = span.row * kScreenWidth + span.left;
   uint32_t* const c = color.pixels + start;
@@ -110,8 +119,8 @@ void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuff
   FillGouraudTail(span, k, c, zs);
 }
 
-ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
 #if ORBIS_HAVE_AVX2
+ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd::avx2;
   const int32_t start = span.row * kScreenWidth + span.left;
   uint32_t* const c = color.pixels + start;
@@ -141,10 +150,13 @@ ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer&
     GouraudGroupAvx2(z, b, g, r, LanesBefore(span.count - k), fourth, c + k, zs + k);
   else
     FillGouraudTail(span, k, c, zs);
-#else
-  FillGouraudSpanSse41(span, color, depth);
-#endif
 }
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
+  FillGouraudSpanSse41(span, color, depth);
+}
+#endif
 
 bool SetupGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd, GouraudSpan& span) {
   return SetupSpan<kGouraudValues, GouraudRule>(row, longEnd, shortEnd, span);
@@ -154,7 +166,8 @@ void DrawGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& s
                      DepthBuffer& depth) {
   GouraudSpan span;
   if (SetupGouraudSpan(row, longEnd, shortEnd, span))
-    CallWidestForm<FillGouraudSpanSse41, FillGouraudSpanAvx2>(span, color, depth);
+    CallForm<FillGouraudSpanScalar, FillGouraudSpanSse41, FillGouraudSpanAvx2>(simd::WidestSpanForm(), span, color,
+                                                                               depth);
 }
 
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
@@ -172,15 +185,22 @@ void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const S
   }
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
-  CallForm<WalkGouraudTriangleSse41, WalkGouraudTriangleAvx2>(form, corner, color, depth, band);
+  CallForm<WalkGouraudTriangleScalar, WalkGouraudTriangleSse41, WalkGouraudTriangleAvx2>(form, corner, color, depth,
+                                                                                         band);
 }
 
 namespace {
 
 // Each walk is one function with its pixel loop inlined (flatten): no call
 // per row, and the loop's constants stay in registers across rows.
-__attribute__((flatten)) void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3],
-                                                       ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+__attribute__((flatten)) void WalkGouraudTriangleScalar(const SetupVertex<kGouraudValues> corner[3],
+                                                        ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  WalkGouraudTriangle<FillGouraudSpanScalar>(corner, color, depth, band);
+}
+
+ORBIS_TARGET_SSE41 __attribute__((flatten)) void WalkGouraudTriangleSse41(const SetupVertex<kGouraudValues> corner[3],
+                                                                          ColorBuffer& color, DepthBuffer& depth,
+                                                                          RowBand band) {
   WalkGouraudTriangle<FillGouraudSpanSse41>(corner, color, depth, band);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 #include "render/edge_walk.h"
 #include "render/shading_inputs.h"
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "scene/state.h"
 
 // Render mode 1: vertex colours interpolated, depth in 24.8.
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
                          DepthBuffer& depth, RowBand band = kAllRows);
-// The same with a given pixel loop (kAvx2 only where the processor has it).
+// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
 void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const ShadeColor shade[3],
                            ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);
 
@@ -24,7 +24,9 @@ void DrawGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& s
 // Span steps 1 to 4, the Gouraud slopes and clip; false when it draws nothing.
 bool SetupGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& shortEnd, GouraudSpan& span);
 
-// The pixel loops after span setup, by instruction set; DrawGouraudSpan picks
-// the widest the processor has. Both give every pixel the scalar rule's values.
+// The pixel loops after span setup: the scalar rule and its forms by
+// instruction set, all with the same bits; DrawGouraudSpan picks the widest
+// the processor has.
+void FillGouraudSpanScalar(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth);
 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth);
 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth);

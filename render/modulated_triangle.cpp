@@ -54,7 +54,7 @@ struct ModulatedLanes4 {
 
 // Colour bytes b, g, r, 0 of four pixels; the saturating narrowing of
 // PackPixels clamps each channel to 0..255 exactly as ShadeByte does.
-inline simd::I32x4 ShadePixels4(const ModulatedLanes4& l) {
+ORBIS_TARGET_SSE41 inline simd::I32x4 ShadePixels4(const ModulatedLanes4& l) {
   using namespace simd;
   return PackPixels(ShiftRightArith<kFrac24_8>(l.blue), ShiftRightArith<kFrac24_8>(l.green),
                     ShiftRightArith<kFrac24_8>(l.red), Zero());
@@ -70,7 +70,7 @@ inline simd::I32x4 ModulateTexels4(simd::I32x4 texel, simd::I32x4 shade) {
 }
 
 // `inside` masks off the lanes past the span's end (all set in a whole group).
-void FillModulatedGroup4(const Image32& texture, uint32_t* pixel, int32_t* cell, simd::I32x4 inside,
+ORBIS_TARGET_SSE41 inline void FillModulatedGroup4(const Image32& texture, uint32_t* pixel, int32_t* cell, simd::I32x4 inside,
                          const ModulatedLanes4& l) {
   using namespace simd;
   const I32x4 stored = Load(cell);
@@ -81,7 +81,7 @@ void FillModulatedGroup4(const Image32& texture, uint32_t* pixel, int32_t* cell,
   Store(cell, Select(pass, l.z, stored));
 }
 
-inline void FillModulatedSpan4(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+ORBIS_TARGET_SSE41 inline void FillModulatedSpan4(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
@@ -108,7 +108,6 @@ inline void FillModulatedSpan4(const ModulatedSpan& s, const Image32& texture, C
 }
 
 #if ORBIS_HAVE_AVX2
-
 using simd::avx2::I32x8;
 
 struct ModulatedLanes8 {
@@ -132,7 +131,7 @@ ORBIS_TARGET_AVX2 inline void FillModulatedGroup8(const Image32& texture, uint32
                                                   const ModulatedLanes8& l) {
   using namespace simd::avx2;
   const I32x8 stored = Load(cell);
-  const I32x8 pass = _mm256_and_si256(inside, LessThan(l.z, stored));
+  const I32x8 pass = And(inside, LessThan(l.z, stored));
   if (LaneBits(pass) == 0) return;
   const I32x8 texel = ReadTexels8(texture, TexelIndex8(l.u, l.v));
   Store(pixel, Select(pass, ModulateTexels8(texel, ShadePixels8(l)), Load(pixel)));
@@ -165,42 +164,30 @@ ORBIS_TARGET_AVX2 inline void FillModulatedSpan8(const ModulatedSpan& s, const I
   else
     FillModulatedSpan4(SpanFrom(s, k), texture, color, depth);
 }
-
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillModulatedSpan8(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
+                               DepthBuffer& depth) {
+  FillModulatedSpan4(s, texture, color, depth);
+}
 #endif
 
 }  // namespace
 
-void FillModulatedSpanSse41(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
+ORBIS_TARGET_SSE41 void FillModulatedSpanSse41(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
+                                               DepthBuffer& depth) {
   FillModulatedSpan4(s, texture, color, depth);
 }
 
-#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color,
                                              DepthBuffer& depth) {
   FillModulatedSpan8(s, texture, color, depth);
 }
-#else
-void FillModulatedSpanAvx2(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  FillModulatedSpan4(s, texture, color, depth);
-}
-#endif
 
 void FillModulatedSpan(const ModulatedSpan& s, const Image32& texture, ColorBuffer& color, DepthBuffer& depth) {
-  CallWidestForm<FillModulatedSpanSse41, FillModulatedSpanAvx2>(s, texture, color, depth);
+  CallForm<FillModulatedSpanScalar, FillModulatedSpanSse41, FillModulatedSpanAvx2>(simd::WidestSpanForm(), s, texture,
+                                                                                   color, depth);
 }
-
-namespace {
-
-// All spans of a face in one call of the widest form this processor runs.
-void FillModulatedSpans(const ModulatedSpan* spans, int count, const Image32& texture, ColorBuffer& color,
-                        DepthBuffer& depth) {
-#if ORBIS_HAVE_AVX2
-  if (simd::HasAvx2()) return FillEachSpanAvx2<FillModulatedSpan8>(spans, count, texture, color, depth);
-#endif
-  FillEachSpan<FillModulatedSpan4>(spans, count, texture, color, depth);
-}
-
-}  // namespace
 
 void DrawModulatedSpan(int32_t row, const ModulatedEnd& longEnd, const ModulatedEnd& shortEnd, const Image32& texture,
                        ColorBuffer& color, DepthBuffer& depth) {
@@ -211,6 +198,12 @@ void DrawModulatedSpan(int32_t row, const ModulatedEnd& longEnd, const Modulated
 
 void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
                            const Image32& texture, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  DrawModulatedTriangleAs(simd::WidestSpanForm(), v, tex, shade, texture, color, depth, band);
+}
+
+void DrawModulatedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
+                             const ShadeColor shade[3], const Image32& texture, ColorBuffer& color,
+                             DepthBuffer& depth, RowBand band) {
   ModulatedVertex corner[3];
   for (int i = 0; i < 3; ++i) {
     corner[i].y = v[i].y;
@@ -226,5 +219,6 @@ void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const
   if (IsTriviallyRejected(corner)) return;
   ModulatedSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kModulatedCount, ModulatedFillRule>(corner, band, color, depth, spans);
-  FillModulatedSpans(spans, count, texture, color, depth);
+  FillSpansAs<FillModulatedSpanScalar, FillModulatedSpan4, FillModulatedSpan8>(form, spans, count, texture, color,
+                                                                              depth);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "render/cpu_features.h"
 #include "render/edge_walk.h"
 #include "render/span_slope.h"
 #include "render/shading_inputs.h"
@@ -8,6 +9,10 @@
 void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
                            const Image32& texture, ColorBuffer& color, DepthBuffer& depth,
                            RowBand band = kAllRows);
+// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
+void DrawModulatedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
+                             const ShadeColor shade[3], const Image32& texture, ColorBuffer& color,
+                             DepthBuffer& depth, RowBand band = kAllRows);
 
 // Quantities of the modulated walk and span: 0 = x, then depth, blue, green,
 // red, u, v, all 24.8 carried at full precision into the span.

@@ -1,5 +1,7 @@
 #pragma once
 // A thin vocabulary over SSE2/SSE4.1 so span loops read as arithmetic.
+// Helpers that need more than the SSE2 baseline carry ORBIS_TARGET_SSE41
+// (or _AVX2) and are used only inside functions that carry it too.
 //
 // I32x4 is four signed 32-bit lanes. Lane additions wrap modulo 2^32, which
 // is exactly what WrapAdd32 does for the scalar rule, so a lane that starts
@@ -10,16 +12,6 @@
 #include <cstdint>
 
 #include "render/cpu_features.h"
-
-// Eight-lane paths are compiled into functions of their own (ORBIS_TARGET_AVX2)
-// and chosen at run time. Not on Windows, where we do not rely on the compiler
-// realigning the stack for 32-byte spills; there the four-lane paths run.
-// WebAssembly has four lanes only.
-#if defined(_WIN32) || defined(__EMSCRIPTEN__)
-#define ORBIS_HAVE_AVX2 0
-#else
-#define ORBIS_HAVE_AVX2 1
-#endif
 
 namespace simd {
 
@@ -39,7 +31,7 @@ inline I32x4 Sub(I32x4 a, I32x4 b) { return _mm_sub_epi32(a, b); }
 inline I32x4 Or(I32x4 a, I32x4 b) { return _mm_or_si128(a, b); }
 inline I32x4 And(I32x4 a, I32x4 b) { return _mm_and_si128(a, b); }
 // Wrapping lane product (the low 32 bits), as WrapMul32.
-inline I32x4 MulLow(I32x4 a, I32x4 b) { return _mm_mullo_epi32(a, b); }
+ORBIS_TARGET_SSE41 inline I32x4 MulLow(I32x4 a, I32x4 b) { return _mm_mullo_epi32(a, b); }
 
 // Arithmetic shift: 24.8 to its integer part, floor for negative values.
 template <int kBits>
@@ -57,30 +49,22 @@ inline I32x4 LessThan(I32x4 a, I32x4 b) { return _mm_cmplt_epi32(a, b); }
 // One bit per lane of a mask; zero means no lane is set.
 inline int LaneBits(I32x4 mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
 // Where mask is set take `yes`, elsewhere `no`.
-inline I32x4 Select(I32x4 mask, I32x4 yes, I32x4 no) { return _mm_blendv_epi8(no, yes, mask); }
+ORBIS_TARGET_SSE41 inline I32x4 Select(I32x4 mask, I32x4 yes, I32x4 no) { return _mm_blendv_epi8(no, yes, mask); }
 
 // {q, q + d, q + 2d, q + 3d}, each sum wrapping as the scalar stepping does.
-inline I32x4 Ramp(int32_t q, int32_t d) { return Add(Splat(q), MulLow(Splat(d), Lanes(0, 1, 2, 3))); }
+ORBIS_TARGET_SSE41 inline I32x4 Ramp(int32_t q, int32_t d) { return Add(Splat(q), MulLow(Splat(d), Lanes(0, 1, 2, 3))); }
 
 // Four pixels from three channel vectors of whole numbers (blue, green,
 // red) and a constant fourth byte: each channel is clamped to 0..255 by
 // the two saturating narrowings (32 -> 16 signed, 16 -> 8 unsigned), then
 // the bytes are interleaved into blue, green, red, fourth per pixel.
-inline I32x4 PackPixels(I32x4 blue, I32x4 green, I32x4 red, I32x4 fourth) {
+ORBIS_TARGET_SSE41 inline I32x4 PackPixels(I32x4 blue, I32x4 green, I32x4 red, I32x4 fourth) {
   const __m128i blueGreen = _mm_packs_epi32(blue, green);
   const __m128i redFourth = _mm_packs_epi32(red, fourth);
   const __m128i planar = _mm_packus_epi16(blueGreen, redFourth);  // b0..b3 g0..g3 r0..r3 a0..a3
   const __m128i interleave = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   return _mm_shuffle_epi8(planar, interleave);
 }
-
-// Whether the eight-lane paths may run on this processor (asked once).
-inline bool HasAvx2() { return ORBIS_HAVE_AVX2 && CpuHasAvx2(); }
-
-// The instruction set of a filler's pixel loop: the widest the processor has
-// unless a test asks for a particular one.
-enum class SpanForm { kSse41, kAvx2 };
-inline SpanForm WidestSpanForm() { return HasAvx2() ? SpanForm::kAvx2 : SpanForm::kSse41; }
 
 #if ORBIS_HAVE_AVX2
 // The same vocabulary on eight lanes. Callers carry ORBIS_TARGET_AVX2.

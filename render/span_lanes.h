@@ -60,7 +60,7 @@ inline simd::I32x4 TexelIndex4(simd::I32x4 u, simd::I32x4 v) {
 // Texels of the four lanes, read one by one (faster than a gather where
 // there is one). Lanes whose pixel fails read too: the masked index keeps
 // every read inside the image, and the caller's select drops them.
-inline simd::I32x4 ReadTexels4(const Image32& image, simd::I32x4 index) {
+ORBIS_TARGET_SSE41 inline simd::I32x4 ReadTexels4(const Image32& image, simd::I32x4 index) {
   return simd::Lanes(static_cast<int32_t>(image.texels[_mm_cvtsi128_si32(index)]),
                      static_cast<int32_t>(image.texels[_mm_extract_epi32(index, 1)]),
                      static_cast<int32_t>(image.texels[_mm_extract_epi32(index, 2)]),

@@ -13,6 +13,9 @@
 // carries any other past one. Truncation then gives the integer quotient for
 // every n and every nonzero w. A zero width gives 0 and INT32_MIN / -1 gives
 // INT32_MIN, as the integer division that cannot trap does.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -44,5 +47,13 @@ inline int32_t ReciprocalSpanSlope(int32_t left, int32_t right, int16_t width) {
   if (width == 0) return 0;
   const double quotient = static_cast<double>(WrapSub32(right, left)) * ReciprocalOfWidth(width);
   // The truncating conversion gives INT32_MIN for 2^31 and more: only INT32_MIN / -1 gets there.
+#if defined(__SSE2__)
+  // The push takes the quotient's sign by a lane OR (std::copysign compiles
+  // to a round trip through memory on 32-bit x86, a stall per quantity).
+  const __m128d q = _mm_set_sd(quotient);
+  const __m128d push = _mm_or_pd(_mm_and_pd(q, _mm_set_sd(-0.0)), _mm_set_sd(0x1p-17));
+  return TruncateToInt32(_mm_cvtsd_f64(_mm_add_sd(q, push)));
+#else
   return TruncateToInt32(quotient + std::copysign(0x1p-17, quotient));
+#endif
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Four pixels at a time for the spans of render modes 3, 6 and 7, on the
-// SSE4.1 baseline (the form that runs where AVX2 does not, Windows included).
+// Four pixels at a time for the spans of render modes 3, 6 and 7, compiled
+// for SSE4.1 (the form that runs where AVX2 does not).
 // The same scheme as the eight-lane form (spot_lanes_avx2.h): lane k starts
 // at q + k x d, every texel index is reduced to its image, and the noise and
 // stripe texels come from row windows where the four pixels fit two rows.
@@ -36,7 +36,7 @@ struct TexelWindow {
   bool fitsTexels;  // within 4 columns and two rows, rows 0..509
 };
 
-inline TexelWindow FindWindow(I32x4 index) {
+ORBIS_TARGET_SSE41 inline TexelWindow FindWindow(I32x4 index) {
   const int32_t first = _mm_cvtsi128_si32(index), last = _mm_extract_epi32(index, 3);
   TexelWindow w;
   w.firstRow = (first < last ? first : last) >> 9;
@@ -56,7 +56,7 @@ inline TexelWindow FindWindow(I32x4 index) {
 inline I32x4 SixteenBytes(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 // Texels at four wrapped indices: from the window where the group fits it.
-inline I32x4 StripeTexels(const Image32& image, I32x4 index, const TexelWindow& w) {
+ORBIS_TARGET_SSE41 inline I32x4 StripeTexels(const Image32& image, I32x4 index, const TexelWindow& w) {
   if (!w.fitsTexels) return ReadTexels4(image, index);
   const uint32_t* first = image.texels + w.firstRow * kMapSize + w.firstColumn;
   // Bytes 4c .. 4c + 3 of the window for column offset c.
@@ -67,7 +67,7 @@ inline I32x4 StripeTexels(const Image32& image, I32x4 index, const TexelWindow& 
 
 // BumpSpotTexel for four pixels whose noise centres are `centre` (wrapped).
 // The window `w` is that of the noise centres.
-inline I32x4 BumpSpotTexels(I32x4 u, I32x4 v, I32x4 mx, I32x4 my, const TexelWindow& w, const Image8& noise,
+ORBIS_TARGET_SSE41 inline I32x4 BumpSpotTexels(I32x4 u, I32x4 v, I32x4 mx, I32x4 my, const TexelWindow& w, const Image8& noise,
                             const Image32& spotMap) {
   if (!w.fitsNoise) {
     alignas(16) int32_t lu[4], lv[4], lmx[4], lmy[4];
@@ -108,7 +108,7 @@ inline I32x4 BumpSpotTexels(I32x4 u, I32x4 v, I32x4 mx, I32x4 my, const TexelWin
 // it fits the buffers, and the scalar rule `tail` for the last pixels where
 // it would not.
 template <class Shade, class Tail>
-inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth, const Shade& shade,
+ORBIS_TARGET_SSE41 inline void FillSpotSpan(const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth, const Shade& shade,
                          const Tail& tail) {
   using namespace simd;
   const int32_t first = s.row * kScreenWidth + s.left;

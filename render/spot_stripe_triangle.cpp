@@ -15,7 +15,7 @@ constexpr uint32_t kFourthByte = 0xFF000000u;
 struct SpotStripeShade4 {
   const Image32& spotMap;
   const Image32& stripes;
-  simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
+  ORBIS_TARGET_SSE41 simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my) const {
     const simd::I32x4 light = ReadTexels4(spotMap, TexelIndex4(mx, my));
     const simd::I32x4 stripe = ReadTexels4(stripes, TexelIndex4(u, v));
     return simd::Or(spot_lanes4::MultiplyTexels(light, stripe), simd::Splat(static_cast<int32_t>(kFourthByte)));
@@ -54,42 +54,44 @@ void FillSpotStripeSpanScalar(const SpotSpan& s, const Image32& spotMap, const I
 
 namespace {
 
+// One span by each grouped form, inlined into the loops over a face's spans.
+ORBIS_TARGET_SSE41 inline void FillSpotStripeSpan4(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
+                                                   ColorBuffer& color, DepthBuffer& depth) {
+  spot_lanes4::FillSpotSpan(s, color, depth, SpotStripeShade4{spotMap, stripes}, [&](const SpotSpan& rest) {
+    FillSpotStripeSpanScalar(rest, spotMap, stripes, color, depth);
+  });
+}
+
 #if ORBIS_HAVE_AVX2
 [[gnu::always_inline]] ORBIS_TARGET_AVX2 inline void FillSpotStripeSpan8(const SpotSpan& s, const Image32& spotMap,
                                                                          const Image32& stripes, ColorBuffer& color,
                                                                          DepthBuffer& depth) {
   spot_lanes::FillSpotSpan(s, color, depth, SpotStripeShade{spotMap, stripes});
 }
-#endif
-
-// The pixels of all spans of a face in one call, so that the loop over them
-// is compiled for AVX2 too.
-void FillSpotStripeSpansAvx2(const SpotSpan spans[], int count, const Image32& spotMap, const Image32& stripes,
-                             ColorBuffer& color, DepthBuffer& depth) {
-#if ORBIS_HAVE_AVX2
-  FillEachSpanAvx2<FillSpotStripeSpan8>(spans, count, spotMap, stripes, color, depth);
 #else
-  FillEachSpan<FillSpotStripeSpanSse41>(spans, count, spotMap, stripes, color, depth);
-#endif
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillSpotStripeSpan8(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
+                                DepthBuffer& depth) {
+  FillSpotStripeSpan4(s, spotMap, stripes, color, depth);
 }
+#endif
 
 }  // namespace
 
-void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                            DepthBuffer& depth) {
-  FillSpotStripeSpansAvx2(&s, 1, spotMap, stripes, color, depth);
+ORBIS_TARGET_SSE41 void FillSpotStripeSpanSse41(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
+                                                ColorBuffer& color, DepthBuffer& depth) {
+  FillSpotStripeSpan4(s, spotMap, stripes, color, depth);
 }
 
-void FillSpotStripeSpanSse41(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                             DepthBuffer& depth) {
-  spot_lanes4::FillSpotSpan(s, color, depth, SpotStripeShade4{spotMap, stripes}, [&](const SpotSpan& rest) {
-    FillSpotStripeSpanScalar(rest, spotMap, stripes, color, depth);
-  });
+ORBIS_TARGET_AVX2 void FillSpotStripeSpanAvx2(const SpotSpan& s, const Image32& spotMap, const Image32& stripes,
+                                              ColorBuffer& color, DepthBuffer& depth) {
+  FillSpotStripeSpan8(s, spotMap, stripes, color, depth);
 }
 
 void FillSpotStripeSpan(const SpotSpan& s, const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
                         DepthBuffer& depth) {
-  CallWidestForm<FillSpotStripeSpanSse41, FillSpotStripeSpanAvx2>(s, spotMap, stripes, color, depth);
+  CallForm<FillSpotStripeSpanScalar, FillSpotStripeSpanSse41, FillSpotStripeSpanAvx2>(simd::WidestSpanForm(), s,
+                                                                                      spotMap, stripes, color, depth);
 }
 
 void DrawSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image32& spotMap,
@@ -109,10 +111,8 @@ void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], cons
   // All spans first (their cache lines fetched meanwhile), then their pixels.
   SpotSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kSpotCount, SpotSpanRule>(sorted, band, color, depth, spans);
-  if (form == simd::SpanForm::kAvx2)
-    FillSpotStripeSpansAvx2(spans, count, spotMap, stripes, color, depth);
-  else
-    FillEachSpan<FillSpotStripeSpanSse41>(spans, count, spotMap, stripes, color, depth);
+  FillSpansAs<FillSpotStripeSpanScalar, FillSpotStripeSpan4, FillSpotStripeSpan8>(form, spans, count, spotMap, stripes,
+                                                                                 color, depth);
 }
 
 void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],

@@ -47,7 +47,7 @@ void FillTexturedSpanScalar(const TexturedSpan& s, const Image32& image, ColorBu
 namespace {
 
 // `inside` masks off the lanes past the span's end (all set in a whole group).
-void FillTexturedGroup4(const Image32& image, uint32_t* pixel, int32_t* cell, simd::I32x4 inside, simd::I32x4 u,
+ORBIS_TARGET_SSE41 inline void FillTexturedGroup4(const Image32& image, uint32_t* pixel, int32_t* cell, simd::I32x4 inside, simd::I32x4 u,
                         simd::I32x4 v, simd::I32x4 z) {
   using namespace simd;
   const I32x4 stored = Load(cell);
@@ -57,7 +57,7 @@ void FillTexturedGroup4(const Image32& image, uint32_t* pixel, int32_t* cell, si
   Store(cell, Select(pass, z, stored));
 }
 
-inline void FillTexturedSpan4(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+ORBIS_TARGET_SSE41 inline void FillTexturedSpan4(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t first = s.row * kScreenWidth + s.left;
   uint32_t* pixel = color.pixels + first;
@@ -80,14 +80,13 @@ inline void FillTexturedSpan4(const TexturedSpan& s, const Image32& image, Color
 }
 
 #if ORBIS_HAVE_AVX2
-
 using simd::avx2::I32x8;
 
 ORBIS_TARGET_AVX2 inline void FillTexturedGroup8(const Image32& image, uint32_t* pixel, int32_t* cell, I32x8 inside,
                                                  I32x8 u, I32x8 v, I32x8 z) {
   using namespace simd::avx2;
   const I32x8 stored = Load(cell);
-  const I32x8 pass = _mm256_and_si256(inside, LessThan(z, stored));
+  const I32x8 pass = And(inside, LessThan(z, stored));
   if (LaneBits(pass) == 0) return;
   Store(pixel, Select(pass, ReadTexels8(image, TexelIndex8(u, v)), Load(pixel)));
   Store(cell, Select(pass, z, stored));
@@ -115,42 +114,29 @@ ORBIS_TARGET_AVX2 inline void FillTexturedSpan8(const TexturedSpan& s, const Ima
   else
     FillTexturedSpan4(SpanFrom(s, k), image, color, depth);
 }
-
+#else
+// (Only the four lanes of WebAssembly: never entered there.)
+inline void FillTexturedSpan8(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  FillTexturedSpan4(s, image, color, depth);
+}
 #endif
 
 }  // namespace
 
-void FillTexturedSpanSse41(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+ORBIS_TARGET_SSE41 void FillTexturedSpanSse41(const TexturedSpan& s, const Image32& image, ColorBuffer& color,
+                                              DepthBuffer& depth) {
   FillTexturedSpan4(s, image, color, depth);
 }
 
-#if ORBIS_HAVE_AVX2
 ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuffer& color,
                                             DepthBuffer& depth) {
   FillTexturedSpan8(s, image, color, depth);
 }
-#else
-void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  FillTexturedSpan4(s, image, color, depth);
-}
-#endif
 
 void FillTexturedSpan(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  CallWidestForm<FillTexturedSpanSse41, FillTexturedSpanAvx2>(s, image, color, depth);
+  CallForm<FillTexturedSpanScalar, FillTexturedSpanSse41, FillTexturedSpanAvx2>(simd::WidestSpanForm(), s, image,
+                                                                                color, depth);
 }
-
-namespace {
-
-// All spans of a face in one call of the widest form this processor runs.
-void FillTexturedSpans(const TexturedSpan* spans, int count, const Image32& image, ColorBuffer& color,
-                       DepthBuffer& depth) {
-#if ORBIS_HAVE_AVX2
-  if (simd::HasAvx2()) return FillEachSpanAvx2<FillTexturedSpan8>(spans, count, image, color, depth);
-#endif
-  FillEachSpan<FillTexturedSpan4>(spans, count, image, color, depth);
-}
-
-}  // namespace
 
 void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
                       ColorBuffer& color, DepthBuffer& depth) {
@@ -160,6 +146,11 @@ void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd
 
 void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image, ColorBuffer& color,
                           DepthBuffer& depth, RowBand band) {
+  DrawTexturedTriangleAs(simd::WidestSpanForm(), v, coord, image, color, depth, band);
+}
+
+void DrawTexturedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord coord[3],
+                            const Image32& image, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
   TexturedVertex corner[3];
   for (int i = 0; i < 3; ++i) {
     corner[i].y = v[i].y;
@@ -174,5 +165,5 @@ void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], cons
   if (!HasCoordinatesInsideImage(coord)) return;
   TexturedSpan spans[kScreenHeight];
   const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, band, color, depth, spans);
-  FillTexturedSpans(spans, count, image, color, depth);
+  FillSpansAs<FillTexturedSpanScalar, FillTexturedSpan4, FillTexturedSpan8>(form, spans, count, image, color, depth);
 }

@@ -10,13 +10,24 @@
 
 #include "scene/extended.h"
 
+// The rounded value within int32 as an integer. The x87 type passes through
+// a double, where the whole number is exact: the SSE2 conversion from double
+// needs no switch of the x87 rounding mode, which converting a long double
+// does on processors without SSE3's truncating store (a pipeline flush,
+// twice per conversion).
+inline int32_t RoundWithinInt32(long double v) { return static_cast<int32_t>(static_cast<double>(std::rintl(v))); }
+template <typename E>
+inline int32_t RoundWithinInt32(E v) {
+  return static_cast<int32_t>(RoundToInteger(v));
+}
+
 // Round to the nearest integer, ties to even. A value outside the signed
 // 16-bit range, or NaN, becomes -32768: that is what the 16-bit integer store
 // of the original x87 code yields for an unrepresentable value.
 template <typename E>
 inline int16_t RoundExtendedToInt16(E v) {
   if (!(v > -32768.5 && v < 32767.5)) return INT16_MIN;
-  return static_cast<int16_t>(RoundToInteger(v));
+  return static_cast<int16_t>(RoundWithinInt32(v));
 }
 
 // Round to the nearest integer, ties to even; outside int32 or NaN gives
@@ -24,7 +35,7 @@ inline int16_t RoundExtendedToInt16(E v) {
 template <typename E>
 inline int32_t RoundExtendedToInt32(E v) {
   if (!(v > -2147483648.5 && v < 2147483647.5)) return INT32_MIN;
-  return static_cast<int32_t>(RoundToInteger(v));
+  return static_cast<int32_t>(RoundWithinInt32(v));
 }
 
 inline int16_t RoundToInt16(Extended v) { return RoundExtendedToInt16(v); }

@@ -10,6 +10,8 @@
 #include <sched.h>
 #endif
 
+#include "scene/stack_alignment.h"
+
 namespace {
 
 // A web page has one thread: there the pool starts none.
@@ -111,7 +113,7 @@ void WaitForWorkers(WorkerPool& pool) {
 }
 
 #if defined(_WIN32)
-DWORD WINAPI WorkerEntry(void* parameter) {
+ORBIS_ALIGN_STACK_ON_ENTRY DWORD WINAPI WorkerEntry(void* parameter) {
 #else
 void* WorkerEntry(void* parameter) {
 #endif

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "render/flat_triangle.h"
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "span_model.h"
 
 namespace {
@@ -89,8 +89,8 @@ TEST_F(FlatSpanTest, ClipsToTheScreen) {
 // right, over random depth buffers: each grouped loop against the model.
 TEST(FlatSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
   std::mt19937 rng(1);
-  span_model::SpanForms forms(rng, 0, 2000 << 16, simd::HasAvx2());
-  Buffers &model = forms.model, &picked = forms.picked, &sse = forms.sse, &avx = forms.avx;
+  span_model::SpanForms forms(rng, 0, 2000 << 16, simd::HasSse41(), simd::HasAvx2());
+  Buffers &model = forms.model, &picked = forms.picked, &scalar = forms.scalar, &sse = forms.sse, &avx = forms.avx;
   std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), row(-2, kScreenHeight + 1),
       column(-40, kScreenWidth + 40), length(0, 40), fraction(0, 255), depth(0, 2000 << 16);
   for (int i = 0; i < 20000; ++i) {
@@ -105,7 +105,8 @@ TEST(FlatSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
     DrawFlatSpan(r, longEnd, shortEnd, colour, *picked.color, *picked.depth);
     SpanSetup<2> s;
     if (SetupFlatSpan(r, longEnd, shortEnd, s)) {
-      FillFlatSpanSse41(s, colour | 0xFF000000u, *sse.color, *sse.depth);
+      FillFlatSpanScalar(s, colour | 0xFF000000u, *scalar.color, *scalar.depth);
+      if (simd::HasSse41()) FillFlatSpanSse41(s, colour | 0xFF000000u, *sse.color, *sse.depth);
       if (simd::HasAvx2()) FillFlatSpanAvx2(s, colour | 0xFF000000u, *avx.color, *avx.depth);
     }
     ASSERT_EQ(forms.RowDiffers(r), "") << "span " << i;
@@ -117,10 +118,10 @@ TEST(FlatSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
 // and ones whose coordinates and depths cover the whole 16-bit range.
 TEST(FlatTriangleTest, MatchesTheModelForAnyCoordinates) {
   std::mt19937 rng(2);
-  Buffers model, drawn, sse;
+  Buffers model, drawn, scalar;
   model.Randomize(rng, 0, 3000 << 16);
   drawn.CopyFrom(model);
-  sse.CopyFrom(model);
+  scalar.CopyFrom(model);
   std::uniform_int_distribution<int32_t> wide(INT16_MIN, INT16_MAX), nearX(-100, 900), nearY(-100, 550),
       depth(0, 3000), coin(0, 3);
   for (int i = 0; i < 3000; ++i) {
@@ -137,9 +138,9 @@ TEST(FlatTriangleTest, MatchesTheModelForAnyCoordinates) {
       span_model::FlatSpan(row, a, b, colour, *model.color, *model.depth);
     });
     DrawFlatTriangle(v, colour, *drawn.color, *drawn.depth);
-    DrawFlatTriangleAs(simd::SpanForm::kSse41, v, colour, *sse.color, *sse.depth);
+    DrawFlatTriangleAs(simd::SpanForm::kScalar, v, colour, *scalar.color, *scalar.depth);
     ASSERT_TRUE(model == drawn) << "triangle " << i;
-    ASSERT_TRUE(model == sse) << "triangle " << i;
+    ASSERT_TRUE(model == scalar) << "triangle " << i;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "render/gouraud_triangle.h"
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "span_model.h"
 
 namespace {
@@ -115,8 +115,8 @@ TEST(GouraudTriangleTest, OneColourEverywhereAndEveryDepthBeatsTheReset) {
 // arbitrary (wrapped) channel values, over random depth buffers.
 TEST(GouraudSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
   std::mt19937 rng(3);
-  span_model::SpanForms forms(rng, 0, 2000 << 8, simd::HasAvx2());
-  Buffers &model = forms.model, &picked = forms.picked, &sse = forms.sse, &avx = forms.avx;
+  span_model::SpanForms forms(rng, 0, 2000 << 8, simd::HasSse41(), simd::HasAvx2());
+  Buffers &model = forms.model, &picked = forms.picked, &scalar = forms.scalar, &sse = forms.sse, &avx = forms.avx;
   std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), row(-2, kScreenHeight + 1),
       column(-40, kScreenWidth + 40), length(0, 40), fraction(0, 255), depth(0, 2000 << 8), channel(0, 255 * 256);
   for (int i = 0; i < 20000; ++i) {
@@ -136,7 +136,8 @@ TEST(GouraudSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
     DrawGouraudSpan(r, longEnd, shortEnd, *picked.color, *picked.depth);
     GouraudSpan s;
     if (SetupGouraudSpan(r, longEnd, shortEnd, s)) {
-      FillGouraudSpanSse41(s, *sse.color, *sse.depth);
+      FillGouraudSpanScalar(s, *scalar.color, *scalar.depth);
+      if (simd::HasSse41()) FillGouraudSpanSse41(s, *sse.color, *sse.depth);
       if (simd::HasAvx2()) FillGouraudSpanAvx2(s, *avx.color, *avx.depth);
     }
     ASSERT_EQ(forms.RowDiffers(r), "") << "span " << i;
@@ -146,10 +147,10 @@ TEST(GouraudSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
 
 TEST(GouraudTriangleTest, MatchesTheModelForAnyCoordinatesAndColours) {
   std::mt19937 rng(4);
-  Buffers model, drawn, sse;
+  Buffers model, drawn, scalar;
   model.Randomize(rng, 0, 3000 << 8);
   drawn.CopyFrom(model);
-  sse.CopyFrom(model);
+  scalar.CopyFrom(model);
   std::uniform_int_distribution<int32_t> wide(INT16_MIN, INT16_MAX), nearX(-100, 900), nearY(-100, 550),
       depth(0, 3000), channel(0, 255), coin(0, 3);
   for (int i = 0; i < 3000; ++i) {
@@ -169,9 +170,9 @@ TEST(GouraudTriangleTest, MatchesTheModelForAnyCoordinatesAndColours) {
       span_model::GouraudSpan(row, a, b, *model.color, *model.depth);
     });
     DrawGouraudTriangle(v, shade, *drawn.color, *drawn.depth);
-    DrawGouraudTriangleAs(simd::SpanForm::kSse41, v, shade, *sse.color, *sse.depth);
+    DrawGouraudTriangleAs(simd::SpanForm::kScalar, v, shade, *scalar.color, *scalar.depth);
     ASSERT_TRUE(model == drawn) << "triangle " << i;
-    ASSERT_TRUE(model == sse) << "triangle " << i;
+    ASSERT_TRUE(model == scalar) << "triangle " << i;
   }
 }
 

@@ -6,7 +6,7 @@
 #include "fill_model.h"
 #include "knot_frames.h"
 #include "render/frame.h"
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "render/modulated_triangle.h"
 
 namespace {
@@ -152,7 +152,8 @@ TEST(ModulatedTriangleTest, NegativeCoordinatesEnterAsUnsignedValues) {
 }
 
 TEST(ModulatedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
-  std::vector<fill_model::SpanFill<kModulatedCount>> forms = {FillModulatedSpanSse41, FillModulatedSpan};
+  std::vector<fill_model::SpanFill<kModulatedCount>> forms = {FillModulatedSpan};
+  if (simd::HasSse41()) forms.push_back(FillModulatedSpanSse41);
   if (simd::HasAvx2()) forms.push_back(FillModulatedSpanAvx2);
   for (uint32_t seed : {1u, 2u, 3u})
     EXPECT_EQ(fill_model::CompareSpanForms<kModulatedCount>(seed, 20000, kModulatedDepth,

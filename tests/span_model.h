@@ -171,22 +171,26 @@ inline bool SameRow(const Buffers& a, const Buffers& b, int32_t row) {
 }
 
 // The model's buffers and those of the same spans drawn through the
-// dispatch, by the four-lane loop and by the eight-lane one, all from one
-// random start. The eight-lane set counts only where the processor has AVX2.
+// dispatch, by the scalar loop, the four-lane loop and the eight-lane one,
+// all from one random start. A grouped set counts only where the processor
+// runs its form.
 struct SpanForms {
-  Buffers model, picked, sse, avx;
-  bool hasAvx2;
+  Buffers model, picked, scalar, sse, avx;
+  bool hasSse41, hasAvx2;
 
-  SpanForms(std::mt19937& rng, int32_t depthLow, int32_t depthHigh, bool avx2) : hasAvx2(avx2) {
+  SpanForms(std::mt19937& rng, int32_t depthLow, int32_t depthHigh, bool sse41, bool avx2)
+      : hasSse41(sse41), hasAvx2(avx2) {
     model.Randomize(rng, depthLow, depthHigh);
     picked.CopyFrom(model);
+    scalar.CopyFrom(model);
     sse.CopyFrom(model);
     avx.CopyFrom(model);
   }
   // The first set whose row differs from the model's, or "" if none does.
   std::string RowDiffers(int32_t row) const {
     if (!SameRow(model, picked, row)) return "dispatch";
-    if (!SameRow(model, sse, row)) return "sse4.1";
+    if (!SameRow(model, scalar, row)) return "scalar";
+    if (hasSse41 && !SameRow(model, sse, row)) return "sse4.1";
     if (hasAvx2 && !SameRow(model, avx, row)) return "avx2";
     return "";
   }
@@ -194,7 +198,8 @@ struct SpanForms {
   std::string Differs() const {
     std::string sets;
     if (!(model == picked)) sets += " dispatch";
-    if (!(model == sse)) sets += " sse4.1";
+    if (!(model == scalar)) sets += " scalar";
+    if (hasSse41 && !(model == sse)) sets += " sse4.1";
     if (hasAvx2 && !(model == avx)) sets += " avx2";
     return sets;
   }

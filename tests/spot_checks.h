@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "spot_fill_model.h"
 
 namespace spot_model {
@@ -29,23 +29,25 @@ void DrawSquare(Draw&& draw, int16_t depth, int16_t u, int16_t v, int16_t mx, in
   draw(lower);
 }
 
-// Every span through the scalar, SSE4.1 and (where the processor has it)
-// AVX2 pixel loops, each against the rule; the first that differs is named.
+// Every span through the scalar, SSE4.1 and AVX2 pixel loops (each where
+// the processor runs it), each against the rule; the first that differs is named.
 template <class Scalar, class Sse41, class Avx2>
 ::testing::AssertionResult FormsAgree(Mode mode, const std::vector<SpotSpan>& spans, Bench& b, Scalar&& scalar,
                                       Sse41&& sse41, Avx2&& avx2) {
   for (size_t i = 0; i < spans.size(); ++i) {
     const SpotSpan& s = spans[i];
     if (!FillAgrees(mode, s, b, scalar)) return ::testing::AssertionFailure() << "scalar, span " << i;
-    if (!FillAgrees(mode, s, b, sse41)) return ::testing::AssertionFailure() << "sse4.1, span " << i;
+    if (simd::HasSse41() && !FillAgrees(mode, s, b, sse41))
+      return ::testing::AssertionFailure() << "sse4.1, span " << i;
     if (simd::HasAvx2() && !FillAgrees(mode, s, b, avx2)) return ::testing::AssertionFailure() << "avx2, span " << i;
   }
   return ::testing::AssertionSuccess();
 }
 
 // 3000 random spans on random rows (some off the screen), each row compared
-// after its span, then 600 random triangles drawn on both pixel loops in
-// turn (the four-lane one alone without AVX2), compared every ten.
+// after its span, then 600 random triangles drawn by the scalar, four-lane
+// and eight-lane pixel loops in turn (each where the processor runs it),
+// compared every ten.
 // drawSpan(row, a, e) draws a span; drawTriangle(vertices, form) a triangle.
 template <class DrawSpan, class DrawTriangle>
 ::testing::AssertionResult SpansAndTrianglesAgree(Mode mode, std::mt19937& rng, Bench& b, DrawSpan&& drawSpan,
@@ -62,7 +64,8 @@ template <class DrawSpan, class DrawTriangle>
   for (int i = 0; i < 600; ++i) {
     Vertex tri[3];
     for (Vertex& p : tri) p = RandomVertex(rng, i % 4 == 0);
-    drawTriangle(tri, i % 2 == 0 ? simd::SpanForm::kSse41 : simd::WidestSpanForm());
+    const auto form = static_cast<simd::SpanForm>(i % 3);
+    drawTriangle(tri, simd::SpanFormRuns(form) ? form : simd::SpanForm::kScalar);
     ModelTriangle(mode, tri, b);
     if (i % 10 == 9 && !b.Same()) return ::testing::AssertionFailure() << "triangles up to " << i;
   }

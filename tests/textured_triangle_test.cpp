@@ -5,7 +5,7 @@
 #include "fill_model.h"
 #include "knot_frames.h"
 #include "render/frame.h"
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "render/textured_triangle.h"
 
 namespace {
@@ -133,7 +133,8 @@ TEST(TexturedTriangleTest, OneSharedCoordinateShowsOneTexel) {
 }
 
 TEST(TexturedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
-  std::vector<fill_model::SpanFill<kTexturedCount>> forms = {FillTexturedSpanSse41, FillTexturedSpan};
+  std::vector<fill_model::SpanFill<kTexturedCount>> forms = {FillTexturedSpan};
+  if (simd::HasSse41()) forms.push_back(FillTexturedSpanSse41);
   if (simd::HasAvx2()) forms.push_back(FillTexturedSpanAvx2);
   for (uint32_t seed : {1u, 2u, 3u})
     EXPECT_EQ(fill_model::CompareSpanForms<kTexturedCount>(seed, 20000, kTexturedDepth, {kTexturedU, kTexturedV},

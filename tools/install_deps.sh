@@ -17,10 +17,12 @@ elif [ "${1:-}" != "--run" ]; then
   # The page's tests drive headless Chromium with Selenium.
   packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
   # g++-multilib lets the reader's fuzzer run as a 32-bit program too, where
-  # size_t is as narrow as in the Windows build.
+  # size_t is as narrow as in the Windows build, and builds the 32-bit
+  # orbis-render that qemu-user runs as processors without SSE4.1 or AVX2.
   packages+=(libgmock-dev clang libclang-rt-14-dev valgrind g++-multilib python3
              xvfb xdotool x11-utils imagemagick
-             g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32)
+             g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32
+             qemu-user file)
 fi
 
 missing=()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/extended_precision.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
@@ -183,6 +184,7 @@ int RunBench(const RenderOptions& options, Scene& scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseExtendedPrecision();
   ReportFileLimitsAsErrors();
   const ParseResult parsed = ParseRenderOptions(argc, argv);
   if (!parsed.error.empty()) {
@@ -194,6 +196,7 @@ int main(int argc, char** argv) {
     std::fputs(kRenderUsage, stdout);
     return FinishPrinting();
   }
+  if (options.spanForm) simd::LimitSpanForms(*options.spanForm);
 
   OutputPlan plan;
   if (std::string error; !PlanOutputs(options, plan, error)) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds every configuration
-# (-O2, -O0, ASan+UBSan, the Win32 cross build), runs the unit tests in each
-# (and the threaded ones under ThreadSanitizer),
-# checks that the builds draw the same bits, then runs the end-to-end and
+# (-O2, -O0, ASan+UBSan, the Win32 cross build, a 32-bit Linux
+# orbis-render), runs the unit tests in each (and the threaded ones under
+# ThreadSanitizer), checks that the builds draw the same bits (the Windows
+# one under Wine, the 32-bit one under qemu as older processors) and that
+# the 32-bit programs keep to their baseline, then runs the end-to-end and
 # fuzz checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,9 +25,11 @@ echo "=== build: web (WebAssembly)"
 # Debian's emscripten finds Debian's acorn only through NODE_PATH.
 NODE_PATH=/usr/share/nodejs emcmake cmake --preset web >/dev/null
 NODE_PATH=/usr/share/nodejs cmake --build --preset web -j "$jobs"
-echo "=== build: win32"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs"
+for preset in win32 linux32; do
+  echo "=== build: $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
 
 for preset in release debug sanitize; do
   echo "=== unit tests: $preset"
@@ -49,6 +53,12 @@ TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
 echo "=== same bits in every build"
 bash tests/consistency/compare_builds.sh build/release build/debug build/sanitize build/portable
 bash tests/consistency/compare_digests.sh build/release build/portable build/web
+echo "=== same bits under Wine, every frame"
+bash tests/consistency/compare_wine.sh build/release build/win32
+echo "=== the run-time choice of pixel loops under qemu"
+bash tests/consistency/compare_qemu.sh build/release build/linux32
+echo "=== the 32-bit programs keep to their baseline"
+python3 tests/consistency/check_baseline.py build/win32/orbis.exe build/win32/orbis-render.exe build/linux32/orbis-render
 
 if [ -f tests/e2e/run_e2e.sh ]; then
   echo "=== end-to-end"

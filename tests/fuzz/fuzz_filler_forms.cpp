@@ -1,7 +1,7 @@
-// The eight-lane and the four-lane pixel loops of a filler must give the
-// same bits for every triangle, not only for the random ones of the unit
-// tests: the fuzzer draws each input with both and compares both buffers
-// cell by cell. This also covers what the sanitizer cannot see: an AVX2
+// The eight-lane, four-lane and scalar pixel loops of a filler must give
+// the same bits for every triangle, not only for the random ones of the unit
+// tests: the fuzzer draws each input with each (that the processor runs) and
+// compares the buffers cell by cell. This also covers what the sanitizer cannot see: an AVX2
 // gather reading outside an image would show as a different pixel.
 //
 // Input: records as in fuzz_fillers.cpp (filler byte, three vertices, five
@@ -16,7 +16,7 @@
 #include "render/bump_spot_triangle.h"
 #include "render/flat_triangle.h"
 #include "render/gouraud_triangle.h"
-#include "render/simd.h"
+#include "render/cpu_features.h"
 #include "render/spot_stripe_triangle.h"
 #include "scene/state.h"
 #include "tests/fuzz/filler_records.h"
@@ -37,12 +37,18 @@ struct Images {
   Image8* noise;
   Target wide;
   Target narrow;
+  Target scalar;
 };
 
 Images& TheImages() {
   static Images images = [] {
-    Images im{new Image32, new Image32, new Image32, new Image8,
-              {new ColorBuffer, new DepthBuffer}, {new ColorBuffer, new DepthBuffer}};
+    Images im{new Image32,
+              new Image32,
+              new Image32,
+              new Image8,
+              {new ColorBuffer, new DepthBuffer},
+              {new ColorBuffer, new DepthBuffer},
+              {new ColorBuffer, new DepthBuffer}};
     BuildStartupImages(*im.sphereMap, *im.spotMap, *im.stripes, *im.noise);
     return im;
   }();
@@ -98,10 +104,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!simd::HasAvx2()) return 0;  // only one loop to compare
   Images& im = TheImages();
   Reset(im.wide);
   Reset(im.narrow);
+  Reset(im.scalar);
   uint8_t record[kRecordBytes];
   for (int n = 0; n < kMaxRecords && size > 0; ++n) {
     const size_t take = size < kRecordBytes ? size : kRecordBytes;
@@ -109,9 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(record, data, take);
     data += take;
     size -= take;
-    DrawRecord(simd::SpanForm::kAvx2, record, im, im.wide);
-    DrawRecord(simd::SpanForm::kSse41, record, im, im.narrow);
+    if (simd::HasAvx2()) DrawRecord(simd::SpanForm::kAvx2, record, im, im.wide);
+    if (simd::HasSse41()) DrawRecord(simd::SpanForm::kSse41, record, im, im.narrow);
+    DrawRecord(simd::SpanForm::kScalar, record, im, im.scalar);
   }
-  if (!Same(im.wide, im.narrow)) std::abort();
+  if (simd::HasAvx2() && !Same(im.wide, im.scalar)) std::abort();
+  if (simd::HasSse41() && !Same(im.narrow, im.scalar)) std::abort();
   return 0;
 }

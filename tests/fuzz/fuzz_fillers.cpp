@@ -113,19 +113,10 @@ __attribute__((no_sanitize("coverage"))) void CheckDepthTest(const Images& im) {
 
 }  // namespace
 
-#ifdef ORBIS_FUZZ_HIDE_AVX2
-// The processor model that __builtin_cpu_supports reads (libgcc's layout);
-// feature bit 10 is AVX2.
-extern "C" struct CpuModel {
-  unsigned vendor, type, subtype, features[1];
-} __cpu_model;
-#endif
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
 #ifdef ORBIS_FUZZ_HIDE_AVX2
-  __builtin_cpu_init();
-  __cpu_model.features[0] &= ~(1u << 10);
-  if (CpuHasAvx2()) std::abort();
+  simd::LimitSpanForms(simd::SpanForm::kSse41);
+  if (simd::HasAvx2()) std::abort();
 #endif
   TheImages();
   return 0;

@@ -55,7 +55,7 @@ ninja -C "$build" -j4 $(echo "$targets" | tr ' ' '\n' | grep -v -- '-32$' || tru
 # Needs the 32-bit C++ libraries (g++-multilib); skipped without them.
 if echo "$targets" | grep -q -- 'fuzz-mesh-reader-32'; then
   if ninja -C "$build" -j4 generated/torus_knot_3ds.cpp >/dev/null &&
-     clang++-14 -m32 -std=c++20 -O2 -g -msse4.1 -mfpmath=sse -ffp-contract=off \
+     clang++-14 -m32 -std=c++20 -O2 -g -march=i686 -msse2 -mfpmath=sse -ffp-contract=off \
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root" \
        "$root/tests/fuzz/fuzz_mesh_reader.cpp" "$root/scene/mesh_reader.cpp" "$root/scene/mesh_store.cpp" \
        "$build/generated/torus_knot_3ds.cpp" -o "$build/tests/fuzz/fuzz-mesh-reader-32" 2>"$build/fuzz32.log"; then

@@ -1,6 +1,8 @@
 #include "tools/lib/image_files.h"
 
+#if ORBIS_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@ bool WriteFileBytes(std::FILE* file, const void* count) {
   return std::fwrite(gFileBytes, 1, n, file) == n;
 }
 
+#if ORBIS_HAVE_PNG
 bool WritePngImage(std::FILE* file, const void* context) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -26,6 +29,7 @@ bool WritePngImage(std::FILE* file, const void* context) {
   png_image_free(&image);
   return ok != 0;
 }
+#endif
 
 void PutLittleEndian(uint32_t word, uint8_t* bytes) {
   bytes[0] = static_cast<uint8_t>(word);
@@ -51,6 +55,7 @@ bool WriteDepthFile(const OutputTarget& target, const DepthBuffer& depths, std::
   return WriteOutputFile(target, WriteFileBytes, &count, error);
 }
 
+#if ORBIS_HAVE_PNG
 bool WritePngFile(const OutputTarget& target, const ColorBuffer& colors, std::string& error) {
   for (int i = 0; i < kScreenPixels; ++i) {
     const uint32_t pixel = colors.pixels[i];
@@ -89,3 +94,8 @@ bool WriteRgbPngFile(const std::string& path, const RgbImage& in) {
   png_image_free(&image);
   return ok != 0;
 }
+#else
+// A build without the PNG library refuses .png names on the command line,
+// so this is never reached.
+bool WritePngFile(const OutputTarget&, const ColorBuffer&, std::string&) { return false; }
+#endif

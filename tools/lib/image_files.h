@@ -18,6 +18,8 @@ bool WriteBgraFile(const OutputTarget& target, const ColorBuffer& colors, std::s
 bool WriteDepthFile(const OutputTarget& target, const DepthBuffer& depths, std::string& error);
 
 // An opaque 8-bit RGB PNG of the colour buffer; the fourth byte is dropped.
+// (The Windows and 32-bit Linux builds have no PNG library: ORBIS_HAVE_PNG is
+// 0 there and only the raw files are written.)
 bool WritePngFile(const OutputTarget& target, const ColorBuffer& colors, std::string& error);
 
 struct RgbImage {

@@ -8,7 +8,7 @@
 
 const char kRenderUsage[] =
     "usage: orbis-render [--mesh FILE.3ds] [--keys LIST] [--mode N] [--frame N] [--out FILE]\n"
-    "                    [--depth-out FILE] [--bench N] [--threads N]\n"
+    "                    [--depth-out FILE] [--bench N] [--threads N] [--span-form F]\n"
     "Draws one frame of Orbis without a window. It starts from the state after start-up,\n"
     "handles the keys of LIST in order as key-down messages between frames, then sets the\n"
     "render mode and the frame counter.\n"
@@ -33,6 +33,9 @@ const char kRenderUsage[] =
     "                    writes no files; each line ends with the thread count\n"
     "  --threads N       threads sharing each frame, 1..64 (default: the processors this\n"
     "                    process may run on, at most 64); 1 draws on the main thread alone\n"
+    "  --span-form F     the widest pixel loops to use: scalar, sse41 or avx2 (default: the\n"
+    "                    widest this processor runs; one it does not run is refused, status 2).\n"
+    "                    Every form draws the same bits\n"
     "  --help            this text\n"
     "Every file is written whole or not at all: into a new file beside it, then renamed\n"
     "over it. A symbolic link is followed to the file it names; a device, FIFO or folder\n"
@@ -137,6 +140,9 @@ std::string ParseDepthOut(const std::string& path, RenderOptions& options) {
 
 std::string ParseOut(const std::string& path, RenderOptions& options) {
   if (path.ends_with(".png")) {
+#if !ORBIS_HAVE_PNG
+    return "--out: this build writes .bgra only, not '" + path + "'";
+#endif
     options.outFormat = OutputFormat::kPng;
   } else if (path.ends_with(".bgra")) {
     options.outFormat = OutputFormat::kBgra;
@@ -144,6 +150,20 @@ std::string ParseOut(const std::string& path, RenderOptions& options) {
     return "--out: unknown extension in '" + path + "' (use .png or .bgra)";
   }
   options.out = path;
+  return {};
+}
+
+std::string ParseSpanForm(const std::string& name, RenderOptions& options) {
+  if (name == "scalar") {
+    options.spanForm = simd::SpanForm::kScalar;
+  } else if (name == "sse41") {
+    options.spanForm = simd::SpanForm::kSse41;
+  } else if (name == "avx2") {
+    options.spanForm = simd::SpanForm::kAvx2;
+  } else {
+    return "--span-form wants scalar, sse41 or avx2, not '" + name + "'";
+  }
+  if (!simd::SpanFormRuns(*options.spanForm)) return "--span-form " + name + ": this processor does not run it";
   return {};
 }
 
@@ -188,6 +208,7 @@ const OptionRule kOptionRules[] = {
      }},
     {"--threads",
      [](const std::string& v, RenderOptions& o) { return ParseRanged("--threads", v, 1, kMaxThreads, o.threads); }},
+    {"--span-form", [](const std::string& v, RenderOptions& o) { return ParseSpanForm(v, o); }},
 };
 
 const OptionRule* FindRule(std::string_view name) {

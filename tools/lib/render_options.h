@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "render/cpu_features.h"
+
 // One key-down message: the virtual-key code and, for TAB, the seed that
 // stands in for the time-stamp counter.
 struct KeyPress {
@@ -26,6 +28,7 @@ struct RenderOptions {
   std::string depthOut;                 // depth file, empty for none
   int benchFrames = 0;                  // 0: no bench
   int threads = 0;                      // threads drawing each frame; 0: one per processor it may use
+  std::optional<simd::SpanForm> spanForm;  // the widest pixel loops to use, unset: the processor's widest
   bool help = false;
 };
 
