@@ -12,6 +12,9 @@ root=$(pwd)
 
 bash tools/install_deps.sh
 
+echo "=== includes follow the folder layers"
+python3 tools/check_layers.py
+
 jobs=$(nproc)
 for preset in release debug sanitize; do
   echo "=== build: $preset"
