@@ -11,14 +11,13 @@ orbis_e2e.py's program and picture helpers:
                   [--win32 ORBIS_EXE] [--work DIR]
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (START_SECONDS, Program, argument_parser, check, display_for,  # noqa: E402
-                     find_window, press_escape, programs, rss_kb, run_check)
+                     find_window, press_escape, programs, rss_kb, run_check, scratch_folder,
+                     summary)
 from orbis_e2e import References, Session, Shell  # noqa: E402
 
 RSS_LIMIT_KB = 40 * 1024
@@ -211,19 +210,15 @@ PLATFORM_TESTS = {"linux": [test_linux_window_maps_no_gl_and_stays_small],
 
 def main():
     args = argument_parser(__doc__).parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="orbis-desktop-")
-    os.makedirs(work, exist_ok=True)
-    references = References(os.path.abspath(args.render), work)
     failures = 0
-    for name, command in programs(args):
-        with display_for(name, work) as env:
-            base = Shell(name, command, env, os.path.abspath(args.probe), work)
-            for test in PLATFORM_TESTS[name] + TESTS:
-                failures += run_check(name, test, base, references)
-    if not args.work:
-        shutil.rmtree(work, ignore_errors=True)
-    print("all desktop checks passed" if failures == 0 else f"{failures} check(s) failed")
-    return 0 if failures == 0 else 1
+    with scratch_folder(args.work, "orbis-desktop-") as work:
+        references = References(os.path.abspath(args.render), work)
+        for name, command in programs(args):
+            with display_for(name, work) as env:
+                base = Shell(name, command, env, os.path.abspath(args.probe), work)
+                for test in PLATFORM_TESTS[name] + TESTS:
+                    failures += run_check(name, test, base, references)
+    return summary("desktop", failures)
 
 
 if __name__ == "__main__":

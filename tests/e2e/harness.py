@@ -174,6 +174,24 @@ def display_for(name, wine_work, **variables):
         server.stop()
 
 
+@contextlib.contextmanager
+def scratch_folder(given, prefix):
+    """The folder for scratch files: the one given (kept), or a new temporary one (removed after)."""
+    work = os.path.abspath(given or tempfile.mkdtemp(prefix=prefix))
+    os.makedirs(work, exist_ok=True)
+    try:
+        yield work
+    finally:
+        if not given:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def summary(what, failures):
+    """Prints the closing line of a script's checks; its exit status."""
+    print(f"all {what} checks passed" if failures == 0 else f"{failures} check(s) failed")
+    return 0 if failures == 0 else 1
+
+
 def run_check(name, test, *args, cleanup=None):
     """Runs one check and prints its verdict; 1 if it failed, else 0."""
     started = time.monotonic()

@@ -7,16 +7,15 @@ the frames the headless renderer draws for the state the keys should have
 led to: every presented picture must equal one of that state's 256 frames.
 """
 import os
-import shutil
 import signal
 import struct
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (HEIGHT, MATCH_SECONDS, START_SECONDS, TITLE, WIDTH, Failure, Program,  # noqa: E402
                      WindowWatcher, argument_parser, check, display_for, find_window, frame_hashes,
-                     press_escape, programs, rgb_hash, run_check, run_command, wait_for)
+                     press_escape, programs, rgb_hash, run_check, run_command, scratch_folder,
+                     summary, wait_for)
 from harness import capture as capture_window  # noqa: E402
 
 
@@ -283,20 +282,15 @@ WIN32_TESTS = [test_windows_binary]
 
 def main():
     args = argument_parser(__doc__).parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="orbis-e2e-")
-    os.makedirs(work, exist_ok=True)
-    references = References(os.path.abspath(args.render), work)
-
     failures = 0
-    for name, command in programs(args):
-        with display_for(name, work) as env:
-            shell = Shell(name, command, env, os.path.abspath(args.probe), work)
-            for test in TESTS + (WIN32_TESTS if name == "win32" else []):
-                failures += run_check(name, test, shell, references, cleanup=shell.stop)
-    if not args.work:
-        shutil.rmtree(work, ignore_errors=True)
-    print("all end-to-end checks passed" if failures == 0 else f"{failures} check(s) failed")
-    return 0 if failures == 0 else 1
+    with scratch_folder(args.work, "orbis-e2e-") as work:
+        references = References(os.path.abspath(args.render), work)
+        for name, command in programs(args):
+            with display_for(name, work) as env:
+                shell = Shell(name, command, env, os.path.abspath(args.probe), work)
+                for test in TESTS + (WIN32_TESTS if name == "win32" else []):
+                    failures += run_check(name, test, shell, references, cleanup=shell.stop)
+    return summary("end-to-end", failures)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ import os
 import shutil
 import struct
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -167,7 +166,6 @@ def main():
     parser = harness.argument_parser(__doc__)
     parser.add_argument("--samples", required=True, help="the folder of sample 3DS files")
     args = parser.parse_args()
-    work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="orbis-user-mesh-"))
     samples = os.path.abspath(args.samples)
     if not os.path.isdir(samples):
         if os.environ.get("ORBIS_REQUIRE_SAMPLES"):
@@ -177,19 +175,17 @@ def main():
         return 0
 
     failures = 0
-    for name, command in harness.programs(args):
-        folder = os.path.join(work, name)
-        os.makedirs(folder, exist_ok=True)
-        shutil.copy(os.path.join(samples, "skull.3ds"), os.path.join(folder, MODEL))
-        with harness.display_for(name, work, LC_ALL="C.UTF-8") as env:
-            context = Context(name, command, env, args, folder)
-            failures += harness.run_check(name, test_model_is_shown_and_steered, context)
-            failures += harness.run_check(name, test_bad_files_give_one_line_and_no_window, context,
-                                          samples)
-    if not args.work:
-        shutil.rmtree(work, ignore_errors=True)
-    print("all user-model checks passed" if failures == 0 else f"{failures} check(s) failed")
-    return 0 if failures == 0 else 1
+    with harness.scratch_folder(args.work, "orbis-user-mesh-") as work:
+        for name, command in harness.programs(args):
+            folder = os.path.join(work, name)
+            os.makedirs(folder, exist_ok=True)
+            shutil.copy(os.path.join(samples, "skull.3ds"), os.path.join(folder, MODEL))
+            with harness.display_for(name, work, LC_ALL="C.UTF-8") as env:
+                context = Context(name, command, env, args, folder)
+                failures += harness.run_check(name, test_model_is_shown_and_steered, context)
+                failures += harness.run_check(name, test_bad_files_give_one_line_and_no_window,
+                                              context, samples)
+    return harness.summary("user-model", failures)
 
 
 if __name__ == "__main__":
