@@ -29,12 +29,9 @@
 template <auto kScalar, auto kSse41, auto kAvx2, class... Args>
 inline void CallForm(simd::SpanForm form, Args&&... args) {
   switch (form) {
-    case simd::SpanForm::kAvx2:
-      return kAvx2(args...);
-    case simd::SpanForm::kSse41:
-      return kSse41(args...);
-    case simd::SpanForm::kScalar:
-      break;
+    case simd::SpanForm::kAvx2: return kAvx2(args...);
+    case simd::SpanForm::kSse41: return kSse41(args...);
+    case simd::SpanForm::kScalar: break;
   }
   kScalar(args...);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Lane helpers of the textured span forms, on top of the simd vocabulary:
+// Lane helpers of the grouped span forms, on top of the simd vocabulary:
 // texel addresses and texel reads of 4 or 8 adjacent pixels, with the scalar
 // rule's wrapping, and the rest of a span after its last whole group (see
 // span_forms.h for how a span ends).
