@@ -68,6 +68,7 @@ TEST(FaceColorTest, MeanNormalIsNotRenormalisedAndTheFourthByteIsSet) {
 struct DispatchTest : ::testing::Test {
   std::unique_ptr<Scene> scene = std::make_unique<Scene>();
   ScreenVertex corner[3] = {{100, 100, 10}, {300, 120, 10}, {150, 300, 10}};
+  const uint32_t index[3] = {0, 1, 2};
 
   void SetUp() override {
     for (uint32_t i = 0; i < kMapTexels; ++i) {
@@ -80,8 +81,6 @@ struct DispatchTest : ::testing::Test {
     for (uint16_t i = 0; i < 3; ++i) {
       scene->mesh.rotatedNormals[i] = normals[i];
       scene->mesh.texCoords[i] = {int16_t(10 + 100 * i), int16_t(400 - 90 * i)};
-      scene->currentFace.index[i] = i;
-      scene->currentFace.depth[i] = corner[i].depth;
     }
     Clear();
   }
@@ -92,7 +91,7 @@ struct DispatchTest : ::testing::Test {
   std::unique_ptr<ColorBuffer> Draw(uint8_t mode) {
     Clear();
     scene->view.renderMode = mode;
-    DrawFace(*scene, corner);
+    DrawFace(*scene, index, corner);
     return std::make_unique<ColorBuffer>(scene->colorBuffer);
   }
   uint32_t Centre(const ColorBuffer& c) const { return c.pixels[150 * kScreenWidth + 180]; }

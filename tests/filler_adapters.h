@@ -8,28 +8,35 @@
 #include <random>
 
 #include "filler_checks.h"
+#include "render/bump_spot_span.h"
+#include "render/bump_spot_stripe_span.h"
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/bump_spot_triangle.h"
+#include "render/flat_span.h"
 #include "render/flat_triangle.h"
+#include "render/gouraud_span.h"
 #include "render/gouraud_triangle.h"
+#include "render/modulated_span.h"
 #include "render/modulated_triangle.h"
+#include "render/spot_stripe_span.h"
 #include "render/spot_stripe_triangle.h"
+#include "render/textured_span.h"
 #include "render/textured_triangle.h"
 
 namespace filler_model {
 
 // The flat filler as the comparisons see it, in one colour.
 struct Flat : EveryFace {
-  static constexpr int kCount = 2;
+  static constexpr int kCount = kFlatCount;
   uint32_t faceColor;
   Rules rules = FlatRules();
 
   uint32_t Colour(const int32_t*) const { return faceColor | 0xFF000000u; }
-  void FillSpan(SpanForm form, const SpanSetup<2>& s, Screen& screen) const {
+  void FillSpan(SpanForm form, const FlatSpan& s, Screen& screen) const {
     FillAs<FillFlatSpanScalar, FillFlatSpanSse41, FillFlatSpanAvx2>(form, s, faceColor | 0xFF000000u, *screen.color,
                                                                     *screen.depth);
   }
-  void DrawSpan(int32_t row, const EdgeValues<2>& a, const EdgeValues<2>& b, Screen& screen) const {
+  void DrawSpan(int32_t row, const FlatEnd& a, const FlatEnd& b, Screen& screen) const {
     DrawFlatSpan(row, a, b, faceColor, *screen.color, *screen.depth);
   }
   void DrawTriangle(SpanForm form, const Vertex v[3], Screen& screen) const {
@@ -41,7 +48,7 @@ struct Flat : EveryFace {
 
 // The Gouraud filler as the comparisons see it.
 struct Gouraud : EveryFace {
-  static constexpr int kCount = kGouraudValues;
+  static constexpr int kCount = kGouraudCount;
   Rules rules = GouraudRules();
 
   uint32_t Colour(const int32_t* q) const { return GouraudColour(q); }
@@ -83,7 +90,7 @@ struct Textured {
     FillAs<FillTexturedSpanScalar, FillTexturedSpanSse41, FillTexturedSpanAvx2>(form, s, *image, *screen.color,
                                                                                 *screen.depth);
   }
-  void DrawSpan(int32_t row, const EdgeValues<kTexturedCount>& a, const EdgeValues<kTexturedCount>& b,
+  void DrawSpan(int32_t row, const TexturedEnd& a, const TexturedEnd& b,
                 Screen& screen) const {
     DrawTexturedSpan(row, a, b, *image, *screen.color, *screen.depth);
   }
@@ -116,7 +123,7 @@ struct Modulated : EveryFace {
     FillAs<FillModulatedSpanScalar, FillModulatedSpanSse41, FillModulatedSpanAvx2>(form, s, *texture, *screen.color,
                                                                                    *screen.depth);
   }
-  void DrawSpan(int32_t row, const EdgeValues<kModulatedCount>& a, const EdgeValues<kModulatedCount>& b,
+  void DrawSpan(int32_t row, const ModulatedEnd& a, const ModulatedEnd& b,
                 Screen& screen) const {
     DrawModulatedSpan(row, a, b, *texture, *screen.color, *screen.depth);
   }

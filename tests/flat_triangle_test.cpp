@@ -3,6 +3,7 @@
 #include <random>
 
 #include "filler_adapters.h"
+#include "render/flat_span.h"
 #include "render/flat_triangle.h"
 
 namespace {

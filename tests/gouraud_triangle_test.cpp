@@ -3,6 +3,7 @@
 #include <random>
 
 #include "filler_adapters.h"
+#include "render/gouraud_span.h"
 #include "render/gouraud_triangle.h"
 
 namespace {

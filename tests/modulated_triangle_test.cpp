@@ -6,6 +6,7 @@
 #include "filler_adapters.h"
 #include "knot_frames.h"
 #include "render/frame.h"
+#include "render/modulated_span.h"
 #include "render/modulated_triangle.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "filler_adapters.h"
 #include "knot_frames.h"
 #include "render/frame.h"
+#include "render/textured_span.h"
 #include "render/textured_triangle.h"
 
 namespace {

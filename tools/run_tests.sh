@@ -15,6 +15,9 @@ export ORBIS_REQUIRE_SAMPLES=1
 
 bash tools/install_deps.sh
 
+echo "=== includes follow the folder layers"
+python3 tools/check_layers.py
+
 jobs=$(nproc)
 for preset in release debug sanitize; do
   echo "=== build: $preset"
