@@ -42,22 +42,22 @@ ScreenVertex ProjectVertex(const Vector3& p, const ViewSettings& view) {
 
 namespace {
 
-// What the workers of one frame share: the scene, the turn, and the
-// hand-out of row bands.
+// What the workers of one frame share: the scene, the turn, the rows the
+// faces reach, and the hand-out of the drawing.
 struct FrameWork {
   Scene* scene;
   float cosine, sine;
-  int bandCount;
-  std::atomic<int> nextBand;
+  ScreenRows reached[kMaxThreads];  // by worker, over its share of the faces
+  // Rows first..end-1 are cut into bandCount bands, each cleared and drawn by
+  // one worker; the rows outside, which no face reaches, are cleared in
+  // clearCount pieces.
+  ScreenRows covered;
+  int bandCount, clearCount;
+  std::atomic<int> nextItem;
 };
 
 // More bands than workers, so that one crowded band does not hold the others up.
-constexpr int kBandsPerWorker = 1;
-
-RowBand BandOf(int band, int bandCount) {
-  const WorkRange rows = ShareOf(kScreenHeight, band, bandCount);
-  return {rows.first, rows.end};
-}
+constexpr int kBandsPerWorker = 3;
 
 VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapCoords, mesh.vertexShades}; }
 
@@ -83,11 +83,74 @@ void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t
                                             : ProjectVertex(mesh.rotatedVertices[index[i]], view);
 }
 
-// Whether a face's walk reaches a row of the band (it covers rows min y .. max y - 1).
-bool ReachesBand(const ScreenVertex corner[3], RowBand band) {
-  const int top = std::min({corner[0].y, corner[1].y, corner[2].y});
-  const int bottom = std::max({corner[0].y, corner[1].y, corner[2].y});
-  return bottom > band.first && top < band.end;
+// Whether a face's walk (rows min y .. max y - 1) or a run's reaches a row of the band.
+bool ReachesBand(ScreenRows rows, RowBand band) { return rows.end > band.first && rows.first < band.end; }
+
+int16_t ClipToScreen(int y) { return static_cast<int16_t>(std::clamp(y, 0, kScreenHeight)); }
+
+uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
+
+// The rows of each face and run of one share of the runs. Clipping to the
+// screen changes no answer of ReachesBand for a band on the screen.
+void FindFaceRows(void* context, int worker, int threadCount) {
+  FrameWork& frame = *static_cast<FrameWork*>(context);
+  const Scene& scene = *frame.scene;
+  MeshStore& mesh = frame.scene->mesh;
+  const WorkRange share = ShareOf(static_cast<int>(RunCount(mesh)), worker, threadCount);
+  ScreenRows reached{kScreenHeight, 0};
+  for (uint32_t run = static_cast<uint32_t>(share.first); run < static_cast<uint32_t>(share.end); ++run) {
+    ScreenRows runRows{kScreenHeight, 0};
+    const uint32_t end = std::min(mesh.faceCount, (run + 1) * kFaceRun);
+    for (uint32_t f = run * kFaceRun; f < end; ++f) {
+      const Face& face = mesh.faces[f];
+      const uint32_t index[3] = {face.a, face.b, face.c};
+      ScreenVertex corner[3];
+      FaceCorners(mesh, scene.view, index, corner);
+      const ScreenRows rows{ClipToScreen(std::min({corner[0].y, corner[1].y, corner[2].y})),
+                            ClipToScreen(std::max({corner[0].y, corner[1].y, corner[2].y}))};
+      mesh.faceRows[f] = rows;
+      runRows.first = std::min(runRows.first, rows.first);
+      runRows.end = std::max(runRows.end, rows.end);
+    }
+    mesh.runRows[run] = runRows;
+    reached.first = std::min(reached.first, runRows.first);
+    reached.end = std::max(reached.end, runRows.end);
+  }
+  frame.reached[worker] = reached;
+}
+
+// Cuts the rows the faces reach into bands, from the workers' findings.
+void LayOutBands(FrameWork& frame, int threadCount) {
+  ScreenRows covered{kScreenHeight, 0};
+  for (int w = 0; w < threadCount; ++w) {
+    covered.first = std::min(covered.first, frame.reached[w].first);
+    covered.end = std::max(covered.end, frame.reached[w].end);
+  }
+  if (covered.end <= covered.first) covered = {0, 0};
+  frame.covered = covered;
+  frame.bandCount = std::min(covered.end - covered.first, threadCount == 1 ? 1 : threadCount * kBandsPerWorker);
+  frame.clearCount = threadCount;
+  frame.nextItem.store(0, std::memory_order_relaxed);
+}
+
+RowBand BandOf(const FrameWork& frame, int band) {
+  const WorkRange rows = ShareOf(frame.covered.end - frame.covered.first, band, frame.bandCount);
+  return {frame.covered.first + rows.first, frame.covered.first + rows.end};
+}
+
+void ClearRows(Scene& scene, int first, int end) {
+  if (end <= first) return;
+  const int firstPixel = first * kScreenWidth, pixels = (end - first) * kScreenWidth;
+  std::fill_n(scene.colorBuffer.pixels + firstPixel, pixels, 0u);
+  std::fill_n(scene.depthBuffer.cells + firstPixel, pixels, kDepthReset);
+}
+
+// Piece `piece` of the rows above and below the covered ones, taken as one run of rows.
+void ClearUncovered(const FrameWork& frame, int piece) {
+  const int above = frame.covered.first, below = kScreenHeight - frame.covered.end;
+  const WorkRange rows = ShareOf(above + below, piece, frame.clearCount);
+  ClearRows(*frame.scene, rows.first, std::min(rows.end, above));
+  ClearRows(*frame.scene, frame.covered.end + std::max(rows.first - above, 0), frame.covered.end + std::max(rows.end - above, 0));
 }
 
 // Clears a band of both buffers and draws every face's rows in it, faces in
@@ -95,28 +158,27 @@ bool ReachesBand(const ScreenVertex corner[3], RowBand band) {
 void DrawBand(const FrameWork& frame, RowBand band) {
   Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
-  const int firstPixel = band.first * kScreenWidth, pixels = (band.end - band.first) * kScreenWidth;
-  std::fill_n(scene.colorBuffer.pixels + firstPixel, pixels, 0u);
-  std::fill_n(scene.depthBuffer.cells + firstPixel, pixels, kDepthReset);
+  ClearRows(scene, band.first, band.end);
 
   // Faces in runs: the light-map reads of a run's faces in the band first,
   // then those faces are drawn, so the reads wait on memory together, not
   // one by one.
   const VertexInputTable vertexInputs = VertexInputsOf(mesh);
-  constexpr uint32_t kRun = 32;
-  for (uint32_t first = 0; first < mesh.faceCount; first += kRun) {
-    const uint32_t count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
-    Face faces[kRun];
-    ScreenVertex corners[kRun][3];
+  const uint32_t runCount = RunCount(mesh);
+  for (uint32_t run = 0; run < runCount; ++run) {
+    if (!ReachesBand(mesh.runRows[run], band)) continue;
+    const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
+    Face faces[kFaceRun];
+    ScreenVertex corners[kFaceRun][3];
     int reaching = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-      const Face& face = mesh.faces[first + k];
+    for (uint32_t f = first; f < end; ++f) {
+      if (!ReachesBand(mesh.faceRows[f], band)) continue;
+      const Face& face = mesh.faces[f];
       const uint32_t index[3] = {face.a, face.b, face.c};
       FaceCorners(mesh, scene.view, index, corners[reaching]);
-      if (!ReachesBand(corners[reaching], band)) continue;
       faces[reaching++] = face;
     }
-    NormalInputs inputs[kRun];
+    NormalInputs inputs[kFaceRun];
     GatherRunInputs(scene, vertexInputs, faces, reaching, inputs);
     for (int k = 0; k < reaching; ++k) {
       const uint32_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
@@ -125,12 +187,18 @@ void DrawBand(const FrameWork& frame, RowBand band) {
   }
 }
 
+// Bands first, the bigger work; the clearing of the uncovered rows fills in at the end.
 void DrawBands(void* context, int /*worker*/, int /*threadCount*/) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
   for (;;) {
-    const int band = frame.nextBand.fetch_add(1, std::memory_order_relaxed);
-    if (band >= frame.bandCount) return;
-    DrawBand(frame, BandOf(band, frame.bandCount));
+    const int item = frame.nextItem.fetch_add(1, std::memory_order_relaxed);
+    if (item < frame.bandCount) {
+      DrawBand(frame, BandOf(frame, item));
+    } else if (item < frame.bandCount + frame.clearCount) {
+      ClearUncovered(frame, item - frame.bandCount);
+    } else {
+      return;
+    }
   }
 }
 
@@ -146,13 +214,15 @@ void RenderFrame(Scene& scene) {
   frame.sine = StoreFloat(Sine(angle));
   WorkerPool* const pool = scene.workers;
   const int threadCount = pool == nullptr ? 1 : pool->threadCount;
-  frame.bandCount = threadCount == 1 ? 1 : threadCount * kBandsPerWorker;
-  frame.nextBand.store(0, std::memory_order_relaxed);
   if (pool == nullptr) {
     TransformVertices(&frame, 0, 1);
+    FindFaceRows(&frame, 0, 1);
+    LayOutBands(frame, 1);
     DrawBands(&frame, 0, 1);
   } else {
     RunOnWorkers(*pool, TransformVertices, &frame);
+    RunOnWorkers(*pool, FindFaceRows, &frame);
+    LayOutBands(frame, threadCount);
     RunOnWorkers(*pool, DrawBands, &frame);
   }
 
