@@ -21,12 +21,6 @@ constexpr bool kHasThreads = false;
 constexpr bool kHasThreads = true;
 #endif
 
-inline void SpinPause() {
-#if defined(__i386__) || defined(__x86_64__)
-  _mm_pause();
-#endif
-}
-
 // What a worker must compute like: the x87 and SSE controls of a thread.
 void SaveFloatControls(WorkerPool& pool) {
 #if defined(__i386__) || defined(__x86_64__)
@@ -78,7 +72,7 @@ uint32_t WaitForTask(WorkerPool& pool, uint32_t seen) {
   for (int i = 0; i < kSpinRounds; ++i) {
     const uint32_t now = pool.generation.load(std::memory_order_acquire);
     if (now != seen) return now;
-    SpinPause();
+    PauseWhileWaiting();
   }
   Lock(pool);
   uint32_t now;
@@ -105,7 +99,7 @@ void RunWorker(WorkerPool& pool, int worker) {
 void WaitForWorkers(WorkerPool& pool) {
   for (int i = 0; i < kSpinRounds; ++i) {
     if (pool.unfinished.load(std::memory_order_acquire) == 0) return;
-    SpinPause();
+    PauseWhileWaiting();
   }
   Lock(pool);
   while (pool.unfinished.load(std::memory_order_acquire) != 0) WaitLocked(pool, pool.done);

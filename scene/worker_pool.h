@@ -14,6 +14,17 @@
 
 constexpr int kMaxThreads = 64;
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// One round of a wait that polls: tells the processor so.
+inline void PauseWhileWaiting() {
+#if defined(__i386__) || defined(__x86_64__)
+  _mm_pause();
+#endif
+}
+
 // A task runs once on every worker, worker = 0 .. threadCount - 1.
 using WorkerTask = void (*)(void* context, int worker, int threadCount);
 
