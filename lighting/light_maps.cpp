@@ -46,7 +46,7 @@ void BuildPiece(LightMapWork& work, int piece) {
   } else {
     piece -= kSpherePieces;
     // Every input piece was claimed before this one; most have long ended.
-    while (work.spotInputsDone.load(std::memory_order_acquire) < 1 + kResponsePieces) PauseWhileWaiting();
+    AwaitCount(work.spotInputsDone, 1 + kResponsePieces);
     RaiseSpotRows(table, view, *work.spotMap, piece * kSpotRowsPerPiece, (piece + 1) * kSpotRowsPerPiece);
     return;
   }

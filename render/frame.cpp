@@ -42,32 +42,41 @@ ScreenVertex ProjectVertex(const Vector3& p, const ViewSettings& view) {
 
 namespace {
 
-// What the workers of one frame share: the scene, the turn, the rows the
-// faces reach, and the hand-out of the drawing.
+// What the workers of one frame share. The work is handed out in pieces,
+// claimed in turn from one counter: the vertices' pieces, then the faces',
+// then the bands of the screen and the clearing of the rows outside them.
+// A piece that reads what earlier pieces write waits until they are done; a
+// worker that comes late finds the pieces taken, so the frame waits for no
+// one who has nothing to do.
 struct FrameWork {
   Scene* scene;
   float cosine, sine;
-  ScreenRows reached[kMaxThreads];  // by worker, over its share of the faces
+  int vertexPieces, facePieces;
+  std::atomic<int> nextPiece{0};
+  std::atomic<int> verticesDone{0};
+  std::atomic<int> facesDone{0};
+  ScreenRows reached[kMaxThreads];  // by worker, over the face pieces it did
   // Rows first..end-1 are cut into bandCount bands, each cleared and drawn by
   // one worker; the rows outside, which no face reaches, are cleared in
-  // clearCount pieces.
+  // clearCount pieces. Set by the worker that ends the last face piece.
   ScreenRows covered;
   int bandCount, clearCount;
-  std::atomic<int> nextItem;
+  std::atomic<int> bandsLaidOut{0};
 };
 
+constexpr uint32_t kVertexPiece = 1024;
+constexpr uint32_t kRunsPerPiece = 8;
 // More bands than workers, so that one crowded band does not hold the others up.
 constexpr int kBandsPerWorker = 3;
 
 VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapCoords, mesh.vertexShades}; }
 
-// Rotation, projection and shading inputs of one share of the vertices.
-void TransformVertices(void* context, int worker, int threadCount) {
-  const FrameWork& frame = *static_cast<const FrameWork*>(context);
+// Rotation, projection and shading inputs of one piece of the vertices.
+void TransformVertices(const FrameWork& frame, int piece) {
   const Scene& scene = *frame.scene;
   MeshStore& mesh = frame.scene->mesh;
-  const WorkRange share = ShareOf(static_cast<int>(mesh.vertexCount), worker, threadCount);
-  const uint32_t first = static_cast<uint32_t>(share.first), end = static_cast<uint32_t>(share.end);
+  const uint32_t first = static_cast<uint32_t>(piece) * kVertexPiece;
+  const uint32_t end = std::min(mesh.vertexCount, first + kVertexPiece);
   RotateAll(mesh.vertices + first, mesh.rotatedVertices + first, end - first, frame.cosine, frame.sine);
   RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
@@ -90,15 +99,16 @@ int16_t ClipToScreen(int y) { return static_cast<int16_t>(std::clamp(y, 0, kScre
 
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
 
-// The rows of each face and run of one share of the runs. Clipping to the
-// screen changes no answer of ReachesBand for a band on the screen.
-void FindFaceRows(void* context, int worker, int threadCount) {
-  FrameWork& frame = *static_cast<FrameWork*>(context);
+// The rows of each face and run of one piece of the runs, added to what
+// the worker has reached. Clipping to the screen changes no answer of
+// ReachesBand for a band on the screen.
+void FindFaceRows(FrameWork& frame, int piece, int worker) {
   const Scene& scene = *frame.scene;
   MeshStore& mesh = frame.scene->mesh;
-  const WorkRange share = ShareOf(static_cast<int>(RunCount(mesh)), worker, threadCount);
-  ScreenRows reached{kScreenHeight, 0};
-  for (uint32_t run = static_cast<uint32_t>(share.first); run < static_cast<uint32_t>(share.end); ++run) {
+  const uint32_t firstRun = static_cast<uint32_t>(piece) * kRunsPerPiece;
+  const uint32_t endRun = std::min(RunCount(mesh), firstRun + kRunsPerPiece);
+  ScreenRows& reached = frame.reached[worker];
+  for (uint32_t run = firstRun; run < endRun; ++run) {
     ScreenRows runRows{kScreenHeight, 0};
     const uint32_t end = std::min(mesh.faceCount, (run + 1) * kFaceRun);
     for (uint32_t f = run * kFaceRun; f < end; ++f) {
@@ -116,7 +126,6 @@ void FindFaceRows(void* context, int worker, int threadCount) {
     reached.first = std::min(reached.first, runRows.first);
     reached.end = std::max(reached.end, runRows.end);
   }
-  frame.reached[worker] = reached;
 }
 
 // Cuts the rows the faces reach into bands, from the workers' findings.
@@ -130,7 +139,7 @@ void LayOutBands(FrameWork& frame, int threadCount) {
   frame.covered = covered;
   frame.bandCount = std::min(covered.end - covered.first, threadCount == 1 ? 1 : threadCount * kBandsPerWorker);
   frame.clearCount = threadCount;
-  frame.nextItem.store(0, std::memory_order_relaxed);
+  frame.bandsLaidOut.store(1, std::memory_order_release);
 }
 
 RowBand BandOf(const FrameWork& frame, int band) {
@@ -187,15 +196,30 @@ void DrawBand(const FrameWork& frame, RowBand band) {
   }
 }
 
-// Bands first, the bigger work; the clearing of the uncovered rows fills in at the end.
-void DrawBands(void* context, int /*worker*/, int /*threadCount*/) {
+void DrawFramePieces(void* context, int worker, int threadCount) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
   for (;;) {
-    const int item = frame.nextItem.fetch_add(1, std::memory_order_relaxed);
-    if (item < frame.bandCount) {
-      DrawBand(frame, BandOf(frame, item));
-    } else if (item < frame.bandCount + frame.clearCount) {
-      ClearUncovered(frame, item - frame.bandCount);
+    int piece = frame.nextPiece.fetch_add(1, std::memory_order_relaxed);
+    if (piece < frame.vertexPieces) {
+      TransformVertices(frame, piece);
+      frame.verticesDone.fetch_add(1, std::memory_order_release);
+      continue;
+    }
+    piece -= frame.vertexPieces;
+    if (piece < frame.facePieces) {
+      AwaitCount(frame.verticesDone, frame.vertexPieces);
+      FindFaceRows(frame, piece, worker);
+      if (frame.facesDone.fetch_add(1, std::memory_order_acq_rel) == frame.facePieces - 1)
+        LayOutBands(frame, threadCount);
+      continue;
+    }
+    piece -= frame.facePieces;
+    AwaitCount(frame.bandsLaidOut, 1);
+    // Bands first, the bigger work; the clearing of the uncovered rows fills in at the end.
+    if (piece < frame.bandCount) {
+      DrawBand(frame, BandOf(frame, piece));
+    } else if (piece < frame.bandCount + frame.clearCount) {
+      ClearUncovered(frame, piece - frame.bandCount);
     } else {
       return;
     }
@@ -214,20 +238,18 @@ void RenderFrame(Scene& scene) {
   frame.sine = StoreFloat(Sine(angle));
   WorkerPool* const pool = scene.workers;
   const int threadCount = pool == nullptr ? 1 : pool->threadCount;
+  const MeshStore& mesh = scene.mesh;
+  frame.vertexPieces = static_cast<int>((mesh.vertexCount + kVertexPiece - 1) / kVertexPiece);
+  frame.facePieces = static_cast<int>((RunCount(mesh) + kRunsPerPiece - 1) / kRunsPerPiece);
+  std::fill_n(frame.reached, threadCount, ScreenRows{kScreenHeight, 0});
+  if (frame.facePieces == 0) LayOutBands(frame, threadCount);
   if (pool == nullptr) {
-    TransformVertices(&frame, 0, 1);
-    FindFaceRows(&frame, 0, 1);
-    LayOutBands(frame, 1);
-    DrawBands(&frame, 0, 1);
+    DrawFramePieces(&frame, 0, 1);
   } else {
-    RunOnWorkers(*pool, TransformVertices, &frame);
-    RunOnWorkers(*pool, FindFaceRows, &frame);
-    LayOutBands(frame, threadCount);
-    RunOnWorkers(*pool, DrawBands, &frame);
+    RunOnWorkers(*pool, DrawFramePieces, &frame);
   }
 
   // What drawing face by face leaves behind: the last face's indices and depths.
-  const MeshStore& mesh = scene.mesh;
   if (mesh.faceCount == 0) return;
   const Face& last = mesh.faces[mesh.faceCount - 1];
   CurrentFace& current = scene.currentFace;

@@ -44,6 +44,16 @@ void LoadFloatControls(const WorkerPool& pool) {
 // (or the caller waiting for the workers) goes to sleep.
 constexpr int kSpinRounds = 4000;
 
+// Lets another thread that is ready run on this processor.
+void YieldToOtherThreads() {
+#if defined(__EMSCRIPTEN__)
+#elif defined(_WIN32)
+  SwitchToThread();
+#else
+  sched_yield();
+#endif
+}
+
 #if defined(_WIN32)
 
 static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
@@ -180,6 +190,16 @@ void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context) {
   Unlock(pool);
   task(context, 0, pool.threadCount);
   WaitForWorkers(pool);
+}
+
+void AwaitCount(const std::atomic<int>& count, int target) {
+  for (int round = 0; count.load(std::memory_order_acquire) < target; ++round) {
+    if (round < kSpinRounds / 8) {
+      PauseWhileWaiting();
+    } else {
+      YieldToOtherThreads();
+    }
+  }
 }
 
 int AvailableProcessorCount() {

@@ -25,6 +25,11 @@ inline void PauseWhileWaiting() {
 #endif
 }
 
+// Waits, polling, until `count` reaches `target`; what was written before
+// the additions that got it there is then visible. For waits of microseconds
+// inside a task: past a few, the thread gives its processor to others.
+void AwaitCount(const std::atomic<int>& count, int target);
+
 // A task runs once on every worker, worker = 0 .. threadCount - 1.
 using WorkerTask = void (*)(void* context, int worker, int threadCount);
 
