@@ -40,9 +40,14 @@ void LoadFloatControls(const WorkerPool& pool) {
 #endif
 }
 
-// About 10 to 100 microseconds of polling, by processor, before a worker
-// (or the caller waiting for the workers) goes to sleep.
-constexpr int kSpinRounds = 4000;
+// About 3 to 50 microseconds of polling, by processor, before a worker (or
+// the caller waiting for the workers) goes to sleep: a frame is one task, so
+// only the next frame's task can follow this closely. A pool with more
+// threads than processors does not poll: there the poller would hold up a
+// thread that has work.
+constexpr int kSpinRounds = 1000;
+// A wait inside a task gives up the processor sooner.
+constexpr int kAwaitSpinRounds = 250;
 
 // Lets another thread that is ready run on this processor.
 void YieldToOtherThreads() {
@@ -79,7 +84,7 @@ void WaitLocked(WorkerPool& pool, pthread_cond_t& condition) { pthread_cond_wait
 
 // The next generation after `seen`.
 uint32_t WaitForTask(WorkerPool& pool, uint32_t seen) {
-  for (int i = 0; i < kSpinRounds; ++i) {
+  for (int i = 0; i < pool.spinRounds; ++i) {
     const uint32_t now = pool.generation.load(std::memory_order_acquire);
     if (now != seen) return now;
     PauseWhileWaiting();
@@ -107,7 +112,7 @@ void RunWorker(WorkerPool& pool, int worker) {
 }
 
 void WaitForWorkers(WorkerPool& pool) {
-  for (int i = 0; i < kSpinRounds; ++i) {
+  for (int i = 0; i < pool.spinRounds; ++i) {
     if (pool.unfinished.load(std::memory_order_acquire) == 0) return;
     PauseWhileWaiting();
   }
@@ -157,6 +162,7 @@ bool StartWorkerPool(WorkerPool& pool, int threadCount) {
   pool.unfinished.store(0, std::memory_order_relaxed);
   pool.stopping.store(false, std::memory_order_relaxed);
   pool.threadCount = 1;
+  pool.spinRounds = wanted > AvailableProcessorCount() ? 0 : kSpinRounds;
   SaveFloatControls(pool);
   for (int worker = 1; worker < wanted; ++worker) {
     if (!StartThread(pool, worker)) return false;
@@ -194,7 +200,7 @@ void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context) {
 
 void AwaitCount(const std::atomic<int>& count, int target) {
   for (int round = 0; count.load(std::memory_order_acquire) < target; ++round) {
-    if (round < kSpinRounds / 8) {
+    if (round < kAwaitSpinRounds) {
       PauseWhileWaiting();
     } else {
       YieldToOtherThreads();

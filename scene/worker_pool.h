@@ -1,8 +1,9 @@
 #pragma once
 // Worker threads that live as long as the program. The caller of
 // RunOnWorkers is worker 0 and takes its share of the work; the others wait
-// for the next task, spinning a little first (a frame's next task follows
-// within microseconds) and then sleeping, so an idle window burns no core.
+// for the next task, spinning a little first (in a run of frames the next
+// task follows within microseconds) and then sleeping, so an idle window
+// burns no core.
 // Nothing is allocated and no lock is taken while a task runs. The record
 // needs no destructor: a program may exit with its workers asleep.
 #include <atomic>
@@ -43,6 +44,7 @@ struct WorkerSeat {
 
 struct WorkerPool {
   int threadCount = 1;
+  int spinRounds = 0;  // polls before a wait sleeps
   WorkerTask task = nullptr;
   void* context = nullptr;
   std::atomic<uint32_t> generation{0};  // one more for every task posted
