@@ -64,8 +64,11 @@ struct FrameWork {
   std::atomic<int> bandsLaidOut{0};
 };
 
-constexpr uint32_t kVertexPiece = 1024;
-constexpr uint32_t kRunsPerPiece = 8;
+// A piece of either kind takes a few microseconds: the knot's 1,573 vertices
+// and 2,880 faces make a dozen or more pieces each, so on every core the
+// steps before the bands wait on little.
+constexpr uint32_t kVertexPiece = 128;
+constexpr uint32_t kRunsPerPiece = 2;
 // More bands than workers, so that one crowded band does not hold the others up.
 constexpr int kBandsPerWorker = 3;
 
