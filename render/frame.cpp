@@ -42,6 +42,11 @@ ScreenVertex ProjectVertex(const Vector3& p, const ViewSettings& view) {
 
 namespace {
 
+// More bands than workers, so that a band that takes longer than its
+// measure said does not hold the others up; few, since each face is set up
+// again in every band it reaches.
+constexpr int kBandsPerWorker = 2;
+
 // What the workers of one frame share. The work is handed out in pieces,
 // claimed in turn from one counter: the vertices' pieces, then the faces',
 // then the bands of the screen and the clearing of the rows outside them.
@@ -56,11 +61,13 @@ struct FrameWork {
   std::atomic<int> verticesDone{0};
   std::atomic<int> facesDone{0};
   ScreenRows reached[kMaxThreads];  // by worker, over the face pieces it did
-  // Rows first..end-1 are cut into bandCount bands, each cleared and drawn by
-  // one worker; the rows outside, which no face reaches, are cleared in
-  // clearCount pieces. Set by the worker that ends the last face piece.
+  // Rows first..end-1 are cut into bandCount bands, band b from row
+  // bandStart[b], each cleared and drawn by one worker; the rows outside,
+  // which no face reaches, are cleared in clearCount pieces. Set by the
+  // worker that ends the last face piece.
   ScreenRows covered;
   int bandCount, clearCount;
+  int16_t bandStart[kMaxThreads * kBandsPerWorker + 1];
   std::atomic<int> bandsLaidOut{0};
 };
 
@@ -69,8 +76,6 @@ struct FrameWork {
 // steps before the bands wait on little.
 constexpr uint32_t kVertexPiece = 128;
 constexpr uint32_t kRunsPerPiece = 2;
-// More bands than workers, so that one crowded band does not hold the others up.
-constexpr int kBandsPerWorker = 3;
 
 VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapCoords, mesh.vertexShades}; }
 
@@ -113,6 +118,7 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
   ScreenRows& reached = frame.reached[worker];
   for (uint32_t run = firstRun; run < endRun; ++run) {
     ScreenRows runRows{kScreenHeight, 0};
+    uint32_t heights = 0;
     const uint32_t end = std::min(mesh.faceCount, (run + 1) * kFaceRun);
     for (uint32_t f = run * kFaceRun; f < end; ++f) {
       const Face& face = mesh.faces[f];
@@ -122,16 +128,20 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
       const ScreenRows rows{ClipToScreen(std::min({corner[0].y, corner[1].y, corner[2].y})),
                             ClipToScreen(std::max({corner[0].y, corner[1].y, corner[2].y}))};
       mesh.faceRows[f] = rows;
+      heights += static_cast<uint32_t>(std::max(rows.end - rows.first, 0));
       runRows.first = std::min(runRows.first, rows.first);
       runRows.end = std::max(runRows.end, rows.end);
     }
     mesh.runRows[run] = runRows;
+    mesh.runHeights[run] = heights;
     reached.first = std::min(reached.first, runRows.first);
     reached.end = std::max(reached.end, runRows.end);
   }
 }
 
-// Cuts the rows the faces reach into bands, from the workers' findings.
+// Cuts the rows the faces reach into bands of about equal work, from the
+// workers' findings: a run's heights are spread evenly over its rows, and a
+// row's work is what lands on it. Only the speed depends on the cut.
 void LayOutBands(FrameWork& frame, int threadCount) {
   ScreenRows covered{kScreenHeight, 0};
   for (int w = 0; w < threadCount; ++w) {
@@ -140,15 +150,44 @@ void LayOutBands(FrameWork& frame, int threadCount) {
   }
   if (covered.end <= covered.first) covered = {0, 0};
   frame.covered = covered;
-  frame.bandCount = std::min(covered.end - covered.first, threadCount == 1 ? 1 : threadCount * kBandsPerWorker);
+  const int rows = covered.end - covered.first;
+  const int bandCount = std::min(rows, threadCount == 1 ? 1 : threadCount * kBandsPerWorker);
+  frame.bandCount = bandCount;
   frame.clearCount = threadCount;
+  frame.bandStart[0] = covered.first;
+  frame.bandStart[bandCount] = covered.end;
+  if (bandCount > 1) {
+    // Work per row in 1/256 of a face row, as differences from the row above.
+    int64_t change[kScreenHeight + 1] = {};
+    const MeshStore& mesh = frame.scene->mesh;
+    const uint32_t runCount = RunCount(mesh);
+    for (uint32_t run = 0; run < runCount; ++run) {
+      const ScreenRows r = mesh.runRows[run];
+      if (r.end <= r.first) continue;
+      const int64_t perRow = int64_t{mesh.runHeights[run]} * 256 / (r.end - r.first);
+      change[r.first] += perRow;
+      change[r.end] -= perRow;
+    }
+    // Every row also counts one face row, for its clearing and so that no band is empty.
+    int64_t total = 0, perRow = 0, work[kScreenHeight];
+    for (int row = 0; row < covered.end; ++row) {
+      perRow += change[row];
+      if (row >= covered.first) total += work[row] = perRow + 256;
+    }
+    int64_t done = 0;
+    int band = 1;
+    for (int row = covered.first; row < covered.end && band < bandCount; ++row) {
+      done += work[row];
+      // The band ends after this row once it holds its share, leaving a row for each band after it.
+      while (band < bandCount && (done * bandCount >= total * band || covered.end - (row + 1) <= bandCount - band) &&
+             row + 1 > frame.bandStart[band - 1])
+        frame.bandStart[band++] = static_cast<int16_t>(row + 1);
+    }
+  }
   frame.bandsLaidOut.store(1, std::memory_order_release);
 }
 
-RowBand BandOf(const FrameWork& frame, int band) {
-  const WorkRange rows = ShareOf(frame.covered.end - frame.covered.first, band, frame.bandCount);
-  return {frame.covered.first + rows.first, frame.covered.first + rows.end};
-}
+RowBand BandOf(const FrameWork& frame, int band) { return {frame.bandStart[band], frame.bandStart[band + 1]}; }
 
 void ClearRows(Scene& scene, int first, int end) {
   if (end <= first) return;
