@@ -1,3 +1,4 @@
+#include "render/bump_spot_stripe_span.h"
 #include "render/bump_spot_stripe_triangle.h"
 
 #include <gtest/gtest.h>

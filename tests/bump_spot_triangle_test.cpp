@@ -1,3 +1,4 @@
+#include "render/bump_spot_span.h"
 #include "render/bump_spot_triangle.h"
 
 #include <gtest/gtest.h>

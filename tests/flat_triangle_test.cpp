@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "render/flat_span.h"
 #include "render/flat_triangle.h"
 #include "render/cpu_features.h"
 #include "span_model.h"
@@ -104,7 +105,7 @@ TEST(FlatSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
     const EdgeValues<2> longEnd{{a.x, a.q[0]}}, shortEnd{{b.x, b.q[0]}};
     DrawFlatSpan(r, longEnd, shortEnd, colour, *picked.color, *picked.depth);
     SpanSetup<2> s;
-    if (SetupFlatSpan(r, longEnd, shortEnd, s)) {
+    if (SetupSpan<kFlatCount, FlatRule>(r, longEnd, shortEnd, s)) {
       FillFlatSpanScalar(s, colour | 0xFF000000u, *scalar.color, *scalar.depth);
       if (simd::HasSse41()) FillFlatSpanSse41(s, colour | 0xFF000000u, *sse.color, *sse.depth);
       if (simd::HasAvx2()) FillFlatSpanAvx2(s, colour | 0xFF000000u, *avx.color, *avx.depth);

@@ -200,12 +200,8 @@ TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
       const Face& face = scene.mesh.faces[f];
       const uint32_t index[3] = {face.a, face.b, face.c};
       ScreenVertex corner[3];
-      for (int i = 0; i < 3; ++i) {
-        scene.currentFace.index[i] = index[i];
-        corner[i] = ProjectVertex(scene.mesh.rotatedVertices[index[i]], scene.view);
-        scene.currentFace.depth[i] = corner[i].depth;
-      }
-      DrawFace(scene, corner);
+      for (int i = 0; i < 3; ++i) corner[i] = ProjectVertex(scene.mesh.rotatedVertices[index[i]], scene.view);
+      DrawFace(scene, index, corner);
     }
     EXPECT_EQ(std::memcmp(color.get(), &scene.colorBuffer, sizeof(ColorBuffer)), 0) << mode;
     EXPECT_EQ(std::memcmp(depth.get(), &scene.depthBuffer, sizeof(DepthBuffer)), 0) << mode;

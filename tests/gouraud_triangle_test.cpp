@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "render/gouraud_span.h"
 #include "render/gouraud_triangle.h"
 #include "render/cpu_features.h"
 #include "span_model.h"
@@ -135,7 +136,7 @@ TEST(GouraudSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
     const GouraudEnd shortEnd{{b.x, b.q[0], b.q[1], b.q[2], b.q[3]}};
     DrawGouraudSpan(r, longEnd, shortEnd, *picked.color, *picked.depth);
     GouraudSpan s;
-    if (SetupGouraudSpan(r, longEnd, shortEnd, s)) {
+    if (SetupSpan<kGouraudCount, GouraudRule>(r, longEnd, shortEnd, s)) {
       FillGouraudSpanScalar(s, *scalar.color, *scalar.depth);
       if (simd::HasSse41()) FillGouraudSpanSse41(s, *sse.color, *sse.depth);
       if (simd::HasAvx2()) FillGouraudSpanAvx2(s, *avx.color, *avx.depth);

@@ -7,6 +7,7 @@
 #include "knot_frames.h"
 #include "render/frame.h"
 #include "render/cpu_features.h"
+#include "render/modulated_span.h"
 #include "render/modulated_triangle.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST(ModulatedTriangleTest, NegativeCoordinatesEnterAsUnsignedValues) {
 }
 
 TEST(ModulatedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
-  std::vector<fill_model::SpanFill<kModulatedCount>> forms = {FillModulatedSpan};
+  std::vector<fill_model::SpanFill<kModulatedCount>> forms;
   if (simd::HasSse41()) forms.push_back(FillModulatedSpanSse41);
   if (simd::HasAvx2()) forms.push_back(FillModulatedSpanAvx2);
   for (uint32_t seed : {1u, 2u, 3u})

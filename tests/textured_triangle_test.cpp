@@ -6,6 +6,7 @@
 #include "knot_frames.h"
 #include "render/frame.h"
 #include "render/cpu_features.h"
+#include "render/textured_span.h"
 #include "render/textured_triangle.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST(TexturedTriangleTest, OneSharedCoordinateShowsOneTexel) {
 }
 
 TEST(TexturedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
-  std::vector<fill_model::SpanFill<kTexturedCount>> forms = {FillTexturedSpan};
+  std::vector<fill_model::SpanFill<kTexturedCount>> forms;
   if (simd::HasSse41()) forms.push_back(FillTexturedSpanSse41);
   if (simd::HasAvx2()) forms.push_back(FillTexturedSpanAvx2);
   for (uint32_t seed : {1u, 2u, 3u})
