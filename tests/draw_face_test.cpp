@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "render/draw_face.h"
-#include "span_model.h"
+#include "filler_model.h"
 
 namespace {
 
@@ -117,17 +117,17 @@ TEST_F(DispatchTest, ModeZeroDrawsTheTexelAtTheMeanNormal) {
 TEST_F(DispatchTest, ModeOneAndUnknownModesShadeEachVertexByItsOwnNormal) {
   // The face by the plain walk with each vertex's texel bytes as its blue,
   // green and red, in face order.
-  span_model::Corner corner3[3];
+  filler_model::Vertex shaded[3];
   for (int i = 0; i < 3; ++i) {
     const uint32_t texel = scene->sphereLightMap.texels[kVertexRow[i] * 512 + kVertexColumn[i]];
-    corner3[i] = {corner[i].x, corner[i].y,
-                  {corner[i].depth, int16_t(texel & 0xFF), int16_t(texel >> 8 & 0xFF), int16_t(texel >> 16 & 0xFF)}};
+    shaded[i] = {corner[i].y,
+                 {corner[i].x, corner[i].depth, int16_t(texel & 0xFF), int16_t(texel >> 8 & 0xFF),
+                  int16_t(texel >> 16 & 0xFF)}};
   }
-  span_model::Buffers model;
-  model.Clear();
-  span_model::Triangle(corner3, 4, 8, [&](int32_t row, const span_model::End& a, const span_model::End& b) {
-    span_model::GouraudSpan(row, a, b, *model.color, *model.depth);
-  });
+  filler_model::Screen model;
+  model.Reset();
+  filler_model::DrawTriangle(filler_model::GouraudRules(), shaded, filler_model::GouraudColour, *model.color,
+                             *model.depth);
   const auto image = Draw(1);
   EXPECT_EQ(std::memcmp(model.color.get(), image.get(), sizeof(ColorBuffer)), 0);
   EXPECT_EQ(std::memcmp(model.depth.get(), &scene->depthBuffer, sizeof(DepthBuffer)), 0);
