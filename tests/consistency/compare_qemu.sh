@@ -26,10 +26,14 @@ states=(
 )
 
 emulated() {
-  local cpu=$1
+  local cpu=$1 status=0
   shift
-  # (qemu warns about CPUID bits it cannot emulate; only the program's own messages count)
-  qemu-i386 -cpu "$cpu" "$@" 2> >(grep -v '^qemu-i386: warning' >&2)
+  # (qemu warns about CPUID bits it cannot emulate; only the program's own
+  # messages count). Filtered after the run, not through a process
+  # substitution, which may still be writing when the caller reads them.
+  qemu-i386 -cpu "$cpu" "$@" 2>"$work/qemu-stderr" || status=$?
+  grep -v '^qemu-i386: warning' "$work/qemu-stderr" >&2 || true
+  return "$status"
 }
 
 for entry in "${cpus[@]}"; do
