@@ -17,6 +17,11 @@ struct BumpSpotStripeRule : DefaultFillRule {
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
     return RoundedSpanSlope(left, right, width);
   }
+#if ORBIS_SPAN_SLOPE_LANES
+  static void SpanSlopes(const SpotEnd& left, const SpotEnd& right, int16_t width, int32_t step[kSpotCount]) {
+    RoundedSpotSlopes(left, right, width, step);
+  }
+#endif
 };
 
 struct BumpSpotStripeShade4 {

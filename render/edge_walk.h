@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "render/fixed_point.h"
+#include "render/span_slope.h"
 #include "scene/state.h"
 
 template <int N>
@@ -17,10 +18,16 @@ struct SetupVertex {
   int16_t q[N];  // q[0] = x
 };
 
-// The values of one edge (or span end) at the current row, in fixed point.
+// The quantities of a walk in whole groups of four lanes: the edges step
+// four at a time, and the span slopes are taken four at a time from them.
+template <int N>
+constexpr int kQuantityLanes = (N + 3) / 4 * 4;
+
+// The values of one edge (or span end) at the current row, in fixed point;
+// the lanes past N hold zeros.
 template <int N>
 struct EdgeValues {
-  int32_t q[N];  // q[0] = x in 24.8
+  alignas(16) int32_t q[kQuantityLanes<N>];  // q[0] = x in 24.8
 };
 
 // Rows first..end-1: the part of the screen one worker draws. A face walked
@@ -67,6 +74,40 @@ struct DefaultFillRule {
   }
 };
 
+#if ORBIS_SPAN_SLOPE_LANES
+// Quantities first..first+3 of a span end (first a multiple of four).
+template <int N>
+inline __m128i QuantityLanes(const EdgeValues<N>& e, int first) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(e.q + first));
+}
+
+// Four lanes into slopes first..first+3 (those that exist).
+template <int N>
+inline void StoreQuantityLanes(int32_t step[N], int first, __m128i lanes) {
+  const int count = N - first;
+  if (count >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(step + first), lanes);
+    return;
+  }
+  if (count >= 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(step + first), lanes);
+    if (count == 3) step[first + 2] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(lanes, lanes));
+    return;
+  }
+  step[first] = _mm_cvtsi128_si32(lanes);
+}
+
+// A rule's SpanSlopes where every quantity steps by the reciprocal form
+// (quantity 0's lane is computed and then overwritten).
+template <int N>
+inline void ReciprocalSpanSlopesOf(const EdgeValues<N>& left, const EdgeValues<N>& right, int16_t width,
+                                   int32_t step[N]) {
+  for (int first = 0; first < N; first += 4)
+    StoreQuantityLanes<N>(step, first,
+                          ReciprocalSpanSlopes4(QuantityLanes(left, first), QuantityLanes(right, first), width));
+}
+#endif
+
 // Sort by row exactly as the original: swap 0,1 if y0 > y1; then if y1 > y2
 // swap 1,2 and start over. Only strict inequality swaps, so vertices on one
 // row keep their face order.
@@ -96,32 +137,58 @@ inline bool IsTriviallyRejected(const SetupVertex<N> v[3]) {
 
 namespace edge_walk_detail {
 
+// Per-row slopes of an edge, zero in the lanes past N.
+template <int N>
+struct EdgeSlopes {
+  alignas(16) int32_t q[kQuantityLanes<N>];
+};
+
 template <int N, class Rule>
-inline void EdgeSlopes(const SetupVertex<N>& a, const SetupVertex<N>& b, int32_t slope[N]) {
+inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
   const int16_t dy = WrapSub16(b.y, a.y);
 #pragma GCC unroll 8
-  for (int i = 0; i < N; ++i)
-    slope[i] = dy == 0 ? 0 : Rule::EdgeSlope(i, WrapSub16(b.q[i], a.q[i]), dy);
+  for (int i = 0; i < kQuantityLanes<N>; ++i)
+    slope.q[i] = dy == 0 || i >= N ? 0 : Rule::EdgeSlope(i, WrapSub16(b.q[i], a.q[i]), dy);
 }
 
 template <int N, class Rule>
 inline void EnterVertex(const SetupVertex<N>& v, EdgeValues<N>& e) {
 #pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) e.q[i] = Rule::Enter(i, v.q[i]);
+  for (int i = 0; i < kQuantityLanes<N>; ++i) e.q[i] = i < N ? Rule::Enter(i, v.q[i]) : 0;
 }
 
 // Values `rows` steps down an edge: the same wrapped sum the stepping makes.
 template <int N>
-inline void StepDown(EdgeValues<N>& e, const int32_t slope[N], int32_t rows) {
+inline void StepDown(EdgeValues<N>& e, const EdgeSlopes<N>& slope, int32_t rows) {
 #pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) e.q[i] = AdvanceFixed(e.q[i], slope[i], rows);
+  for (int i = 0; i < N; ++i) e.q[i] = AdvanceFixed(e.q[i], slope.q[i], rows);
 }
 
-template <int N>
-inline void StepOnce(EdgeValues<N>& e, const int32_t slope[N]) {
+// In lanes where the span slopes are taken in lanes (a lane load right
+// after scalar stores to the same place would wait for them); elsewhere the
+// values stay in scalar registers.
+template <int N, bool kInLanes>
+inline void StepOnce(EdgeValues<N>& e, const EdgeSlopes<N>& slope) {
+#if ORBIS_SPAN_SLOPE_LANES
+  if constexpr (kInLanes) {
+    // Lane additions wrap as WrapAdd32 does.
+    for (int first = 0; first < N; first += 4) {
+      __m128i* const lanes = reinterpret_cast<__m128i*>(e.q + first);
+      const __m128i step = _mm_load_si128(reinterpret_cast<const __m128i*>(slope.q + first));
+      _mm_store_si128(lanes, _mm_add_epi32(_mm_load_si128(lanes), step));
+    }
+    return;
+  }
+#endif
 #pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) e.q[i] = WrapAdd32(e.q[i], slope[i]);
+  for (int i = 0; i < N; ++i) e.q[i] = WrapAdd32(e.q[i], slope.q[i]);
 }
+
+// Whether a rule takes all its span slopes at once, from lanes.
+template <int N, class Rule>
+constexpr bool kTakesSlopeLanes = requires(const EdgeValues<N>& e, int32_t step[N]) {
+  Rule::SpanSlopes(e, e, int16_t{}, step);
+};
 
 }  // namespace edge_walk_detail
 
@@ -133,10 +200,11 @@ inline void StepOnce(EdgeValues<N>& e, const int32_t slope[N]) {
 template <int N, class Rule, class SpanFn>
 inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
   using namespace edge_walk_detail;
-  int32_t slope01[N], slope02[N], slope12[N];
-  EdgeSlopes<N, Rule>(v[0], v[1], slope01);
-  EdgeSlopes<N, Rule>(v[0], v[2], slope02);
-  EdgeSlopes<N, Rule>(v[1], v[2], slope12);
+  constexpr bool kInLanes = kTakesSlopeLanes<N, Rule>;
+  EdgeSlopes<N> slope01, slope02, slope12;
+  SlopesOf<N, Rule>(v[0], v[1], slope01);
+  SlopesOf<N, Rule>(v[0], v[2], slope02);
+  SlopesOf<N, Rule>(v[1], v[2], slope12);
 
   const int32_t y0 = v[0].y, y1 = v[1].y, y2 = v[2].y;
   EdgeValues<N> longEdge, shortEdge;
@@ -151,8 +219,8 @@ inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
     StepDown(shortEdge, slope01, y - y0);
     for (; y < upperEnd; ++y) {
       span(y, longEdge, shortEdge);
-      StepOnce(longEdge, slope02);
-      StepOnce(shortEdge, slope01);
+      StepOnce<N, kInLanes>(longEdge, slope02);
+      StepOnce<N, kInLanes>(shortEdge, slope01);
     }
   }
 
@@ -167,8 +235,8 @@ inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
     StepDown(shortEdge, slope12, lowerStart - y1);
     for (y = lowerStart; y < lowerEnd; ++y) {
       span(y, longEdge, shortEdge);
-      StepOnce(longEdge, slope02);
-      StepOnce(shortEdge, slope12);
+      StepOnce<N, kInLanes>(longEdge, slope02);
+      StepOnce<N, kInLanes>(shortEdge, slope12);
     }
   }
 }
@@ -195,11 +263,18 @@ inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& 
 
   // The width of the unclipped span, as a 16-bit difference.
   const int16_t width = WrapSub16(xRight, xLeft);
+  if constexpr (edge_walk_detail::kTakesSlopeLanes<N, Rule>) {
+    // (Such a rule's span entry keeps the edge values.)
+    Rule::SpanSlopes(left, right, width, s.step);
 #pragma GCC unroll 8
-  for (int i = 1; i < N; ++i) {
-    const int32_t leftValue = Rule::SpanEntry(i, left.q[i]);
-    s.step[i] = Rule::SpanSlope(i, leftValue, Rule::SpanEntry(i, right.q[i]), width);
-    s.value[i] = leftValue;
+    for (int i = 1; i < N; ++i) s.value[i] = left.q[i];
+  } else {
+#pragma GCC unroll 8
+    for (int i = 1; i < N; ++i) {
+      const int32_t leftValue = Rule::SpanEntry(i, left.q[i]);
+      s.step[i] = Rule::SpanSlope(i, leftValue, Rule::SpanEntry(i, right.q[i]), width);
+      s.value[i] = leftValue;
+    }
   }
   if (xLeft < 0) {
 #pragma GCC unroll 8

@@ -38,6 +38,12 @@ struct ModulatedFillRule : DefaultFillRule {
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
     return ReciprocalSpanSlope(left, right, width);
   }
+#if ORBIS_SPAN_SLOPE_LANES
+  static void SpanSlopes(const EdgeValues<kModulatedCount>& left, const EdgeValues<kModulatedCount>& right,
+                         int16_t width, int32_t step[kModulatedCount]) {
+    ReciprocalSpanSlopesOf(left, right, width, step);
+  }
+#endif
 };
 
 // One row between the long-edge end and the short-edge end (either may be left).

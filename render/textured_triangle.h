@@ -21,6 +21,12 @@ struct TexturedFillRule : DefaultFillRule {
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
     return ReciprocalSpanSlope(left, right, width);
   }
+#if ORBIS_SPAN_SLOPE_LANES
+  static void SpanSlopes(const EdgeValues<kTexturedCount>& left, const EdgeValues<kTexturedCount>& right,
+                         int16_t width, int32_t step[kTexturedCount]) {
+    ReciprocalSpanSlopesOf(left, right, width, step);
+  }
+#endif
 };
 
 // One row between the long-edge end and the short-edge end (either may be left).

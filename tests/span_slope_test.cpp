@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 
+#include "render/fixed_point.h"
 #include "render/span_slope.h"
 
 // The reciprocal form against the integer division it replaces, for every
@@ -36,3 +38,46 @@ TEST(SpanSlopeTest, ReciprocalFormGivesTheTruncatedQuotientForEveryWidth) {
   EXPECT_EQ(ReciprocalSpanSlope(100, 1100, 3), 333);
   EXPECT_EQ(ReciprocalSpanSlope(1100, 100, 3), -333);
 }
+
+#if ORBIS_SPAN_SLOPE_LANES
+// The four-lane forms against the scalar forms they stand for, lane by lane:
+// extreme and wrapping differences, rounding ties, exact multiples and their
+// neighbours, for widths on and off the reciprocal table and of either sign.
+TEST(SpanSlopeTest, LaneFormsGiveTheScalarSlopesInEveryLane) {
+  std::mt19937 rng(11);
+  const int16_t widths[] = {0, 1, -1, 2, 3, 7, 255, 1023, 1024, 4097, -3, -1024, 32767, -32768};
+  const int32_t edges[] = {0, 1, -1, 5, -5, 7, INT32_MIN, INT32_MAX, INT32_MIN + 1, 1 << 24, (1 << 24) + 1, -(1 << 30)};
+  int failures = 0;
+  for (int trial = 0; trial < 4000 && failures < 10; ++trial) {
+    const int16_t width = trial < 200 ? widths[trial % std::size(widths)] : static_cast<int16_t>(rng());
+    alignas(16) int32_t left[4], right[4];
+    for (int k = 0; k < 4; ++k) {
+      const int kind = static_cast<int>(rng() % 3);
+      left[k] = kind == 0 ? edges[rng() % std::size(edges)] : static_cast<int32_t>(rng());
+      if (kind == 2 && width != 0) {
+        // A multiple of the width, a tie or a neighbour of either.
+        const int32_t q = static_cast<int32_t>(rng() % 65536) - 32768;
+        const int32_t offsets[] = {0, 1, -1, width / 2, -(width / 2)};
+        right[k] = WrapAdd32(left[k], WrapAdd32(WrapMul32(q, width), offsets[rng() % std::size(offsets)]));
+      } else {
+        right[k] = rng() % 2 ? edges[rng() % std::size(edges)] : static_cast<int32_t>(rng());
+      }
+    }
+    const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(left));
+    const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(right));
+    alignas(16) int32_t truncated[4], rounded[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(truncated), ReciprocalSpanSlopes4(l, r, width));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rounded), RoundedSpanSlopes4(l, r, width));
+    for (int k = 0; k < 4; ++k) {
+      const int32_t wantTruncated = ReciprocalSpanSlope(left[k], right[k], width);
+      const int32_t wantRounded = RoundedSpanSlope(left[k], right[k], width);
+      if (truncated[k] != wantTruncated || rounded[k] != wantRounded) {
+        ++failures;
+        ADD_FAILURE() << "(" << right[k] << " - " << left[k] << ") / " << width << " lane " << k << ": "
+                      << truncated[k] << ", " << rounded[k] << " instead of " << wantTruncated << ", "
+                      << wantRounded;
+      }
+    }
+  }
+}
+#endif
