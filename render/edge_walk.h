@@ -263,12 +263,17 @@ inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& 
 
   // The width of the unclipped span, as a 16-bit difference.
   const int16_t width = WrapSub16(xRight, xLeft);
+#if ORBIS_SPAN_SLOPE_LANES
   if constexpr (edge_walk_detail::kTakesSlopeLanes<N, Rule>) {
-    // (Such a rule's span entry keeps the edge values.)
+    // (Such a rule's span entry keeps the edge values; quantity 0's are
+    // overwritten below. Whole lanes are copied: a load across two lane
+    // stores of the stepping would wait for both.)
     Rule::SpanSlopes(left, right, width, s.step);
-#pragma GCC unroll 8
-    for (int i = 1; i < N; ++i) s.value[i] = left.q[i];
-  } else {
+    for (int first = 0; first < N; first += 4)
+      StoreQuantityLanes<N>(s.value, first, QuantityLanes(left, first));
+  } else
+#endif
+  {
 #pragma GCC unroll 8
     for (int i = 1; i < N; ++i) {
       const int32_t leftValue = Rule::SpanEntry(i, left.q[i]);
