@@ -143,25 +143,41 @@ struct EdgeSlopes {
   alignas(16) int32_t q[kQuantityLanes<N>];
 };
 
-template <int N, class Rule>
+// Values computed one by one into place, by whole lanes where they are read
+// in lanes: a lane load right after scalar stores to the same place waits
+// for them, which small faces would pay at every edge.
+template <int N, bool kInLanes>
+inline void StoreValues(const int32_t (&value)[kQuantityLanes<N>], int32_t out[kQuantityLanes<N>]) {
+#if ORBIS_SPAN_SLOPE_LANES
+  if constexpr (kInLanes) {
+    for (int first = 0; first < N; first += 4)
+      _mm_store_si128(reinterpret_cast<__m128i*>(out + first),
+                      _mm_setr_epi32(value[first], value[first + 1], value[first + 2], value[first + 3]));
+    return;
+  }
+#endif
+#pragma GCC unroll 8
+  for (int i = 0; i < kQuantityLanes<N>; ++i) out[i] = value[i];
+}
+
+template <int N, class Rule, bool kInLanes>
 inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
   const int16_t dy = WrapSub16(b.y, a.y);
+  int32_t value[kQuantityLanes<N>];
 #pragma GCC unroll 8
   for (int i = 0; i < kQuantityLanes<N>; ++i)
-    slope.q[i] = dy == 0 || i >= N ? 0 : Rule::EdgeSlope(i, WrapSub16(b.q[i], a.q[i]), dy);
+    value[i] = dy == 0 || i >= N ? 0 : Rule::EdgeSlope(i, WrapSub16(b.q[i], a.q[i]), dy);
+  StoreValues<N, kInLanes>(value, slope.q);
 }
 
-template <int N, class Rule>
-inline void EnterVertex(const SetupVertex<N>& v, EdgeValues<N>& e) {
+// An edge from vertex v, `rows` steps down: the same wrapped sum the
+// stepping makes.
+template <int N, class Rule, bool kInLanes>
+inline void StartEdge(const SetupVertex<N>& v, const EdgeSlopes<N>& slope, int32_t rows, EdgeValues<N>& e) {
+  int32_t value[kQuantityLanes<N>];
 #pragma GCC unroll 8
-  for (int i = 0; i < kQuantityLanes<N>; ++i) e.q[i] = i < N ? Rule::Enter(i, v.q[i]) : 0;
-}
-
-// Values `rows` steps down an edge: the same wrapped sum the stepping makes.
-template <int N>
-inline void StepDown(EdgeValues<N>& e, const EdgeSlopes<N>& slope, int32_t rows) {
-#pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) e.q[i] = AdvanceFixed(e.q[i], slope.q[i], rows);
+  for (int i = 0; i < kQuantityLanes<N>; ++i) value[i] = i < N ? AdvanceFixed(Rule::Enter(i, v.q[i]), slope.q[i], rows) : 0;
+  StoreValues<N, kInLanes>(value, e.q);
 }
 
 // In lanes where the span slopes are taken in lanes (a lane load right
@@ -202,21 +218,19 @@ inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
   using namespace edge_walk_detail;
   constexpr bool kInLanes = kTakesSlopeLanes<N, Rule>;
   EdgeSlopes<N> slope01, slope02, slope12;
-  SlopesOf<N, Rule>(v[0], v[1], slope01);
-  SlopesOf<N, Rule>(v[0], v[2], slope02);
-  SlopesOf<N, Rule>(v[1], v[2], slope12);
+  SlopesOf<N, Rule, kInLanes>(v[0], v[1], slope01);
+  SlopesOf<N, Rule, kInLanes>(v[0], v[2], slope02);
+  SlopesOf<N, Rule, kInLanes>(v[1], v[2], slope12);
 
   const int32_t y0 = v[0].y, y1 = v[1].y, y2 = v[2].y;
   EdgeValues<N> longEdge, shortEdge;
-  EnterVertex<N, Rule>(v[0], longEdge);
 
   // Upper half: short edge 0 -> 1.
   int32_t y = y0 < band.first ? band.first : y0;
   const int32_t upperEnd = y1 < band.end ? y1 : band.end;
   if (y < upperEnd) {
-    EnterVertex<N, Rule>(v[0], shortEdge);
-    StepDown(longEdge, slope02, y - y0);
-    StepDown(shortEdge, slope01, y - y0);
+    StartEdge<N, Rule, kInLanes>(v[0], slope02, y - y0, longEdge);
+    StartEdge<N, Rule, kInLanes>(v[0], slope01, y - y0, shortEdge);
     for (; y < upperEnd; ++y) {
       span(y, longEdge, shortEdge);
       StepOnce<N, kInLanes>(longEdge, slope02);
@@ -229,10 +243,8 @@ inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
   const int32_t lowerStart = y1 < band.first ? band.first : y1;
   const int32_t lowerEnd = y2 < band.end ? y2 : band.end;
   if (lowerStart < lowerEnd) {
-    EnterVertex<N, Rule>(v[0], longEdge);
-    StepDown(longEdge, slope02, lowerStart - y0);
-    EnterVertex<N, Rule>(v[1], shortEdge);
-    StepDown(shortEdge, slope12, lowerStart - y1);
+    StartEdge<N, Rule, kInLanes>(v[0], slope02, lowerStart - y0, longEdge);
+    StartEdge<N, Rule, kInLanes>(v[1], slope12, lowerStart - y1, shortEdge);
     for (y = lowerStart; y < lowerEnd; ++y) {
       span(y, longEdge, shortEdge);
       StepOnce<N, kInLanes>(longEdge, slope02);
