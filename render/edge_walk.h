@@ -163,6 +163,19 @@ inline void StoreValues(const int32_t (&value)[kQuantityLanes<N>], int32_t out[k
 template <int N, class Rule, bool kInLanes>
 inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
   const int16_t dy = WrapSub16(b.y, a.y);
+#if ORBIS_SPAN_SLOPE_LANES
+  // A rule whose edge slopes all take one form may give them four at a time
+  // (a zero difference past N gives a zero slope).
+  if constexpr (kInLanes && requires { Rule::EdgeSlopeLanes(__m128i{}, dy); }) {
+    const auto delta = [&a, &b](int i) { return i < N ? WrapSub16(b.q[i], a.q[i]) : int16_t{0}; };
+    for (int first = 0; first < N; first += 4) {
+      const __m128i lanes = _mm_setr_epi32(delta(first), delta(first + 1), delta(first + 2), delta(first + 3));
+      _mm_store_si128(reinterpret_cast<__m128i*>(slope.q + first),
+                      dy == 0 ? _mm_setzero_si128() : Rule::EdgeSlopeLanes(lanes, dy));
+    }
+    return;
+  }
+#endif
   int32_t value[kQuantityLanes<N>];
 #pragma GCC unroll 8
   for (int i = 0; i < kQuantityLanes<N>; ++i)

@@ -48,6 +48,13 @@ inline void RoundedSpotSlopes(const SpotEnd& left, const SpotEnd& right, int16_t
 }
 #endif
 
+#if ORBIS_SPAN_SLOPE_LANES
+// QuotientScaledSlope of four 16-bit differences over one edge, lane by lane.
+inline __m128i QuotientScaledSlopes4(__m128i delta, int16_t dy) {
+  return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(static_cast<float>(dy) / kSlopeScale)));
+}
+#endif
+
 // Modes 3 and 6: depth steps across a span by the truncating rule, the four
 // texture values by increments rounded in single precision.
 struct SpotSpanRule : DefaultFillRule {

@@ -6,6 +6,7 @@
 
 #include "render/fixed_point.h"
 #include "render/span_slope.h"
+#include "render/spot_fill.h"
 
 // The reciprocal form against the integer division it replaces, for every
 // 16-bit width: the exact quotients (multiples of the width) and their
@@ -76,6 +77,31 @@ TEST(SpanSlopeTest, LaneFormsGiveTheScalarSlopesInEveryLane) {
         ADD_FAILURE() << "(" << right[k] << " - " << left[k] << ") / " << width << " lane " << k << ": "
                       << truncated[k] << ", " << rounded[k] << " instead of " << wantTruncated << ", "
                       << wantRounded;
+      }
+    }
+  }
+}
+
+// The scaled edge slope of mode 7, four at a time, against the scalar form:
+// every height, with the extreme differences and ones that give ties or
+// land near them.
+TEST(SpanSlopeTest, ScaledEdgeSlopeLanesGiveTheScalarSlopes) {
+  std::mt19937 rng(13);
+  int failures = 0;
+  for (int32_t height = -32768; height <= 32767 && failures < 10; ++height) {
+    if (height == 0) continue;
+    const int16_t dy = static_cast<int16_t>(height);
+    alignas(16) int32_t delta[4] = {-32768, 32767, height / 2, static_cast<int16_t>(rng())};
+    if (height % 7 == 0) delta[2] = static_cast<int16_t>(rng());
+    alignas(16) int32_t got[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                    QuotientScaledSlopes4(_mm_load_si128(reinterpret_cast<const __m128i*>(delta)), dy));
+    for (int k = 0; k < 4; ++k) {
+      const int32_t want = QuotientScaledSlope(static_cast<int16_t>(delta[k]), dy);
+      if (got[k] != want) {
+        ++failures;
+        ADD_FAILURE() << delta[k] << " over " << height << " rows, lane " << k << ": " << got[k] << " instead of "
+                      << want;
       }
     }
   }
