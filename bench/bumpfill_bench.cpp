@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "captured_frames.h"
+#include "render/bump_spot_stripe_span.h"
 #include "render/bump_spot_stripe_triangle.h"
+#include "render/bump_spot_span.h"
 #include "render/bump_spot_triangle.h"
 #include "render/draw_face.h"
 #include "render/frame.h"
 #include "render/simd.h"
+#include "render/spot_stripe_span.h"
 #include "render/spot_stripe_triangle.h"
 #include "scene/numeric.h"
 #include "tests/prepared_scene.h"

@@ -6,8 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "render/flat_span.h"
 #include "render/flat_triangle.h"
 #include "render/frame.h"
+#include "render/gouraud_span.h"
 #include "render/gouraud_triangle.h"
 #include "render/simd.h"
 #include "tests/prepared_scene.h"
@@ -88,7 +90,7 @@ void RunSpans(benchmark::State& state, int fracBits, Draw&& draw) {
 void BM_FlatSpans(benchmark::State& state) {
   RunSpans(state, 16, [](const SpanCase& s, bool eightLanes, ColorBuffer& color, DepthBuffer& depth) {
     SpanSetup<2> span;
-    if (SetupFlatSpan(s.row, {{s.longX, s.longZ}}, {{s.shortX, s.shortZ}}, span)) {
+    if (SetupSpan<kFlatCount, FlatRule>(s.row, {{s.longX, s.longZ}}, {{s.shortX, s.shortZ}}, span)) {
       if (eightLanes)
         FillFlatSpanAvx2(span, 0xFF123456u, color, depth);
       else
@@ -103,7 +105,7 @@ void BM_GouraudSpans(benchmark::State& state) {
     const GouraudEnd a{{s.longX, s.longZ, s.blue[0] * 256, s.green[0] * 256, s.red[0] * 256}};
     const GouraudEnd b{{s.shortX, s.shortZ, s.blue[1] * 256, s.green[1] * 256, s.red[1] * 256}};
     GouraudSpan span;
-    if (SetupGouraudSpan(s.row, a, b, span)) {
+    if (SetupSpan<kGouraudCount, GouraudRule>(s.row, a, b, span)) {
       if (eightLanes)
         FillGouraudSpanAvx2(span, color, depth);
       else

@@ -12,8 +12,10 @@
 #include "captured_frames.h"
 #include "render/draw_face.h"
 #include "render/frame.h"
+#include "render/modulated_span.h"
 #include "render/modulated_triangle.h"
 #include "render/simd.h"
+#include "render/textured_span.h"
 #include "render/textured_triangle.h"
 #include "scene/numeric.h"
 #include "tests/prepared_scene.h"
@@ -169,8 +171,8 @@ void BM_TexturedSpanForms(benchmark::State& state) {
     return;
   }
   const TexturedFill fill = forms[state.range(1)];
-  static const auto spans2 = RecordSpans<kTexturedCount, TexturedFillRule>(2, DrawsTexturedFace);
-  static const auto spans4 = RecordSpans<kTexturedCount, TexturedFillRule>(4, DrawsTexturedFace);
+  static const auto spans2 = RecordSpans<kTexturedCount, TexturedRule>(2, DrawsTexturedFace);
+  static const auto spans4 = RecordSpans<kTexturedCount, TexturedRule>(4, DrawsTexturedFace);
   const auto& spans = mode == 2 ? spans2 : spans4;
   Screen screen;
   TimeFrames(state, spans.size(), screen, [&](size_t frame) {
@@ -191,7 +193,7 @@ void BM_ModulatedSpanForms(benchmark::State& state) {
   }
   const ModulatedFill fill = forms[state.range(0)];
   static const auto spans =
-      RecordSpans<kModulatedCount, ModulatedFillRule>(5, [](const CapturedFace&) { return true; });
+      RecordSpans<kModulatedCount, ModulatedRule>(5, [](const CapturedFace&) { return true; });
   Screen screen;
   TimeFrames(state, spans.size(), screen, [&](size_t frame) {
     for (const ModulatedSpan& s : spans[frame]) fill(s, ModeImage(5), *screen.color, *screen.depth);

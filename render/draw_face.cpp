@@ -62,18 +62,88 @@ uint32_t FaceColorOf(const Vector3& n0, const Vector3& n1, const Vector3& n2, co
 
 namespace {
 
-// Modes 1 and 5, and the values that select the mode 1 filler, read shade colours.
-inline bool ReadsShadeColors(uint8_t mode) { return mode == 1 || mode == 5 || mode > 7; }
-inline bool ReadsMapCoords(uint8_t mode) { return mode == 2 || mode == 3 || mode == 6 || mode == 7; }
+// What a mode's filler reads from the rotated normals and the sphere light map.
+enum class NormalRead : uint8_t {
+  kNothing,      // the stripes alone
+  kFaceColor,    // one texel, at the mean of the face's three normals
+  kMapCoords,    // each corner normal's position in the map
+  kShadeColors,  // the map's colour at each corner normal
+};
+
+// One face as its mode's filler takes it.
+struct FaceDraw {
+  const ScreenVertex* v;
+  const TexCoord* tex;  // the mesh's texture coordinates at the corners, if the mode reads them
+  const NormalInputs& inputs;
+  RowBand band;
+};
+
+struct ModeReads {
+  NormalRead normals;
+  bool texCoords;
+  void (*draw)(Scene& scene, const FaceDraw& face);
+};
+
+// Every mode's inputs and filler, indexed by mode.
+constexpr ModeReads kModeReads[8] = {
+    {NormalRead::kFaceColor, false,
+     [](Scene& scene, const FaceDraw& face) {
+       DrawFlatTriangle(face.v, face.inputs.faceColor, scene.colorBuffer, scene.depthBuffer, face.band);
+     }},
+    {NormalRead::kShadeColors, false,
+     [](Scene& scene, const FaceDraw& face) {
+       DrawGouraudTriangle(face.v, face.inputs.shade, scene.colorBuffer, scene.depthBuffer, face.band);
+     }},
+    {NormalRead::kMapCoords, false,
+     [](Scene& scene, const FaceDraw& face) {
+       // The textured filler takes (column, row) pairs: here the normals' map positions.
+       const MapCoord* const map = face.inputs.map;
+       const TexCoord coord[3] = {{map[0].mx, map[0].my}, {map[1].mx, map[1].my}, {map[2].mx, map[2].my}};
+       DrawTexturedTriangle(face.v, coord, scene.spotLightMap, scene.colorBuffer, scene.depthBuffer, face.band);
+     }},
+    {NormalRead::kMapCoords, true,
+     [](Scene& scene, const FaceDraw& face) {
+       DrawBumpSpotTriangle(face.v, face.tex, face.inputs.map, scene.noiseTexture, scene.spotLightMap,
+                            scene.colorBuffer, scene.depthBuffer, face.band);
+     }},
+    {NormalRead::kNothing, true,
+     [](Scene& scene, const FaceDraw& face) {
+       DrawTexturedTriangle(face.v, face.tex, scene.stripeTexture, scene.colorBuffer, scene.depthBuffer, face.band);
+     }},
+    {NormalRead::kShadeColors, true,
+     [](Scene& scene, const FaceDraw& face) {
+       DrawModulatedTriangle(face.v, face.tex, face.inputs.shade, scene.stripeTexture, scene.colorBuffer,
+                             scene.depthBuffer, face.band);
+     }},
+    {NormalRead::kMapCoords, true,
+     [](Scene& scene, const FaceDraw& face) {
+       DrawSpotStripeTriangle(face.v, face.tex, face.inputs.map, scene.spotLightMap, scene.stripeTexture,
+                              scene.colorBuffer, scene.depthBuffer, face.band);
+     }},
+    {NormalRead::kMapCoords, true,
+     [](Scene& scene, const FaceDraw& face) {
+       // Mode 7 reads the noise and the stripes through the same TexCoord.
+       DrawBumpSpotStripeTriangle(face.v, face.tex, face.inputs.map, scene.noiseTexture, scene.spotLightMap,
+                                  scene.stripeTexture, scene.colorBuffer, scene.depthBuffer, face.band);
+     }},
+};
+
+// A value the keyboard never produces draws as mode 1.
+inline const ModeReads& ModeReadsOf(uint8_t mode) { return kModeReads[mode < 8 ? mode : 1]; }
+
+// The shade colours are read at the map positions.
+inline bool NeedsMapCoords(NormalRead reads) {
+  return reads == NormalRead::kMapCoords || reads == NormalRead::kShadeColors;
+}
 
 }  // namespace
 
 void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table, uint32_t first, uint32_t end) {
-  const uint8_t mode = scene.view.renderMode;
+  const NormalRead reads = ModeReadsOf(scene.view.renderMode).normals;
   const Vector3* const normals = scene.mesh.rotatedNormals;
-  if (!ReadsMapCoords(mode) && !ReadsShadeColors(mode)) return;
+  if (!NeedsMapCoords(reads)) return;
   for (uint32_t i = first; i < end; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
-  if (!ReadsShadeColors(mode)) return;
+  if (reads != NormalRead::kShadeColors) return;
   // All positions first, then all reads: the reads have nothing left to wait
   // for but memory, so many are under way at once.
   for (uint32_t i = first; i < end; ++i)
@@ -84,16 +154,21 @@ namespace {
 
 // One corner's MapCoord or ShadeColor (or, at corner 0, the FaceColor), from the normals.
 void DeriveNormalInputs(const Scene& scene, const uint32_t index[3], int corner, NormalInputs& inputs) {
-  const uint8_t mode = scene.view.renderMode;
   const Vector3* const normals = scene.mesh.rotatedNormals;
-  if (mode == 0) {
-    if (corner == 0)
-      inputs.faceColor =
-          FaceColorOf(normals[index[0]], normals[index[1]], normals[index[2]], scene.view, scene.sphereLightMap);
-  } else if (ReadsMapCoords(mode)) {
-    inputs.map[corner] = MapCoordOf(normals[index[corner]], scene.view);
-  } else if (ReadsShadeColors(mode)) {
-    inputs.shade[corner] = ShadeColorOf(normals[index[corner]], scene.view, scene.sphereLightMap);
+  switch (ModeReadsOf(scene.view.renderMode).normals) {
+    case NormalRead::kNothing:
+      return;
+    case NormalRead::kFaceColor:
+      if (corner == 0)
+        inputs.faceColor =
+            FaceColorOf(normals[index[0]], normals[index[1]], normals[index[2]], scene.view, scene.sphereLightMap);
+      return;
+    case NormalRead::kMapCoords:
+      inputs.map[corner] = MapCoordOf(normals[index[corner]], scene.view);
+      return;
+    case NormalRead::kShadeColors:
+      inputs.shade[corner] = ShadeColorOf(normals[index[corner]], scene.view, scene.sphereLightMap);
+      return;
   }
 }
 
@@ -101,24 +176,24 @@ void DeriveNormalInputs(const Scene& scene, const uint32_t index[3], int corner,
 
 void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint32_t index[3],
                         NormalInputs& inputs) {
-  const uint8_t mode = scene.view.renderMode;
-  if (mode == 0) {
+  const NormalRead reads = ModeReadsOf(scene.view.renderMode).normals;
+  if (reads == NormalRead::kFaceColor) {
     DeriveNormalInputs(scene, index, 0, inputs);
     return;
   }
   for (int i = 0; i < 3; ++i) {
     if (index[i] >= scene.mesh.vertexCount)
       DeriveNormalInputs(scene, index, i, inputs);
-    else if (ReadsMapCoords(mode))
+    else if (reads == NormalRead::kMapCoords)
       inputs.map[i] = table.map[index[i]];
-    else if (ReadsShadeColors(mode))
+    else if (reads == NormalRead::kShadeColors)
       inputs.shade[i] = table.shade[index[i]];
   }
 }
 
 void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Face faces[], int count,
                      NormalInputs inputs[]) {
-  if (scene.view.renderMode != 0) {
+  if (ModeReadsOf(scene.view.renderMode).normals != NormalRead::kFaceColor) {
     for (int k = 0; k < count; ++k) {
       const uint32_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
       GatherNormalInputs(scene, table, index, inputs[k]);
@@ -137,58 +212,17 @@ void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Fa
   for (int k = 0; k < count; ++k) inputs[k].faceColor = texels[inputs[k].faceColor] | 0xFF000000u;
 }
 
-void DrawFace(Scene& scene, const ScreenVertex v[3]) {
+void DrawFace(Scene& scene, const uint32_t index[3], const ScreenVertex v[3]) {
   NormalInputs inputs;
-  for (int i = 0; i < 3; ++i) DeriveNormalInputs(scene, scene.currentFace.index, i, inputs);
-  DrawFaceWith(scene, scene.currentFace.index, v, inputs, kAllRows);
+  for (int i = 0; i < 3; ++i) DeriveNormalInputs(scene, index, i, inputs);
+  DrawFaceWith(scene, index, v, inputs, kAllRows);
 }
 
 void DrawFaceWith(Scene& scene, const uint32_t index[3], const ScreenVertex v[3], const NormalInputs& inputs,
                   RowBand band) {
-  const ViewSettings& view = scene.view;
-  ColorBuffer& color = scene.colorBuffer;
-  DepthBuffer& depth = scene.depthBuffer;
-  const auto texCoords = [&](TexCoord tex[3]) {
-    for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
-  };
-  const MapCoord* const map = inputs.map;
-
+  const ModeReads& mode = ModeReadsOf(scene.view.renderMode);
   TexCoord tex[3];
-  switch (view.renderMode) {
-    case 0:
-      DrawFlatTriangle(v, inputs.faceColor, color, depth, band);
-      return;
-    case 2: {
-      // The textured filler takes (column, row) pairs: here the normals' map positions.
-      const TexCoord coord[3] = {{map[0].mx, map[0].my}, {map[1].mx, map[1].my}, {map[2].mx, map[2].my}};
-      DrawTexturedTriangle(v, coord, scene.spotLightMap, color, depth, band);
-      return;
-    }
-    case 3:
-      texCoords(tex);
-      DrawBumpSpotTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, color, depth, band);
-      return;
-    case 4:
-      texCoords(tex);
-      DrawTexturedTriangle(v, tex, scene.stripeTexture, color, depth, band);
-      return;
-    case 5:
-      texCoords(tex);
-      DrawModulatedTriangle(v, tex, inputs.shade, scene.stripeTexture, color, depth, band);
-      return;
-    case 6:
-      texCoords(tex);
-      DrawSpotStripeTriangle(v, tex, map, scene.spotLightMap, scene.stripeTexture, color, depth, band);
-      return;
-    case 7:
-      // Mode 7 reads the noise and the stripes through the same TexCoord.
-      texCoords(tex);
-      DrawBumpSpotStripeTriangle(v, tex, map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture, color,
-                                 depth, band);
-      return;
-    default:
-      // Mode 1, and any value the keyboard never produces.
-      DrawGouraudTriangle(v, inputs.shade, color, depth, band);
-      return;
-  }
+  if (mode.texCoords)
+    for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
+  mode.draw(scene, {v, tex, inputs, band});
 }

@@ -6,12 +6,13 @@
 #include "render/shading_inputs.h"
 #include "scene/state.h"
 
-// Draws one projected face; the vertex indices come from scene.currentFace.
-void DrawFace(Scene& scene, const ScreenVertex v[3]);
+// Draws one projected face, of vertices `index`, its inputs derived from the
+// normals alone: what DrawFaceWith draws from the frame's gathered inputs.
+void DrawFace(Scene& scene, const uint32_t index[3], const ScreenVertex v[3]);
 
 // What a face's filler needs from its vertices' rotated normals and the
-// sphere light map: FaceColor in mode 0, ShadeColors in modes 1 and 5,
-// MapCoords in modes 2, 3, 6 and 7. What the mode does not use is unset.
+// sphere light map; which of them a mode reads is its entry in the table of
+// modes (draw_face.cpp). What the mode does not use is unset.
 struct NormalInputs {
   uint32_t faceColor;
   ShadeColor shade[3];

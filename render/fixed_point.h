@@ -67,3 +67,11 @@ inline int32_t AdvanceFixed(int32_t q, int32_t d, int32_t k) { return WrapAdd32(
 // Product of two colour bytes: floor(a x b / 256), so 255 x 255 gives 254.
 // The shift by 8 (not a division by 255) is the hardware's cheap form.
 constexpr uint32_t MultiplyColorBytes(uint32_t a, uint32_t b) { return (a * b) >> 8; }
+
+// MultiplyColorBytes on each of the four bytes of two texels.
+inline uint32_t MultiplyTexels(uint32_t s, uint32_t t) {
+  uint32_t product = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    product |= MultiplyColorBytes((s >> shift) & 0xFFu, (t >> shift) & 0xFFu) << shift;
+  return product;
+}

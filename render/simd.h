@@ -16,6 +16,11 @@
 namespace simd {
 
 using I32x4 = __m128i;
+// The four-lane form as a type, for records that hold lanes of either width.
+struct FourLanes {
+  using I32 = I32x4;
+  static constexpr int kCount = 4;
+};
 
 inline I32x4 Splat(int32_t v) { return _mm_set1_epi32(v); }
 inline I32x4 Lanes(int32_t a, int32_t b, int32_t c, int32_t d) { return _mm_setr_epi32(a, b, c, d); }
@@ -30,6 +35,8 @@ inline I32x4 Add(I32x4 a, I32x4 b) { return _mm_add_epi32(a, b); }
 inline I32x4 Sub(I32x4 a, I32x4 b) { return _mm_sub_epi32(a, b); }
 inline I32x4 Or(I32x4 a, I32x4 b) { return _mm_or_si128(a, b); }
 inline I32x4 And(I32x4 a, I32x4 b) { return _mm_and_si128(a, b); }
+// The bits of `keep` not set in `drop` (~drop & keep).
+inline I32x4 AndNot(I32x4 drop, I32x4 keep) { return _mm_andnot_si128(drop, keep); }
 // Wrapping lane product (the low 32 bits), as WrapMul32.
 ORBIS_TARGET_SSE41 inline I32x4 MulLow(I32x4 a, I32x4 b) { return _mm_mullo_epi32(a, b); }
 
@@ -40,19 +47,45 @@ inline I32x4 ShiftRightArith(I32x4 v) {
 }
 
 template <int kBits>
+inline I32x4 ShiftRightLogical(I32x4 v) {
+  return _mm_srli_epi32(v, kBits);
+}
+
+template <int kBits>
 inline I32x4 ShiftLeft(I32x4 v) {
   return _mm_slli_epi32(v, kBits);
 }
 
-// Lane mask (all ones where true) of a < b, signed.
+// Lane masks (all ones where true): a < b signed, a == b, and a <= bound
+// read as unsigned (so a negative offset counts as far out, not below).
 inline I32x4 LessThan(I32x4 a, I32x4 b) { return _mm_cmplt_epi32(a, b); }
+inline I32x4 Equal(I32x4 a, I32x4 b) { return _mm_cmpeq_epi32(a, b); }
+ORBIS_TARGET_SSE41 inline I32x4 AtMostUnsigned(I32x4 a, I32x4 bound) { return Equal(_mm_min_epu32(a, bound), a); }
+// Lanes 0..3 whose index is below n (all for n >= 4, none for n <= 0).
+inline I32x4 LanesBefore(int32_t n) { return LessThan(Lanes(0, 1, 2, 3), Splat(n)); }
 // One bit per lane of a mask; zero means no lane is set.
 inline int LaneBits(I32x4 mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
+inline bool AllLanes(I32x4 mask) { return LaneBits(mask) == 0xF; }
+inline int32_t FirstLane(I32x4 v) { return _mm_cvtsi128_si32(v); }
+ORBIS_TARGET_SSE41 inline int32_t LastLane(I32x4 v) { return _mm_extract_epi32(v, 3); }
 // Where mask is set take `yes`, elsewhere `no`.
 ORBIS_TARGET_SSE41 inline I32x4 Select(I32x4 mask, I32x4 yes, I32x4 no) { return _mm_blendv_epi8(no, yes, mask); }
+// Byte i of the result is byte picks[i] of `bytes` (0 where bit 7 of the pick is set).
+ORBIS_TARGET_SSE41 inline I32x4 PickBytes(I32x4 bytes, I32x4 picks) { return _mm_shuffle_epi8(bytes, picks); }
 
 // {q, q + d, q + 2d, q + 3d}, each sum wrapping as the scalar stepping does.
-ORBIS_TARGET_SSE41 inline I32x4 Ramp(int32_t q, int32_t d) { return Add(Splat(q), MulLow(Splat(d), Lanes(0, 1, 2, 3))); }
+ORBIS_TARGET_SSE41 inline I32x4 Ramp(int32_t q, int32_t d) {
+  return Add(Splat(q), MulLow(Splat(d), Lanes(0, 1, 2, 3)));
+}
+
+// MultiplyTexels lane by lane: the bytes widened to 16-bit lanes, exact
+// products (at most 255 x 255), >> 8, narrowed back to bytes.
+inline I32x4 MultiplyTexels(I32x4 s, I32x4 t) {
+  const I32x4 zero = Zero();
+  const I32x4 low = _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(t, zero));
+  const I32x4 high = _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(t, zero));
+  return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+}
 
 // Four pixels from three channel vectors of whole numbers (blue, green,
 // red) and a constant fourth byte: each channel is clamped to 0..255 by
@@ -67,13 +100,22 @@ ORBIS_TARGET_SSE41 inline I32x4 PackPixels(I32x4 blue, I32x4 green, I32x4 red, I
 }
 
 #if ORBIS_HAVE_AVX2
-// The same vocabulary on eight lanes. Callers carry ORBIS_TARGET_AVX2.
+// The same vocabulary on eight lanes, name for name. Callers carry
+// ORBIS_TARGET_AVX2.
 namespace avx2 {
 
 using I32x8 = __m256i;
+struct EightLanes {
+  using I32 = I32x8;
+  static constexpr int kCount = 8;
+};
 
 ORBIS_TARGET_AVX2 inline I32x8 Splat(int32_t v) { return _mm256_set1_epi32(v); }
-ORBIS_TARGET_AVX2 inline I32x8 Load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+ORBIS_TARGET_AVX2 inline I32x8 Zero() { return _mm256_setzero_si256(); }
+
+ORBIS_TARGET_AVX2 inline I32x8 Load(const int32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 ORBIS_TARGET_AVX2 inline I32x8 Load(const uint32_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -81,25 +123,51 @@ ORBIS_TARGET_AVX2 inline void Store(int32_t* p, I32x8 v) { _mm256_storeu_si256(r
 ORBIS_TARGET_AVX2 inline void Store(uint32_t* p, I32x8 v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 ORBIS_TARGET_AVX2 inline I32x8 Add(I32x8 a, I32x8 b) { return _mm256_add_epi32(a, b); }
+ORBIS_TARGET_AVX2 inline I32x8 Sub(I32x8 a, I32x8 b) { return _mm256_sub_epi32(a, b); }
+ORBIS_TARGET_AVX2 inline I32x8 Or(I32x8 a, I32x8 b) { return _mm256_or_si256(a, b); }
 ORBIS_TARGET_AVX2 inline I32x8 And(I32x8 a, I32x8 b) { return _mm256_and_si256(a, b); }
+ORBIS_TARGET_AVX2 inline I32x8 AndNot(I32x8 drop, I32x8 keep) { return _mm256_andnot_si256(drop, keep); }
 ORBIS_TARGET_AVX2 inline I32x8 MulLow(I32x8 a, I32x8 b) { return _mm256_mullo_epi32(a, b); }
+
 template <int kBits>
 ORBIS_TARGET_AVX2 inline I32x8 ShiftRightArith(I32x8 v) {
   return _mm256_srai_epi32(v, kBits);
 }
 
+template <int kBits>
+ORBIS_TARGET_AVX2 inline I32x8 ShiftRightLogical(I32x8 v) {
+  return _mm256_srli_epi32(v, kBits);
+}
+
+template <int kBits>
+ORBIS_TARGET_AVX2 inline I32x8 ShiftLeft(I32x8 v) {
+  return _mm256_slli_epi32(v, kBits);
+}
+
 ORBIS_TARGET_AVX2 inline I32x8 LessThan(I32x8 a, I32x8 b) { return _mm256_cmpgt_epi32(b, a); }
+ORBIS_TARGET_AVX2 inline I32x8 Equal(I32x8 a, I32x8 b) { return _mm256_cmpeq_epi32(a, b); }
+ORBIS_TARGET_AVX2 inline I32x8 AtMostUnsigned(I32x8 a, I32x8 bound) { return Equal(_mm256_min_epu32(a, bound), a); }
+ORBIS_TARGET_AVX2 inline I32x8 LanesBefore(int32_t n) {
+  return LessThan(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), Splat(n));
+}
 ORBIS_TARGET_AVX2 inline int LaneBits(I32x8 mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
+ORBIS_TARGET_AVX2 inline bool AllLanes(I32x8 mask) { return LaneBits(mask) == 0xFF; }
+ORBIS_TARGET_AVX2 inline int32_t FirstLane(I32x8 v) { return _mm256_cvtsi256_si32(v); }
+ORBIS_TARGET_AVX2 inline int32_t LastLane(I32x8 v) { return _mm256_extract_epi32(v, 7); }
 ORBIS_TARGET_AVX2 inline I32x8 Select(I32x8 mask, I32x8 yes, I32x8 no) { return _mm256_blendv_epi8(no, yes, mask); }
+// Within each 128-bit half, as simd::PickBytes.
+ORBIS_TARGET_AVX2 inline I32x8 PickBytes(I32x8 bytes, I32x8 picks) { return _mm256_shuffle_epi8(bytes, picks); }
 
 // {q, q + d, ..., q + 7d}, wrapping.
 ORBIS_TARGET_AVX2 inline I32x8 Ramp(int32_t q, int32_t d) {
   return Add(Splat(q), MulLow(Splat(d), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 
-// Lanes 0..7 whose index is below n (all for n >= 8, none for n <= 0).
-ORBIS_TARGET_AVX2 inline I32x8 LanesBefore(int32_t n) {
-  return _mm256_cmpgt_epi32(Splat(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+ORBIS_TARGET_AVX2 inline I32x8 MultiplyTexels(I32x8 s, I32x8 t) {
+  const I32x8 zero = Zero();
+  const I32x8 low = _mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(t, zero));
+  const I32x8 high = _mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(t, zero));
+  return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
 }
 
 // As simd::PackPixels; the narrowings work per 128-bit half, so pixels 0..3

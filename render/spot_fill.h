@@ -1,8 +1,9 @@
 #pragma once
 // What the fillers of render modes 3, 6 and 7 share: the order of their six
 // walked quantities, the entry of their vertices, the two slope forms scaled
-// by slopeScale, the byte-by-byte product of two texels and the scalar
-// pixel loop.
+// by slopeScale, the bump-mapped light texel of modes 3 and 7 and the scalar
+// pixel loop. Their four- and eight-lane loops are spot_lanes_sse41.h and
+// spot_lanes_avx2.h.
 #include <cstdint>
 
 #include "render/edge_walk.h"
@@ -11,12 +12,11 @@
 
 // Quantities of the walk and the span: 0 = x, then depth, u, v, mx, my, all 24.8.
 enum SpotQuantity { kSpotDepth = 1, kSpotU = 2, kSpotV = 3, kSpotMx = 4, kSpotMy = 5, kSpotCount = 6 };
-using SpotVertex = SetupVertex<kSpotCount>;
 using SpotEnd = EdgeValues<kSpotCount>;
 using SpotSpan = SpanSetup<kSpotCount>;
 
 inline void EnterSpotVertices(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                              SpotVertex out[3]) {
+                              SetupVertex<kSpotCount> out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = {v[i].y, {v[i].x, v[i].depth, tex[i].u, tex[i].v, map[i].mx, map[i].my}};
 }
 
@@ -70,30 +70,46 @@ struct SpotSpanRule : DefaultFillRule {
 #endif
 };
 
-// Each of the four bytes (s x t) >> 8: 255 x 255 gives 254.
-inline uint32_t MultiplyTexels(uint32_t s, uint32_t t) {
-  uint32_t product = 0;
-  for (int shift = 0; shift < 32; shift += 8)
-    product |= MultiplyColorBytes((s >> shift) & 0xFFu, (t >> shift) & 0xFFu) << shift;
-  return product;
-}
+// The spot light map read at the normal's map position (mx, my), moved by the
+// slope of the noise at the texture position (u, v); black off the map.
+// Modes 3 and 7 (values in 24.8).
+uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise, const Image32& spotMap);
 
 // The scalar rule's pixel loop: a pixel nearer than its cell takes
 // texel(u, v, mx, my) and its depth (a black one keeps its depth too).
 template <class Texel>
-inline void FillSpotSpanScalar(const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth, const Texel& texel) {
-  const int32_t first = s.row * kScreenWidth + s.left;
-  int32_t z = s.value[kSpotDepth], u = s.value[kSpotU], v = s.value[kSpotV];
-  int32_t mx = s.value[kSpotMx], my = s.value[kSpotMy];
-  for (int32_t k = 0; k < s.count; ++k) {
-    if (z < depth.cells[first + k]) {
-      color.pixels[first + k] = texel(u, v, mx, my);
-      depth.cells[first + k] = z;
+inline void FillSpotSpanScalar(const SpotSpan& span, const Texel& texel, ColorBuffer& color, DepthBuffer& depth) {
+  const int32_t first = span.row * kScreenWidth + span.left;
+  uint32_t* const pixels = color.pixels + first;
+  int32_t* const cells = depth.cells + first;
+  int32_t z = span.value[kSpotDepth], u = span.value[kSpotU], v = span.value[kSpotV];
+  int32_t mx = span.value[kSpotMx], my = span.value[kSpotMy];
+  for (int32_t k = 0; k < span.count; ++k) {
+    if (z < cells[k]) {
+      pixels[k] = texel(u, v, mx, my);
+      cells[k] = z;
     }
-    z = WrapAdd32(z, s.step[kSpotDepth]);
-    u = WrapAdd32(u, s.step[kSpotU]);
-    v = WrapAdd32(v, s.step[kSpotV]);
-    mx = WrapAdd32(mx, s.step[kSpotMx]);
-    my = WrapAdd32(my, s.step[kSpotMy]);
+    z = WrapAdd32(z, span.step[kSpotDepth]);
+    u = WrapAdd32(u, span.step[kSpotU]);
+    v = WrapAdd32(v, span.step[kSpotV]);
+    mx = WrapAdd32(mx, span.step[kSpotMx]);
+    my = WrapAdd32(my, span.step[kSpotMy]);
   }
 }
+
+// Where the texel positions of one group of lanes lie in a 512 x 512 image:
+// row and column of each (from the wrapped linear index), as offsets from
+// the lowest row and column of its first and last lane. Along a span the
+// texture position moves by less than a texel per pixel as a rule, so most
+// groups fall within two neighbouring rows and a few columns; then plain row
+// loads and byte or lane picks replace the reads lane by lane. Whether a
+// group fits is checked on every lane, so the choice never changes a value.
+// Lanes is simd::FourLanes or simd::avx2::EightLanes.
+template <class Lanes>
+struct TexelWindow {
+  int32_t firstRow, firstColumn;
+  typename Lanes::I32 column;     // offset from firstColumn
+  typename Lanes::I32 secondRow;  // all ones in lanes on firstRow + 1
+  bool fitsNoise;                 // every lane within 14 columns and two rows, rows 2..508
+  bool fitsTexels;                // every lane within as many columns as lanes and two rows, rows 0..509
+};

@@ -1,12 +1,14 @@
+// Render modes 2 and 4: each pixel nearer than the depth already there takes
+// the image's texel at its (u, v) unchanged. Edge x, u, v and depth are 24.8,
+// u and v stepping across a span by reciprocal slopes; the texel address
+// wraps within the image (texel_address.h).
 #include "render/textured_triangle.h"
 
 #include "render/span_forms.h"
 #include "render/span_lanes.h"
+#include "render/textured_span.h"
 
 namespace {
-
-using TexturedVertex = SetupVertex<kTexturedCount>;
-using TexturedEnd = EdgeValues<kTexturedCount>;
 
 // Such a face would draw no pixel anyway; the test only saves its walk.
 bool LiesBelowAndRightOfScreen(const ScreenVertex v[3]) {
@@ -23,147 +25,126 @@ bool HasCoordinatesInsideImage(const TexCoord coord[3]) {
   return true;
 }
 
-}  // namespace
+// The three quantities of a group, lane by lane.
+struct TexturedLanes4 {
+  simd::I32x4 u, v, z;
+};
 
-void FillTexturedSpanScalar(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  const int32_t first = s.row * kScreenWidth + s.left;
-  uint32_t* pixel = color.pixels + first;
-  int32_t* cell = depth.cells + first;
-  int32_t u = s.value[kTexturedU], v = s.value[kTexturedV], z = s.value[kTexturedDepth];
-  for (int32_t k = 0; k < s.count; ++k) {
-    if (z < cell[k]) {
-      cell[k] = z;
-      pixel[k] = image.texels[TexelIndex(u, v)];
-    }
-    u = WrapAdd32(u, s.step[kTexturedU]);
-    v = WrapAdd32(v, s.step[kTexturedV]);
-    z = WrapAdd32(z, s.step[kTexturedDepth]);
-  }
-}
-
-// The grouped forms test 4 or 8 adjacent pixels at once; the span's last
-// group may be partial (see span_lanes.h).
-
-namespace {
-
-// `inside` masks off the lanes past the span's end (all set in a whole group).
-ORBIS_TARGET_SSE41 inline void FillTexturedGroup4(const Image32& image, uint32_t* pixel, int32_t* cell, simd::I32x4 inside, simd::I32x4 u,
-                        simd::I32x4 v, simd::I32x4 z) {
+// One group of pixels; `inside` masks off the lanes past the span's end.
+ORBIS_TARGET_SSE41 inline void FillTexturedGroupSse41(uint32_t* pixels, int32_t* cells, simd::I32x4 inside,
+                                                      const TexturedLanes4& l, const Image32& image) {
   using namespace simd;
-  const I32x4 stored = Load(cell);
-  const I32x4 pass = And(inside, LessThan(z, stored));
+  const I32x4 stored = Load(cells);
+  const I32x4 pass = And(inside, LessThan(l.z, stored));
   if (LaneBits(pass) == 0) return;
-  Store(pixel, Select(pass, ReadTexels4(image, TexelIndex4(u, v)), Load(pixel)));
-  Store(cell, Select(pass, z, stored));
-}
-
-ORBIS_TARGET_SSE41 inline void FillTexturedSpan4(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  using namespace simd;
-  const int32_t first = s.row * kScreenWidth + s.left;
-  uint32_t* pixel = color.pixels + first;
-  int32_t* cell = depth.cells + first;
-  const int32_t du = s.step[kTexturedU], dv = s.step[kTexturedV], dz = s.step[kTexturedDepth];
-  const I32x4 du4 = Splat(WrapMul32(du, 4)), dv4 = Splat(WrapMul32(dv, 4)), dz4 = Splat(WrapMul32(dz, 4));
-  I32x4 u = Ramp(s.value[kTexturedU], du), v = Ramp(s.value[kTexturedV], dv), z = Ramp(s.value[kTexturedDepth], dz);
-  int32_t k = 0;
-  for (; k + 4 <= s.count; k += 4) {
-    FillTexturedGroup4(image, pixel + k, cell + k, Splat(-1), u, v, z);
-    u = Add(u, du4);
-    v = Add(v, dv4);
-    z = Add(z, dz4);
-  }
-  if (k == s.count) return;
-  if (GroupFitsRow(s, k, 4))
-    FillTexturedGroup4(image, pixel + k, cell + k, LanesBefore4(s.count - k), u, v, z);
-  else
-    FillTexturedSpanScalar(SpanFrom(s, k), image, color, depth);
+  Store(pixels, Select(pass, ReadTexels4(image, TexelIndex4(l.u, l.v)), Load(pixels)));
+  Store(cells, Select(pass, l.z, stored));
 }
 
 #if ORBIS_HAVE_AVX2
-using simd::avx2::I32x8;
+struct TexturedLanes8 {
+  simd::avx2::I32x8 u, v, z;
+};
 
-ORBIS_TARGET_AVX2 inline void FillTexturedGroup8(const Image32& image, uint32_t* pixel, int32_t* cell, I32x8 inside,
-                                                 I32x8 u, I32x8 v, I32x8 z) {
+ORBIS_TARGET_AVX2 inline void FillTexturedGroupAvx2(uint32_t* pixels, int32_t* cells, simd::avx2::I32x8 inside,
+                                                    const TexturedLanes8& l, const Image32& image) {
   using namespace simd::avx2;
-  const I32x8 stored = Load(cell);
-  const I32x8 pass = And(inside, LessThan(z, stored));
+  const I32x8 stored = Load(cells);
+  const I32x8 pass = And(inside, LessThan(l.z, stored));
   if (LaneBits(pass) == 0) return;
-  Store(pixel, Select(pass, ReadTexels8(image, TexelIndex8(u, v)), Load(pixel)));
-  Store(cell, Select(pass, z, stored));
-}
-
-ORBIS_TARGET_AVX2 inline void FillTexturedSpan8(const TexturedSpan& s, const Image32& image, ColorBuffer& color,
-                                                DepthBuffer& depth) {
-  using namespace simd::avx2;
-  const int32_t first = s.row * kScreenWidth + s.left;
-  uint32_t* pixel = color.pixels + first;
-  int32_t* cell = depth.cells + first;
-  const int32_t du = s.step[kTexturedU], dv = s.step[kTexturedV], dz = s.step[kTexturedDepth];
-  const I32x8 du8 = Splat(WrapMul32(du, 8)), dv8 = Splat(WrapMul32(dv, 8)), dz8 = Splat(WrapMul32(dz, 8));
-  I32x8 u = Ramp(s.value[kTexturedU], du), v = Ramp(s.value[kTexturedV], dv), z = Ramp(s.value[kTexturedDepth], dz);
-  int32_t k = 0;
-  for (; k + 8 <= s.count; k += 8) {
-    FillTexturedGroup8(image, pixel + k, cell + k, Splat(-1), u, v, z);
-    u = Add(u, du8);
-    v = Add(v, dv8);
-    z = Add(z, dz8);
-  }
-  if (k == s.count) return;
-  if (GroupFitsRow(s, k, 8))
-    FillTexturedGroup8(image, pixel + k, cell + k, LanesBefore8(s.count - k), u, v, z);
-  else
-    FillTexturedSpan4(SpanFrom(s, k), image, color, depth);
-}
-#else
-// (Only the four lanes of WebAssembly: never entered there.)
-inline void FillTexturedSpan8(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  FillTexturedSpan4(s, image, color, depth);
+  Store(pixels, Select(pass, ReadTexels8(image, TexelIndex8(l.u, l.v)), Load(pixels)));
+  Store(cells, Select(pass, l.z, stored));
 }
 #endif
 
 }  // namespace
 
-ORBIS_TARGET_SSE41 void FillTexturedSpanSse41(const TexturedSpan& s, const Image32& image, ColorBuffer& color,
+void FillTexturedSpanScalar(const TexturedSpan& span, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  const int32_t first = span.row * kScreenWidth + span.left;
+  uint32_t* const pixels = color.pixels + first;
+  int32_t* const cells = depth.cells + first;
+  int32_t u = span.value[kTexturedU], v = span.value[kTexturedV], z = span.value[kTexturedDepth];
+  for (int32_t k = 0; k < span.count; ++k) {
+    if (z < cells[k]) {
+      cells[k] = z;
+      pixels[k] = image.texels[TexelIndex(u, v)];
+    }
+    u = WrapAdd32(u, span.step[kTexturedU]);
+    v = WrapAdd32(v, span.step[kTexturedV]);
+    z = WrapAdd32(z, span.step[kTexturedDepth]);
+  }
+}
+
+ORBIS_TARGET_SSE41 void FillTexturedSpanSse41(const TexturedSpan& span, const Image32& image, ColorBuffer& color,
                                               DepthBuffer& depth) {
-  FillTexturedSpan4(s, image, color, depth);
+  using namespace simd;
+  const int32_t first = span.row * kScreenWidth + span.left;
+  uint32_t* const pixels = color.pixels + first;
+  int32_t* const cells = depth.cells + first;
+  const int32_t* q = span.value;
+  const int32_t* d = span.step;
+  TexturedLanes4 l = {Ramp(q[kTexturedU], d[kTexturedU]), Ramp(q[kTexturedV], d[kTexturedV]),
+                      Ramp(q[kTexturedDepth], d[kTexturedDepth])};
+  const TexturedLanes4 step = {Splat(WrapMul32(d[kTexturedU], 4)), Splat(WrapMul32(d[kTexturedV], 4)),
+                               Splat(WrapMul32(d[kTexturedDepth], 4))};
+  int32_t k = 0;
+  for (; k + 4 <= span.count; k += 4) {
+    FillTexturedGroupSse41(pixels + k, cells + k, Splat(-1), l, image);
+    l = {Add(l.u, step.u), Add(l.v, step.v), Add(l.z, step.z)};
+  }
+  if (k == span.count) return;
+  if (GroupFitsRow(span, k, 4))
+    FillTexturedGroupSse41(pixels + k, cells + k, LanesBefore(span.count - k), l, image);
+  else
+    FillTexturedSpanScalar(SpanFrom(span, k), image, color, depth);
 }
 
-ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& s, const Image32& image, ColorBuffer& color,
+#if ORBIS_HAVE_AVX2
+ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& span, const Image32& image, ColorBuffer& color,
                                             DepthBuffer& depth) {
-  FillTexturedSpan8(s, image, color, depth);
+  using namespace simd::avx2;
+  const int32_t first = span.row * kScreenWidth + span.left;
+  uint32_t* const pixels = color.pixels + first;
+  int32_t* const cells = depth.cells + first;
+  const int32_t* q = span.value;
+  const int32_t* d = span.step;
+  TexturedLanes8 l = {Ramp(q[kTexturedU], d[kTexturedU]), Ramp(q[kTexturedV], d[kTexturedV]),
+                      Ramp(q[kTexturedDepth], d[kTexturedDepth])};
+  const TexturedLanes8 step = {Splat(WrapMul32(d[kTexturedU], 8)), Splat(WrapMul32(d[kTexturedV], 8)),
+                               Splat(WrapMul32(d[kTexturedDepth], 8))};
+  int32_t k = 0;
+  for (; k + 8 <= span.count; k += 8) {
+    FillTexturedGroupAvx2(pixels + k, cells + k, Splat(-1), l, image);
+    l = {Add(l.u, step.u), Add(l.v, step.v), Add(l.z, step.z)};
+  }
+  if (k == span.count) return;
+  if (GroupFitsRow(span, k, 8))
+    FillTexturedGroupAvx2(pixels + k, cells + k, LanesBefore(span.count - k), l, image);
+  else
+    FillTexturedSpanScalar(SpanFrom(span, k), image, color, depth);
 }
-
-void FillTexturedSpan(const TexturedSpan& s, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
-  CallForm<FillTexturedSpanScalar, FillTexturedSpanSse41, FillTexturedSpanAvx2>(simd::WidestSpanForm(), s, image,
-                                                                                color, depth);
+#else
+void FillTexturedSpanAvx2(const TexturedSpan& span, const Image32& image, ColorBuffer& color, DepthBuffer& depth) {
+  FillTexturedSpanSse41(span, image, color, depth);
 }
+#endif
 
 void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
                       ColorBuffer& color, DepthBuffer& depth) {
-  TexturedSpan s;
-  if (SetupSpan<kTexturedCount, TexturedFillRule>(row, longEnd, shortEnd, s)) FillTexturedSpan(s, image, color, depth);
+  DrawSpanAs<kTexturedCount, TexturedRule, FillTexturedSpanScalar, FillTexturedSpanSse41, FillTexturedSpanAvx2>(
+      simd::WidestSpanForm(), row, longEnd, shortEnd, color, depth, image);
+}
+
+void DrawTexturedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord coord[3], const Image32& image,
+                            ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  if (LiesBelowAndRightOfScreen(v) || !HasCoordinatesInsideImage(coord)) return;
+  SetupVertex<kTexturedCount> corner[3];
+  for (int i = 0; i < 3; ++i) corner[i] = {v[i].y, {v[i].x, coord[i].u, coord[i].v, v[i].depth}};
+  DrawFaceAs<FaceOrder::kSpansFirst, kTexturedCount, TexturedRule, FillTexturedSpanScalar, FillTexturedSpanSse41,
+             FillTexturedSpanAvx2>(form, corner, band, color, depth, image);
 }
 
 void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image, ColorBuffer& color,
                           DepthBuffer& depth, RowBand band) {
   DrawTexturedTriangleAs(simd::WidestSpanForm(), v, coord, image, color, depth, band);
-}
-
-void DrawTexturedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord coord[3],
-                            const Image32& image, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
-  TexturedVertex corner[3];
-  for (int i = 0; i < 3; ++i) {
-    corner[i].y = v[i].y;
-    corner[i].q[0] = v[i].x;
-    corner[i].q[kTexturedU] = coord[i].u;
-    corner[i].q[kTexturedV] = coord[i].v;
-    corner[i].q[kTexturedDepth] = v[i].depth;
-  }
-  SortByRow(corner);
-  if (IsTriviallyRejected(corner)) return;
-  if (LiesBelowAndRightOfScreen(v)) return;
-  if (!HasCoordinatesInsideImage(coord)) return;
-  TexturedSpan spans[kScreenHeight];
-  const int count = SetUpFaceSpans<kTexturedCount, TexturedFillRule>(corner, band, color, depth, spans);
-  FillSpansAs<FillTexturedSpanScalar, FillTexturedSpan4, FillTexturedSpan8>(form, spans, count, image, color, depth);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "lighting/lights.h"
+#include "scene/light_records.h"
 #include "scene/types.h"
 
 constexpr int kScreenWidth = 800;

@@ -1,19 +1,20 @@
+#include "render/bump_spot_span.h"
 #include "render/bump_spot_triangle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "render/simd.h"
-#include "spot_checks.h"
+#include "filler_adapters.h"
 
-using spot_model::Bench;
-using spot_model::Mode;
-using spot_model::Vertex;
+using filler_model::DrawSquare;
+using filler_model::FillImage;
+using filler_model::Screen;
+using filler_model::SpotCorner;
+using Filler = filler_model::SpotFiller<filler_model::SpotMode::kBumpSpot>;
 
 namespace {
 
-constexpr Mode kMode = Mode::kBumpSpot;
 
 // A light map whose every texel names its own position, so a pixel shows
 // which texel it was read from.
@@ -22,24 +23,17 @@ void NameTexels(Image32& image) {
 }
 uint32_t Named(int row, int column) { return 0x5A000000u | static_cast<uint32_t>(row * 512 + column); }
 
-// Draws with the widest pixel loop, or with the one asked for.
-void Draw(const Vertex v[3], Bench& b, simd::SpanForm form = simd::WidestSpanForm()) {
-  ScreenVertex screen[3];
-  TexCoord tex[3];
-  MapCoord map[3];
-  spot_model::Split(v, screen, tex, map);
-  DrawBumpSpotTriangleAs(form, screen, tex, map, *b.noise, *b.spotMap, *b.color, *b.depth);
-}
-
 class BumpSpotTriangleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NameTexels(*b.spotMap);
-    for (uint8_t& t : b.noise->texels) t = 7;  // flat noise: no displacement
-    b.ClearBuffers(0x12345678u, kDepthReset);
+    NameTexels(*images.light);
+    for (uint8_t& t : images.noise->texels) t = 7;  // flat noise: no displacement
+    screen.Fill(0x12345678u, kDepthReset);
   }
-  uint8_t& NoiseAt(int row, int column) { return b.noise->texels[row * 512 + column]; }
-  Bench b;
+  uint8_t& NoiseAt(int row, int column) { return images.noise->texels[row * 512 + column]; }
+  filler_model::Images images;
+  Screen screen;
+  Filler filler{{}, &images};
 };
 
 }  // namespace
@@ -47,7 +41,8 @@ class BumpSpotTriangleTest : public ::testing::Test {
 TEST_F(BumpSpotTriangleTest, TexelFollowsTheNoiseSlopeAndTheRingOfNoiseBytes) {
   const auto at = [](int texel, int fraction) { return texel * 256 + fraction; };
   // Flat noise: the light texel at (my >> 8, mx >> 8), fractions dropped.
-  EXPECT_EQ(BumpSpotTexel(at(100, 17), at(200, 255), at(300, 128), at(42, 0), *b.noise, *b.spotMap), Named(42, 300));
+  EXPECT_EQ(BumpSpotTexel(at(100, 17), at(200, 255), at(300, 128), at(42, 0), *images.noise, *images.light),
+            Named(42, 300));
 
   struct Case {
     const char* what;
@@ -71,7 +66,7 @@ TEST_F(BumpSpotTriangleTest, TexelFollowsTheNoiseSlopeAndTheRingOfNoiseBytes) {
     NoiseAt(c.rightRow, c.rightCol) = 20;  // gx = 30
     NoiseAt(c.upRow, c.upCol) = 3;
     NoiseAt(c.downRow, c.downCol) = 12;  // gy = -9
-    EXPECT_EQ(BumpSpotTexel(at(c.column, 99), at(c.row, 1), at(200, 5), at(100, 200), *b.noise, *b.spotMap),
+    EXPECT_EQ(BumpSpotTexel(at(c.column, 99), at(c.row, 1), at(200, 5), at(100, 200), *images.noise, *images.light),
               Named(100 - 9, 200 + 30));
   }
 }
@@ -100,19 +95,19 @@ TEST_F(BumpSpotTriangleTest, DisplacedPositionOffTheMapOrNegativeMapPositionIsBl
     NoiseAt(30, 41) = static_cast<uint8_t>(c.right);
     NoiseAt(29, 40) = static_cast<uint8_t>(c.up);
     NoiseAt(31, 40) = static_cast<uint8_t>(c.down);
-    EXPECT_EQ(BumpSpotTexel(u, v, c.mx, c.my, *b.noise, *b.spotMap), c.expected) << c.mx << ", " << c.my;
+    EXPECT_EQ(BumpSpotTexel(u, v, c.mx, c.my, *images.noise, *images.light), c.expected) << c.mx << ", " << c.my;
   }
 
   // In a triangle the black pixels still store their depth.
   NoiseAt(30, 39) = 0;
   NoiseAt(30, 41) = 1;
   NoiseAt(29, 40) = NoiseAt(31, 40) = 7;
-  const Vertex tri[3] = {{10, 10, 500, 40, 30, 0, 9}, {60, 10, 500, 40, 30, 0, 9}, {10, 40, 500, 40, 30, 0, 9}};
-  Draw(tri, b);
-  EXPECT_EQ(b.Pixel(20, 20), 0u);
-  EXPECT_EQ(b.Depth(20, 20), 500 * 256);
-  EXPECT_EQ(b.Pixel(10, 10), 0u);
-  EXPECT_EQ(b.Pixel(9, 10), 0x12345678u);
+  const SpotCorner tri[3] = {{10, 10, 500, 40, 30, 0, 9}, {60, 10, 500, 40, 30, 0, 9}, {10, 40, 500, 40, 30, 0, 9}};
+  filler.Draw(tri, screen);
+  EXPECT_EQ(screen.Pixel(20, 20), 0u);
+  EXPECT_EQ(screen.Depth(20, 20), 500 * 256);
+  EXPECT_EQ(screen.Pixel(10, 10), 0u);
+  EXPECT_EQ(screen.Pixel(9, 10), 0x12345678u);
 }
 
 TEST_F(BumpSpotTriangleTest, TextureValuesStepBy255Over256AlongEdgesButXAndDepthDoNot) {
@@ -123,16 +118,16 @@ TEST_F(BumpSpotTriangleTest, TextureValuesStepBy255Over256AlongEdgesButXAndDepth
 
   // Long edge straight down column 0 with mx running 0 -> 256 over 128 rows;
   // flat noise, so column 0 of row y shows light column (y x 510) >> 8.
-  const Vertex tri[3] = {{0, 0, 100, 0, 0, 0, 0}, {100, 128, 100, 0, 0, 0, 0}, {0, 128, 100, 0, 0, 256, 0}};
-  Draw(tri, b);
+  const SpotCorner tri[3] = {{0, 0, 100, 0, 0, 0, 0}, {100, 128, 100, 0, 0, 0, 0}, {0, 128, 100, 0, 0, 256, 0}};
+  filler.Draw(tri, screen);
   // (Rows 0 and 1 are narrower than a column and stay empty.)
-  for (int y : {2, 3, 64, 126}) EXPECT_EQ(b.Pixel(0, y), Named(0, (y * 510) >> 8)) << y;
-  EXPECT_EQ(b.Pixel(0, 127), Named(0, 253));
+  for (int y : {2, 3, 64, 126}) EXPECT_EQ(screen.Pixel(0, y), Named(0, (y * 510) >> 8)) << y;
+  EXPECT_EQ(screen.Pixel(0, 127), Named(0, 253));
   // x steps by the truncating rule: 100 x 256 / 128 = 200 per row, so row
   // 127 ends before column floor(127 x 200 / 256) = 99.
-  EXPECT_NE(b.Pixel(98, 127), 0x12345678u);
-  EXPECT_EQ(b.Pixel(99, 127), 0x12345678u);
-  EXPECT_EQ(b.Pixel(0, 128), 0x12345678u);  // the bottom row is never drawn
+  EXPECT_NE(screen.Pixel(98, 127), 0x12345678u);
+  EXPECT_EQ(screen.Pixel(99, 127), 0x12345678u);
+  EXPECT_EQ(screen.Pixel(0, 128), 0x12345678u);  // the bottom row is never drawn
 }
 
 TEST(SpotIncrementTest, RoundedIncrementsTieToEvenAndGiveIntMinOutOfRange) {
@@ -164,7 +159,7 @@ TEST(SpotIncrementTest, RoundedIncrementsTieToEvenAndGiveIntMinOutOfRange) {
 }
 
 TEST_F(BumpSpotTriangleTest, RejectedAndDegenerateTrianglesDrawNothing) {
-  const Vertex cases[][3] = {
+  const SpotCorner cases[][3] = {
       {{-1, 10, 0, 0, 0, 0, 0}, {-50, 40, 0, 0, 0, 0, 0}, {-3, 90, 0, 0, 0, 0, 0}},    // all x < 0
       {{10, -1, 0, 0, 0, 0, 0}, {50, -40, 0, 0, 0, 0, 0}, {30, -90, 0, 0, 0, 0, 0}},   // all y < 0
       {{10, 450, 0, 0, 0, 0, 0}, {50, 470, 0, 0, 0, 0, 0}, {30, 900, 0, 0, 0, 0, 0}},  // below the screen
@@ -172,116 +167,98 @@ TEST_F(BumpSpotTriangleTest, RejectedAndDegenerateTrianglesDrawNothing) {
       {{10, 20, 0, 0, 0, 0, 0}, {200, 20, 0, 0, 0, 0, 0}, {400, 20, 0, 0, 0, 0, 0}},   // one row
   };
   for (const auto& tri : cases) {
-    Draw(tri, b);
-    EXPECT_EQ(b.ChangedCells(0x12345678u, kDepthReset), 0);
+    filler.Draw(tri, screen);
+    EXPECT_EQ(screen.Changed(0x12345678u, kDepthReset), 0);
   }
 }
 
 TEST_F(BumpSpotTriangleTest, HalvesRowsAndEqualDepth) {
   // Flat top: only the lower half, its short edge starting exactly at vertex 1.
-  const Vertex flatTop[3] = {{10, 5, 50, 0, 0, 100, 100}, {20, 5, 50, 0, 0, 100, 100}, {15, 9, 50, 0, 0, 100, 100}};
-  Draw(flatTop, b);
-  for (int x = 10; x < 20; ++x) EXPECT_EQ(b.Pixel(x, 5), Named(100, 100)) << x;
-  EXPECT_EQ(b.Pixel(20, 5), 0x12345678u);
-  for (int x = 0; x < 800; ++x) EXPECT_EQ(b.Pixel(x, 9), 0x12345678u);
+  const SpotCorner flatTop[3] = {{10, 5, 50, 0, 0, 100, 100}, {20, 5, 50, 0, 0, 100, 100}, {15, 9, 50, 0, 0, 100, 100}};
+  filler.Draw(flatTop, screen);
+  for (int x = 10; x < 20; ++x) EXPECT_EQ(screen.Pixel(x, 5), Named(100, 100)) << x;
+  EXPECT_EQ(screen.Pixel(20, 5), 0x12345678u);
+  for (int x = 0; x < 800; ++x) EXPECT_EQ(screen.Pixel(x, 9), 0x12345678u);
   // Rows 5 to 8: columns 10-19, 11-17, 12-16, 13-15 (edges at 1.25 columns per row).
-  EXPECT_EQ(b.ChangedCells(0x12345678u, kDepthReset), 10 + 7 + 5 + 3);
+  EXPECT_EQ(screen.Changed(0x12345678u, kDepthReset), 10 + 7 + 5 + 3);
 
   // Flat bottom: only the upper half, bottom row not drawn.
   SetUp();
-  const Vertex flatBottom[3] = {{10, 5, 50, 0, 0, 1, 1}, {0, 9, 50, 0, 0, 1, 1}, {20, 9, 50, 0, 0, 1, 1}};
-  Draw(flatBottom, b);
-  for (int x = 0; x < 800; ++x) EXPECT_EQ(b.Pixel(x, 9), 0x12345678u);
-  EXPECT_EQ(b.Pixel(10, 5), 0x12345678u);  // row 5 is a span of zero width
-  EXPECT_EQ(b.Pixel(10, 8), Named(1, 1));
+  const SpotCorner flatBottom[3] = {{10, 5, 50, 0, 0, 1, 1}, {0, 9, 50, 0, 0, 1, 1}, {20, 9, 50, 0, 0, 1, 1}};
+  filler.Draw(flatBottom, screen);
+  for (int x = 0; x < 800; ++x) EXPECT_EQ(screen.Pixel(x, 9), 0x12345678u);
+  EXPECT_EQ(screen.Pixel(10, 5), 0x12345678u);  // row 5 is a span of zero width
+  EXPECT_EQ(screen.Pixel(10, 8), Named(1, 1));
 
   // The same depth again keeps what is there; a nearer one replaces it.
   SetUp();
-  const Vertex tri[3] = {{100, 100, 300, 0, 0, 50, 60}, {200, 100, 300, 0, 0, 50, 60}, {100, 200, 300, 0, 0, 50, 60}};
-  Draw(tri, b);
-  Vertex moved[3] = {tri[0], tri[1], tri[2]};
-  for (Vertex& p : moved) p.mx = 70;
-  Draw(moved, b);
-  EXPECT_EQ(b.Pixel(120, 120), Named(60, 50));
-  for (Vertex& p : moved) p.depth = 299;
-  Draw(moved, b);
-  EXPECT_EQ(b.Pixel(120, 120), Named(60, 70));
-  EXPECT_EQ(b.Depth(120, 120), 299 * 256);
+  const SpotCorner tri[3] = {
+      {100, 100, 300, 0, 0, 50, 60}, {200, 100, 300, 0, 0, 50, 60}, {100, 200, 300, 0, 0, 50, 60}};
+  filler.Draw(tri, screen);
+  SpotCorner moved[3] = {tri[0], tri[1], tri[2]};
+  for (SpotCorner& p : moved) p.mx = 70;
+  filler.Draw(moved, screen);
+  EXPECT_EQ(screen.Pixel(120, 120), Named(60, 50));
+  for (SpotCorner& p : moved) p.depth = 299;
+  filler.Draw(moved, screen);
+  EXPECT_EQ(screen.Pixel(120, 120), Named(60, 70));
+  EXPECT_EQ(screen.Depth(120, 120), 299 * 256);
 }
 
 TEST_F(BumpSpotTriangleTest, SpanLeftOfTheScreenStartsAtTheAdvancedValues) {
   // Ends at columns -3 and 2, mx 0 -> 50 texels: 10 texels per pixel.
   SpotEnd a{{-3 * 256, 500 * 256, 0, 0, 0, 0}}, e{{2 * 256, 500 * 256, 0, 0, 50 * 256, 0}};
-  DrawBumpSpotSpan(10, e, a, *b.noise, *b.spotMap, *b.color, *b.depth);
-  EXPECT_EQ(b.Pixel(0, 10), Named(0, 30));
-  EXPECT_EQ(b.Pixel(1, 10), Named(0, 40));
-  EXPECT_EQ(b.ChangedCells(0x12345678u, kDepthReset), 2);
+  DrawBumpSpotSpan(10, e, a, *images.noise, *images.light, *screen.color, *screen.depth);
+  EXPECT_EQ(screen.Pixel(0, 10), Named(0, 30));
+  EXPECT_EQ(screen.Pixel(1, 10), Named(0, 40));
+  EXPECT_EQ(screen.Changed(0x12345678u, kDepthReset), 2);
   // Increments are rounded, not truncated: 1 texel over 3 pixels is 85.33 -> 85,
   // 2 texels over 3 pixels 170.67 -> 171 (truncation would give 170).
   SpotEnd c{{100 * 256, 0, 0, 0, 0, 0}}, d{{103 * 256, 0, 0, 0, 2 * 256, 0}};
-  DrawBumpSpotSpan(11, c, d, *b.noise, *b.spotMap, *b.color, *b.depth);
-  EXPECT_EQ(b.Pixel(102, 11), Named(0, (2 * 171) >> 8));
+  DrawBumpSpotSpan(11, c, d, *images.noise, *images.light, *screen.color, *screen.depth);
+  EXPECT_EQ(screen.Pixel(102, 11), Named(0, (2 * 171) >> 8));
   SpotEnd f{{100 * 256, 0, 0, 0, 0, 0}}, g{{103 * 256, 0, 0, 0, 3 * 256 - 1, 0}};
-  DrawBumpSpotSpan(12, f, g, *b.noise, *b.spotMap, *b.color, *b.depth);
-  EXPECT_EQ(b.Pixel(102, 12), Named(0, 2));  // 767 / 3 = 255.67 -> 256 per pixel
+  DrawBumpSpotSpan(12, f, g, *images.noise, *images.light, *screen.color, *screen.depth);
+  EXPECT_EQ(screen.Pixel(102, 12), Named(0, 2));  // 767 / 3 = 255.67 -> 256 per pixel
 }
 
-TEST_F(BumpSpotTriangleTest, SpanFormsGiveTheRuleOnRandomSpans) {
+// Small noise keeps most displaced positions on the map; any noise sends
+// many of them off it.
+TEST_F(BumpSpotTriangleTest, EveryFormMatchesTheModel) {
   std::mt19937 rng(3);
-  for (int noiseRange : {3, 255}) {
-    b.RandomImages(rng, noiseRange);
-    b.RandomBuffers(rng);
-    std::vector<SpotSpan> spans = spot_model::SpansAtTheBufferEnd(rng);
-    for (int i = 0; i < 4000; ++i) spans.push_back(spot_model::RandomSpan(rng, i % 4 == 0));
-    ASSERT_TRUE(spot_model::FormsAgree(
-        kMode, spans, b,
-        [&](const SpotSpan& t) { FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth); },
-        [&](const SpotSpan& t) { FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth); },
-        [&](const SpotSpan& t) { FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
-        << "noise range " << noiseRange;
+  for (int noiseRange : {3, 6, 255}) {
+    images.Randomize(rng, noiseRange);
+    EXPECT_TRUE(filler_model::SpotFillerAgrees(filler, 10 * noiseRange)) << "noise range " << noiseRange;
   }
 }
 
 TEST_F(BumpSpotTriangleTest, SpanFormsAgreeWhereTheNoiseReadsWrap) {
-  // Rows 0, 510 and 511 of the noise, swept across their last and first
+  // Rows 0, 1, 510 and 511 of the noise, swept across their last and first
   // columns a quarter texel per pixel: the centres whose neighbours lie past
-  // the last byte or before the first.
+  // the last byte or before the first. Every pixel passes.
   std::mt19937 rng(4);
-  b.RandomImages(rng, 4);
-  b.RandomBuffers(rng);
-  for (int noiseRow : {0, 1, 510, 511}) {
-    for (int startColumn : {495, 500, 505}) {
+  images.Randomize(rng, 4);
+  std::vector<filler_model::Span> spans;
+  for (int noiseRow : {0, 1, 510, 511})
+    for (int startColumn : {495, 500, 505})
       for (int count = 1; count <= 80; count += 7) {
-        SpotSpan s{};
+        filler_model::Span s{};
         s.row = 200;
         s.left = 300;
         s.count = count;
-        s.value[kSpotDepth] = -40000 * 256;  // every pixel passes
+        s.value[0] = s.left;
+        s.step[0] = 1;
+        s.value[kSpotDepth] = -40000 * 256;
         s.value[kSpotU] = startColumn * 256;
         s.step[kSpotU] = 64;
         s.value[kSpotV] = noiseRow * 256 + 100;
         s.value[kSpotMx] = 250 * 256;
         s.value[kSpotMy] = 250 * 256;
         s.step[kSpotMy] = 3;
-        ASSERT_TRUE(spot_model::FormsAgree(
-            kMode, {s}, b,
-            [&](const SpotSpan& t) { FillBumpSpotSpanScalar(t, *b.noise, *b.spotMap, *b.color, *b.depth); },
-            [&](const SpotSpan& t) { FillBumpSpotSpanSse41(t, *b.noise, *b.spotMap, *b.color, *b.depth); },
-            [&](const SpotSpan& t) { FillBumpSpotSpanAvx2(t, *b.noise, *b.spotMap, *b.color, *b.depth); }))
-            << noiseRow << " " << startColumn << " " << count;
+        spans.push_back(s);
       }
-    }
-  }
-}
-
-TEST_F(BumpSpotTriangleTest, SpansAndTrianglesGiveTheRuleOnRandomInput) {
-  std::mt19937 rng(5);
-  b.RandomImages(rng, 6);
-  b.RandomBuffers(rng);
-  ASSERT_TRUE(spot_model::SpansAndTrianglesAgree(
-      kMode, rng, b,
-      [&](int32_t row, const SpotEnd& a, const SpotEnd& e) {
-        DrawBumpSpotSpan(row, a, e, *b.noise, *b.spotMap, *b.color, *b.depth);
-      },
-      [&](const Vertex tri[3], simd::SpanForm form) { Draw(tri, b, form); }));
+  EXPECT_EQ(filler_model::CompareSpanFormsOn(
+                filler, 5, static_cast<int>(spans.size()), [&spans](std::mt19937&, int round) { return spans[round]; },
+                false),
+            "");
 }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "render/draw_face.h"
-#include "render/gouraud_triangle.h"
+#include "filler_model.h"
 
 namespace {
 
@@ -68,6 +68,7 @@ TEST(FaceColorTest, MeanNormalIsNotRenormalisedAndTheFourthByteIsSet) {
 struct DispatchTest : ::testing::Test {
   std::unique_ptr<Scene> scene = std::make_unique<Scene>();
   ScreenVertex corner[3] = {{100, 100, 10}, {300, 120, 10}, {150, 300, 10}};
+  const uint32_t index[3] = {0, 1, 2};
 
   void SetUp() override {
     for (uint32_t i = 0; i < kMapTexels; ++i) {
@@ -80,8 +81,6 @@ struct DispatchTest : ::testing::Test {
     for (uint16_t i = 0; i < 3; ++i) {
       scene->mesh.rotatedNormals[i] = normals[i];
       scene->mesh.texCoords[i] = {int16_t(10 + 100 * i), int16_t(400 - 90 * i)};
-      scene->currentFace.index[i] = i;
-      scene->currentFace.depth[i] = corner[i].depth;
     }
     Clear();
   }
@@ -92,29 +91,47 @@ struct DispatchTest : ::testing::Test {
   std::unique_ptr<ColorBuffer> Draw(uint8_t mode) {
     Clear();
     scene->view.renderMode = mode;
-    DrawFace(*scene, corner);
+    DrawFace(*scene, index, corner);
     return std::make_unique<ColorBuffer>(scene->colorBuffer);
   }
   uint32_t Centre(const ColorBuffer& c) const { return c.pixels[150 * kScreenWidth + 180]; }
 };
 
-TEST_F(DispatchTest, ModeZeroDrawsTheFaceColour) {
+// Where the fixture's normals read the sphere map, worked out by hand from
+// their float values: (0.6, 0, -0.8) gives column 408.0000061 -> 408, row
+// 255; (0, -0.6, -0.8) column 255, row 101.9999939 -> 102; (-0.28, 0.96, 0)
+// column 183.6 -> 184, row 499.8 -> 500. Their mean (0.1066667, 0.12) gives
+// column 282.2 -> 282, row 285.6 -> 286.
+constexpr int kVertexColumn[3] = {408, 255, 184}, kVertexRow[3] = {255, 102, 500};
+constexpr int kMeanColumn = 282, kMeanRow = 286;
+
+TEST_F(DispatchTest, ModeZeroDrawsTheTexelAtTheMeanNormal) {
   const auto image = Draw(0);
-  const Vector3* n = scene->mesh.rotatedNormals;
-  EXPECT_EQ(Centre(*image), FaceColorOf(n[0], n[1], n[2], scene->view, scene->sphereLightMap));
+  const uint32_t texel = scene->sphereLightMap.texels[kMeanRow * 512 + kMeanColumn];
+  ASSERT_EQ(texel >> 24, 0u);
+  for (int row : {120, 150, 200})
+    for (int column : {160, 180, 200}) EXPECT_EQ(image->pixels[row * kScreenWidth + column], 0xFF000000u | texel);
   EXPECT_EQ(scene->depthBuffer.cells[150 * kScreenWidth + 180], 10 << 16);
 }
 
-TEST_F(DispatchTest, ModeOneAndUnknownModesUseTheGouraudFiller) {
-  // The same as the Gouraud filler fed with the vertices' shade colours.
+TEST_F(DispatchTest, ModeOneAndUnknownModesShadeEachVertexByItsOwnNormal) {
+  // The face by the plain walk with each vertex's texel bytes as its blue,
+  // green and red, in face order.
+  filler_model::Vertex shaded[3];
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t texel = scene->sphereLightMap.texels[kVertexRow[i] * 512 + kVertexColumn[i]];
+    shaded[i] = {corner[i].y,
+                 {corner[i].x, corner[i].depth, int16_t(texel & 0xFF), int16_t(texel >> 8 & 0xFF),
+                  int16_t(texel >> 16 & 0xFF)}};
+  }
+  filler_model::Screen model;
+  model.Reset();
+  filler_model::DrawTriangle(filler_model::GouraudRules(), shaded, filler_model::GouraudColour, *model.color,
+                             *model.depth);
   const auto image = Draw(1);
-  ShadeColor shade[3];
-  for (int i = 0; i < 3; ++i) shade[i] = ShadeColorOf(scene->mesh.rotatedNormals[i], scene->view, scene->sphereLightMap);
-  Clear();
-  DrawGouraudTriangle(corner, shade, scene->colorBuffer, scene->depthBuffer);
-  EXPECT_EQ(std::memcmp(&scene->colorBuffer, image.get(), sizeof(ColorBuffer)), 0);
+  EXPECT_EQ(std::memcmp(model.color.get(), image.get(), sizeof(ColorBuffer)), 0);
+  EXPECT_EQ(std::memcmp(model.depth.get(), &scene->depthBuffer, sizeof(DepthBuffer)), 0);
   EXPECT_NE(Centre(*image), 0u);
-  EXPECT_EQ(scene->depthBuffer.cells[150 * kScreenWidth + 180], 10 << 8);
   for (int mode : {8, 9, 200, 255}) {
     const auto other = Draw(static_cast<uint8_t>(mode));
     EXPECT_EQ(std::memcmp(other.get(), image.get(), sizeof(ColorBuffer)), 0) << int(mode);

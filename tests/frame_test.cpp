@@ -14,7 +14,7 @@
 #include "scene/numeric.h"
 #include "knot_frames.h"
 #include "prepared_scene.h"
-#include "span_model.h"
+#include "filler_model.h"
 
 namespace {
 
@@ -139,20 +139,20 @@ TEST(RenderFrameTest, ClearsBothBuffersAndRecordsTheCurrentFace) {
 // corners projected from the rotated vertices and the dispatch's inputs.
 TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
   Scene& scene = PreparedScene();
-  span_model::Buffers model;
+  filler_model::Screen model;
   for (int mode : {0, 1}) {
     for (float scale : {10.0f, 57.0f}) {
       for (uint32_t frame : {0u, 37u, 200u}) {
         knot_frames::RenderKnotFrame(scene, mode, scale, frame);
-        model.Clear();
+        model.Reset();
         const MeshStore& mesh = scene.mesh;
         for (uint32_t f = 0; f < mesh.faceCount; ++f) {
           const uint32_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
           const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
-          span_model::Corner corner[3];
+          filler_model::Vertex corner[3];
           for (int i = 0; i < 3; ++i)
-            corner[i] = {in.v[i].x, in.v[i].y,
-                         {in.v[i].depth, int16_t(in.shade[i].blue), int16_t(in.shade[i].green),
+            corner[i] = {in.v[i].y,
+                         {in.v[i].x, in.v[i].depth, int16_t(in.shade[i].blue), int16_t(in.shade[i].green),
                           int16_t(in.shade[i].red)}};
           if (mode == 0) {
             const Vector3* n = mesh.rotatedNormals;
@@ -163,13 +163,12 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
             }
             const int16_t column = RoundToInt16(mean[0] * 255 + 255), row = RoundToInt16(mean[1] * 255 + 255);
             const uint32_t colour = scene.sphereLightMap.texels[(row * 512 + column) & (kMapTexels - 1)];
-            span_model::Triangle(corner, 1, 16, [&](int32_t y, const span_model::End& a, const span_model::End& b) {
-              span_model::FlatSpan(y, a, b, colour, *model.color, *model.depth);
-            });
+            filler_model::DrawTriangle(
+                filler_model::FlatRules(), corner, [colour](const int32_t*) { return colour | 0xFF000000u; },
+                *model.color, *model.depth);
           } else {
-            span_model::Triangle(corner, 4, 8, [&](int32_t y, const span_model::End& a, const span_model::End& b) {
-              span_model::GouraudSpan(y, a, b, *model.color, *model.depth);
-            });
+            filler_model::DrawTriangle(filler_model::GouraudRules(), corner, filler_model::GouraudColour, *model.color,
+                                       *model.depth);
           }
         }
         ASSERT_EQ(std::memcmp(model.color.get(), &scene.colorBuffer, sizeof(ColorBuffer)), 0)
@@ -200,12 +199,8 @@ TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
       const Face& face = scene.mesh.faces[f];
       const uint32_t index[3] = {face.a, face.b, face.c};
       ScreenVertex corner[3];
-      for (int i = 0; i < 3; ++i) {
-        scene.currentFace.index[i] = index[i];
-        corner[i] = ProjectVertex(scene.mesh.rotatedVertices[index[i]], scene.view);
-        scene.currentFace.depth[i] = corner[i].depth;
-      }
-      DrawFace(scene, corner);
+      for (int i = 0; i < 3; ++i) corner[i] = ProjectVertex(scene.mesh.rotatedVertices[index[i]], scene.view);
+      DrawFace(scene, index, corner);
     }
     EXPECT_EQ(std::memcmp(color.get(), &scene.colorBuffer, sizeof(ColorBuffer)), 0) << mode;
     EXPECT_EQ(std::memcmp(depth.get(), &scene.depthBuffer, sizeof(DepthBuffer)), 0) << mode;

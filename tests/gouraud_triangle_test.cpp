@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 
+#include "filler_adapters.h"
+#include "render/gouraud_span.h"
 #include "render/gouraud_triangle.h"
-#include "render/cpu_features.h"
-#include "span_model.h"
 
 namespace {
 
-using span_model::Buffers;
-using span_model::End;
+using filler_model::Screen;
+using filler_model::SpanForm;
+using filler_model::Vertex;
+using filler_model::Gouraud;
 
 constexpr int32_t kRow = 9;
 
@@ -18,8 +19,8 @@ int32_t At(int32_t x) { return kRow * kScreenWidth + x; }
 uint32_t Blue(uint32_t pixel) { return pixel & 0xFF; }
 
 struct GouraudSpanTest : ::testing::Test {
-  Buffers buffers;
-  void SetUp() override { buffers.Clear(); }
+  Screen buffers;
+  void SetUp() override { buffers.Reset(); }
   // Ends at columns `from` and `to` with whole blue values and depths; green and red 0.
   void Draw(int32_t from, int32_t blueFrom, int32_t to, int32_t blueTo, int32_t zFrom = 100 << 8,
             int32_t zTo = 100 << 8) {
@@ -87,8 +88,8 @@ TEST_F(GouraudSpanTest, GroupWritesOnlyPassingLanes) {
 
 TEST(GouraudTriangleTest, EdgeColourIsHandedOverAsAWholeNumber) {
   // The long edge goes from blue 0 to 255 over two rows: row 1 starts at 127.
-  Buffers b;
-  b.Clear();
+  Screen b;
+  b.Reset();
   const ScreenVertex v[3] = {{0, 0, 10}, {20, 2, 10}, {0, 2, 10}};
   const ShadeColor shade[3] = {{0, 0, 0}, {0, 0, 0}, {255, 0, 0}};
   DrawGouraudTriangle(v, shade, *b.color, *b.depth);
@@ -97,8 +98,8 @@ TEST(GouraudTriangleTest, EdgeColourIsHandedOverAsAWholeNumber) {
 }
 
 TEST(GouraudTriangleTest, OneColourEverywhereAndEveryDepthBeatsTheReset) {
-  Buffers b;
-  b.Clear();
+  Screen b;
+  b.Reset();
   const ScreenVertex v[3] = {{-50, -30, 32767}, {700, 100, 9000}, {100, 480, 6000}};
   const ShadeColor shade[3] = {{12, 34, 56}, {12, 34, 56}, {12, 34, 56}};
   DrawGouraudTriangle(v, shade, *b.color, *b.depth);
@@ -111,69 +112,27 @@ TEST(GouraudTriangleTest, OneColourEverywhereAndEveryDepthBeatsTheReset) {
   EXPECT_GT(drawn, 100000);
 }
 
-// Random spans of every length mod 8, clipped or not, with ordinary and with
-// arbitrary (wrapped) channel values, over random depth buffers.
-TEST(GouraudSpanGroupingTest, MatchesTheScalarRuleBitForBit) {
-  std::mt19937 rng(3);
-  span_model::SpanForms forms(rng, 0, 2000 << 8, simd::HasSse41(), simd::HasAvx2());
-  Buffers &model = forms.model, &picked = forms.picked, &scalar = forms.scalar, &sse = forms.sse, &avx = forms.avx;
-  std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), row(-2, kScreenHeight + 1),
-      column(-40, kScreenWidth + 40), length(0, 40), fraction(0, 255), depth(0, 2000 << 8), channel(0, 255 * 256);
-  for (int i = 0; i < 20000; ++i) {
-    const int32_t r = row(rng);
-    const int32_t from = column(rng);
-    const int32_t to = from + (i % 2 ? length(rng) : -length(rng));
-    const bool wild = i % 5 == 0;
-    End a{from * 256 + fraction(rng), {wild ? any(rng) : depth(rng)}};
-    End b{to * 256 + fraction(rng), {wild ? any(rng) : depth(rng)}};
-    for (int c = 1; c < 4; ++c) {
-      a.q[c] = wild ? any(rng) : channel(rng);
-      b.q[c] = wild ? any(rng) : channel(rng);
-    }
-    span_model::GouraudSpan(r, a, b, *model.color, *model.depth);
-    const GouraudEnd longEnd{{a.x, a.q[0], a.q[1], a.q[2], a.q[3]}};
-    const GouraudEnd shortEnd{{b.x, b.q[0], b.q[1], b.q[2], b.q[3]}};
-    DrawGouraudSpan(r, longEnd, shortEnd, *picked.color, *picked.depth);
-    GouraudSpan s;
-    if (SetupGouraudSpan(r, longEnd, shortEnd, s)) {
-      FillGouraudSpanScalar(s, *scalar.color, *scalar.depth);
-      if (simd::HasSse41()) FillGouraudSpanSse41(s, *sse.color, *sse.depth);
-      if (simd::HasAvx2()) FillGouraudSpanAvx2(s, *avx.color, *avx.depth);
-    }
-    ASSERT_EQ(forms.RowDiffers(r), "") << "span " << i;
-  }
-  EXPECT_EQ(forms.Differs(), "");
-}
-
-TEST(GouraudTriangleTest, MatchesTheModelForAnyCoordinatesAndColours) {
-  std::mt19937 rng(4);
-  Buffers model, drawn, scalar;
-  model.Randomize(rng, 0, 3000 << 8);
-  drawn.CopyFrom(model);
-  scalar.CopyFrom(model);
-  std::uniform_int_distribution<int32_t> wide(INT16_MIN, INT16_MAX), nearX(-100, 900), nearY(-100, 550),
-      depth(0, 3000), channel(0, 255), coin(0, 3);
-  for (int i = 0; i < 3000; ++i) {
-    span_model::Corner corner[3];
-    ScreenVertex v[3];
-    ShadeColor shade[3];
-    for (int k = 0; k < 3; ++k) {
-      const bool far = coin(rng) == 0;
-      shade[k] = {uint16_t(channel(rng)), uint16_t(channel(rng)), uint16_t(channel(rng))};
-      corner[k] = {int16_t(far ? wide(rng) : nearX(rng)),
-                   int16_t(far ? wide(rng) : nearY(rng)),
-                   {int16_t(far ? wide(rng) : depth(rng)), int16_t(shade[k].blue), int16_t(shade[k].green),
-                    int16_t(shade[k].red)}};
-      v[k] = {corner[k].x, corner[k].y, corner[k].q[0]};
-    }
-    span_model::Triangle(corner, 4, 8, [&](int32_t row, const End& a, const End& b) {
-      span_model::GouraudSpan(row, a, b, *model.color, *model.depth);
-    });
-    DrawGouraudTriangle(v, shade, *drawn.color, *drawn.depth);
-    DrawGouraudTriangleAs(simd::SpanForm::kScalar, v, shade, *scalar.color, *scalar.depth);
-    ASSERT_TRUE(model == drawn) << "triangle " << i;
-    ASSERT_TRUE(model == scalar) << "triangle " << i;
-  }
+// Every pixel loop on random clipped spans, the span setup on random ends
+// with ordinary and with arbitrary (wrapped) channel values, and whole
+// triangles over the whole 16-bit range of coordinates, each against the
+// model.
+TEST(GouraudTriangleTest, EveryFormMatchesTheModel) {
+  const Gouraud gouraud;
+  EXPECT_EQ(filler_model::CompareSpanForms(gouraud, 3, 20000), "");
+  const filler_model::Outcome spans = filler_model::CompareSpans(gouraud, 4, 20000);
+  EXPECT_EQ(spans.difference, "");
+  EXPECT_GT(spans.drawn, 100000);
+  const filler_model::Outcome triangles =
+      filler_model::CompareTriangles(gouraud, 5, 3000, 0, 3000 << 8, [](std::mt19937& rng, bool) {
+        std::uniform_int_distribution<int32_t> any(INT16_MIN, INT16_MAX), x(-100, 900), y(-100, 550), z(0, 3000),
+            channel(0, 255);
+        const bool far = rng() % 4 == 0;  // per corner
+        return Vertex{int16_t(far ? any(rng) : y(rng)),
+                      {int16_t(far ? any(rng) : x(rng)), int16_t(far ? any(rng) : z(rng)), int16_t(channel(rng)),
+                       int16_t(channel(rng)), int16_t(channel(rng))}};
+      });
+  EXPECT_EQ(triangles.difference, "");
+  EXPECT_GT(triangles.drawn, 100000);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // its chunk tree, the contents of every chunk, and the tube's geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -176,16 +177,89 @@ TEST(KnotAssetTest, KeyframerNamesTheKnotAtItsOrigin) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(F32(scale->offset + 26 + 4 * size_t(i)), 1.0f);
 }
 
-TEST(KnotAssetTest, FacesFollowTheRingPatternWithTheirFlags) {
-  const size_t first = 19003 + 8;
-  for (int r = 0; r < 120; ++r) {
-    const int r1 = (r + 1) % 120;
-    for (int s = 0; s < 12; ++s) {
-      const int s1 = (s + 1) % 12;
-      const int face = 24 * r + 2 * s;
-      const size_t at = first + 8 * size_t(face);
-      const int want[8] = {13 * r + s, 13 * r1 + s, 13 * r1 + s1, 6, 13 * r + s, 13 * r1 + s1, 13 * r + s1, 3};
-      for (int k = 0; k < 8; ++k) ASSERT_EQ(U16(at + 2 * size_t(k)), want[k]) << "face " << face << " word " << k;
+struct FaceRecord {
+  int a, b, c, flags;
+};
+
+FaceRecord FaceAt(int face) {
+  const size_t at = 19003 + 8 + 8 * size_t(face);
+  return {U16(at), U16(at + 2), U16(at + 4), U16(at + 6)};
+}
+
+TEST(KnotAssetTest, FacesAtTheSeamsJoinTheRightRings) {
+  // Worked out by hand: the first and last side of the first segment, and
+  // the last segment, which joins ring 119 (vertices 1547..1558) to ring 0.
+  struct Case {
+    int face;
+    FaceRecord record;
+  };
+  const Case cases[] = {
+      {0, {0, 13, 14, 6}},           {1, {0, 14, 1, 3}},
+      {22, {11, 24, 13, 6}},         {23, {11, 13, 0, 3}},
+      {2856, {1547, 0, 1, 6}},       {2878, {1558, 11, 0, 6}},
+      {2879, {1558, 0, 1547, 3}},
+  };
+  for (const Case& c : cases) {
+    const FaceRecord f = FaceAt(c.face);
+    EXPECT_EQ(f.a, c.record.a) << "face " << c.face;
+    EXPECT_EQ(f.b, c.record.b) << "face " << c.face;
+    EXPECT_EQ(f.c, c.record.c) << "face " << c.face;
+    EXPECT_EQ(f.flags, c.record.flags) << "face " << c.face;
+  }
+}
+
+// The faces as a surface: every face pair k covers the quad between rings
+// k / 12 and the next and sides k % 12 and the next, split along the
+// diagonal from its first corner; the tube is closed and
+// oriented (each edge once in each direction) and leaves the repeated
+// vertices unused; and each face's edge bits (4: a-b, 2: b-c, 1: c-a) mark
+// the edges along a ring or along the tube, never the quad's diagonal.
+TEST(KnotAssetTest, FacesTileTheTubeAsAClosedOrientedSurface) {
+  auto ring = [](int vertex) { return vertex / 13; };
+  auto side = [](int vertex) { return vertex % 13; };
+  std::vector<int> uses(kVertexCount, 0);
+  std::vector<int> directed(size_t{kVertexCount} * kVertexCount, 0);
+  for (int k = 0; k < kFaceCount / 2; ++k) {
+    const int r = k / 12, s = k % 12;
+    const int corners[4] = {13 * r + s, 13 * r + (s + 1) % 12, 13 * ((r + 1) % 120) + s,
+                            13 * ((r + 1) % 120) + (s + 1) % 12};
+    std::vector<int> covered;
+    for (int face : {2 * k, 2 * k + 1}) {
+      const FaceRecord f = FaceAt(face);
+      const int v[3] = {f.a, f.b, f.c};
+      ASSERT_EQ(f.flags & ~7, 0) << "face " << face;
+      // Both start at the quad's first corner and share the diagonal to the
+      // opposite one; the first takes the corner down the tube, the second
+      // the one round the ring.
+      EXPECT_EQ(f.a, corners[0]) << "face " << face;
+      EXPECT_TRUE(f.b == corners[3] || f.c == corners[3]) << "face " << face;
+      const int other = face == 2 * k ? corners[2] : corners[1];
+      EXPECT_TRUE(f.b == other || f.c == other) << "face " << face;
+      for (int e = 0; e < 3; ++e) {
+        const int from = v[e], to = v[(e + 1) % 3];
+        ASSERT_LT(from, kVertexCount) << "face " << face;
+        ASSERT_LT(ring(from), 120) << "face " << face;
+        ASSERT_LT(side(from), 12) << "face " << face;
+        ASSERT_NE(std::find(std::begin(corners), std::end(corners), from), std::end(corners)) << "face " << face;
+        ++uses[from];
+        ++directed[size_t(from) * kVertexCount + to];
+        covered.push_back(from);
+        const bool diagonal = ring(from) != ring(to) && side(from) != side(to);
+        const bool marked = (f.flags >> (2 - e) & 1) != 0;
+        EXPECT_NE(diagonal, marked) << "face " << face << " edge " << e;
+      }
+    }
+    for (int corner : corners)
+      EXPECT_NE(std::find(covered.begin(), covered.end(), corner), covered.end()) << "quad " << k;
+  }
+  for (int v = 0; v < kVertexCount; ++v) {
+    const bool repeated = side(v) == 12 || ring(v) == 120;
+    EXPECT_EQ(uses[v], repeated ? 0 : 6) << "vertex " << v;
+    for (int w = 0; w < kVertexCount; ++w) {
+      const int there = directed[size_t(v) * kVertexCount + w];
+      if (there == 0) continue;
+      ASSERT_EQ(there, 1) << v << " -> " << w;
+      ASSERT_EQ(directed[size_t(w) * kVertexCount + v], 1) << w << " -> " << v;
     }
   }
 }

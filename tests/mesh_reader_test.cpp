@@ -16,6 +16,7 @@
 #include "assets/embedded_mesh.h"
 #include "scene/mesh_reader.h"
 #include "tools/lib/chunk_writer.h"
+#include "sample_files.h"
 
 namespace {
 
@@ -600,9 +601,8 @@ TEST(MeshReaderTest, DamagedKnotGivesAnErrorOrAConsistentMesh) {
 
 // Real files written by other tools (see SOURCES.md beside them).
 TEST(MeshReaderTest, SampleFilesGiveTheirVertexAndFaceCounts) {
-  // CI lays the shared folder beside the checkout.
-  const std::filesystem::path dir = ORBIS_SAMPLES_DIR;
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no sample files at " << dir;
+  NEED_SAMPLE_FILES();
+  const std::filesystem::path dir = sample_files::kFolder;
   const struct {
     const char* file;
     int vertices, faces, meshes;

@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "render/frame.h"
 #include "render_runs.h"
+#include "sample_files.h"
 #include "scene/mesh_reader.h"
 #include "scene/user_mesh.h"
 #include "tools/lib/model_3ds.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSamples = ORBIS_SAMPLES_DIR;
+const fs::path kSamples = sample_files::kFolder;
 
 // Loads the bytes as the programs load a file; "" or the refusal line.
 std::string Load(const std::vector<uint8_t>& bytes, Scene& scene) {
@@ -165,7 +166,7 @@ void DrawFrame(Scene& scene, int mode, uint32_t frame) {
 // The units do not matter: in any power of two from 2^-100 to 2^100 the
 // frames are the same bits, colour and depth, in every mode.
 TEST(ModelUnitsTest, PowerOfTwoUnitsGiveTheSameFrames) {
-  if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
+  NEED_SAMPLE_FILES();
   // (skull.3ds has coordinates that 2^-100 would take below the normal floats.)
   for (const char* name : {"p47d.3ds", "house.3ds"}) {
     const auto reference = LoadPrepared(ScaledSample(name, 0));
@@ -287,7 +288,7 @@ TEST(ModelOrientationTest, TheFilesZAxisIsUpAndItsYAxisIntoTheScreen) {
 // load framed them before (centre of the box, the farthest vertex 202.5
 // pixels out, in the file's own units).
 TEST(ModelOrientationTest, SamplesDrawAsTheHandTurnedModelFramedInItsOwnUnits) {
-  if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
+  NEED_SAMPLE_FILES();
   for (const char* name : {"skull.3ds", "p47d.3ds", "gun.3ds"}) {
     const std::vector<uint8_t> bytes = ReadBytes(kSamples / name);
     const auto loaded = LoadPrepared(bytes);

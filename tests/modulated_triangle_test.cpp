@@ -3,33 +3,18 @@
 #include <algorithm>
 #include <random>
 
-#include "fill_model.h"
+#include "filler_adapters.h"
 #include "knot_frames.h"
 #include "render/frame.h"
-#include "render/cpu_features.h"
+#include "render/modulated_span.h"
 #include "render/modulated_triangle.h"
 
 namespace {
 
-using fill_model::Screen;
-
-// A pixel by the rule: depth test, then each texel byte times the integer
-// part of its channel (clamped to 0..255), floor(t x c / 256); fourth byte 0.
-auto ModulatedPixel(const Image32& texture, Screen& screen) {
-  return [&texture, &screen](int32_t x, int32_t y, const int32_t* q) {
-    const int at = y * kScreenWidth + x;
-    if (q[kModulatedDepth] < screen.depth->cells[at]) {
-      screen.depth->cells[at] = q[kModulatedDepth];
-      const uint32_t texel = texture.texels[fill_model::TexelIndex(q[kModulatedU], q[kModulatedV])];
-      uint32_t pixel = 0;
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t shade = static_cast<uint32_t>(std::clamp(q[kModulatedBlue + c] >> 8, 0, 255));
-        pixel |= ((((texel >> (8 * c)) & 0xFF) * shade) >> 8) << (8 * c);
-      }
-      screen.color->pixels[at] = pixel;
-    }
-  };
-}
+using filler_model::Screen;
+using filler_model::SpanForm;
+using filler_model::Vertex;
+using filler_model::Modulated;
 
 struct ModulatedFace {
   ScreenVertex v[3];
@@ -37,17 +22,13 @@ struct ModulatedFace {
   ShadeColor shade[3];
 };
 
-// The filler by its rules; colours and coordinates enter as unsigned 16-bit values.
 void ModelModulatedTriangle(const ModulatedFace& f, const Image32& texture, Screen& screen) {
-  fill_model::Vertex<kModulatedCount> m[3];
+  Vertex m[3];
   for (int i = 0; i < 3; ++i)
     m[i] = {f.v[i].y,
-            {f.v[i].x, f.v[i].depth, static_cast<int16_t>(f.shade[i].blue), static_cast<int16_t>(f.shade[i].green),
-             static_cast<int16_t>(f.shade[i].red), f.tex[i].u, f.tex[i].v}};
-  auto enter = [](int i, int16_t q) {
-    return i >= kModulatedBlue ? EnterFixed(static_cast<uint16_t>(q), 8) : EnterFixed(q, 8);
-  };
-  fill_model::DrawTriangle<kModulatedCount>(m, enter, ModulatedPixel(texture, screen));
+            {f.v[i].x, f.v[i].depth, int16_t(f.shade[i].blue), int16_t(f.shade[i].green), int16_t(f.shade[i].red),
+             f.tex[i].u, f.tex[i].v}};
+  filler_model::ModelTriangle(Modulated{{}, &texture}, m, screen);
 }
 
 void Draw(const ModulatedFace& f, const Image32& texture, Screen& screen) {
@@ -151,75 +132,35 @@ TEST(ModulatedTriangleTest, NegativeCoordinatesEnterAsUnsignedValues) {
   EXPECT_EQ(screen.color->pixels[30 * 800 + 30], 0x00FEFEFEu);
 }
 
-TEST(ModulatedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
-  std::vector<fill_model::SpanFill<kModulatedCount>> forms = {FillModulatedSpan};
-  if (simd::HasSse41()) forms.push_back(FillModulatedSpanSse41);
-  if (simd::HasAvx2()) forms.push_back(FillModulatedSpanAvx2);
-  for (uint32_t seed : {1u, 2u, 3u})
-    EXPECT_EQ(fill_model::CompareSpanForms<kModulatedCount>(seed, 20000, kModulatedDepth,
-                                                            {kModulatedU, kModulatedV}, FillModulatedSpanScalar,
-                                                            forms),
-              "")
-        << "seed " << seed;
-}
-
-TEST(ModulatedTriangleTest, SpansWithEndsOffTheScreenMatchTheModel) {
+// Every pixel loop on random clipped spans, the span setup on random ends,
+// and whole faces: around the screen with the mesh's ranges of colours and
+// coordinates, and with everything over its whole 16-bit range.
+TEST(ModulatedTriangleTest, EveryFormMatchesTheModel) {
   std::mt19937 rng(12);
-  const auto texture = fill_model::MakeRandomTexture(rng);
-  Screen drawn, model;
-  drawn.Reset();
-  model.Reset();
-  auto pixel = ModulatedPixel(*texture, model);
-  fill_model::DrawRandomSpans<kModulatedCount>(
-      rng, 20000,
-      [](std::mt19937& r, EdgeValues<kModulatedCount>& end) {
-        end.q[kModulatedDepth] = static_cast<int32_t>(r() % (4000 * 256)) - 2000 * 256;
-        for (int i = kModulatedBlue; i <= kModulatedRed; ++i) end.q[i] = static_cast<int32_t>(r() % (256 * 256));
-        for (int i = kModulatedU; i <= kModulatedV; ++i) end.q[i] = static_cast<int32_t>(r() % (512 * 256));
-      },
-      [&](int32_t row, const EdgeValues<kModulatedCount>& a, const EdgeValues<kModulatedCount>& b) {
-        DrawModulatedSpan(row, a, b, *texture, *drawn.color, *drawn.depth);
-      },
-      pixel);
-  EXPECT_EQ(drawn.FirstDifference(model), -1);
-  EXPECT_GT(drawn.DrawnCells(), 100000);
-}
-
-namespace {
-
-using fill_model::RandomInt16;
-uint16_t RandomUint16(std::mt19937& rng, uint32_t high) { return static_cast<uint16_t>(rng() % (high + 1)); }
-
-template <class MakeFace>
-int DrawManyAndCompare(uint32_t seed, int faces, MakeFace makeFace) {
-  return fill_model::DrawManyAndCompare(seed, faces, makeFace, Draw, ModelModulatedTriangle);
-}
-
-}  // namespace
-
-TEST(ModulatedTriangleTest, RandomFacesMatchTheModel) {
-  // Faces around the screen with the mesh's ranges of colours and coordinates.
-  const int near = DrawManyAndCompare(31, 1500, [](std::mt19937& rng) {
-    ModulatedFace f;
-    for (int i = 0; i < 3; ++i) {
-      f.v[i] = {RandomInt16(rng, -200, 1000), RandomInt16(rng, -200, 650), RandomInt16(rng, -2000, 2000)};
-      f.tex[i] = {RandomInt16(rng, 128, 384), RandomInt16(rng, 192, 320)};
-      f.shade[i] = {RandomUint16(rng, 255), RandomUint16(rng, 255), RandomUint16(rng, 255)};
-    }
-    return f;
-  });
-  EXPECT_GT(near, 100000);
-  // Everything over its whole 16-bit range.
-  const int wide = DrawManyAndCompare(32, 800, [](std::mt19937& rng) {
-    ModulatedFace f;
-    for (int i = 0; i < 3; ++i) {
-      f.v[i] = {RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767)};
-      f.tex[i] = {RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767)};
-      f.shade[i] = {RandomUint16(rng, 65535), RandomUint16(rng, 65535), RandomUint16(rng, 65535)};
-    }
-    return f;
-  });
-  EXPECT_GT(wide, 10000);
+  filler_model::Images images;
+  images.Randomize(rng, 0);
+  const Modulated modulated{{}, images.texture.get()};
+  for (uint32_t seed : {1u, 2u, 3u}) EXPECT_EQ(filler_model::CompareSpanForms(modulated, seed, 20000), "") << seed;
+  const filler_model::Outcome spans = filler_model::CompareSpans(modulated, 4, 20000);
+  EXPECT_EQ(spans.difference, "");
+  EXPECT_GT(spans.drawn, 100000);
+  auto pick = [](std::mt19937& r, int lo, int hi) { return int16_t(std::uniform_int_distribution<int>(lo, hi)(r)); };
+  const filler_model::Outcome near =
+      filler_model::CompareTriangles(modulated, 31, 1500, -2000 << 8, 2000 << 8, [&](std::mt19937& r, bool) {
+        return Vertex{pick(r, -200, 650),
+                      {pick(r, -200, 1000), pick(r, -2000, 2000), pick(r, 0, 255), pick(r, 0, 255), pick(r, 0, 255),
+                       pick(r, 128, 384), pick(r, 192, 320)}};
+      });
+  EXPECT_EQ(near.difference, "");
+  EXPECT_GT(near.drawn, 100000);
+  const filler_model::Outcome wide =
+      filler_model::CompareTriangles(modulated, 32, 800, -2000 << 8, 2000 << 8, [&](std::mt19937& r, bool) {
+        Vertex v{pick(r, -32768, 32767), {}};
+        for (int i = 0; i < kModulatedCount; ++i) v.q[i] = pick(r, -32768, 32767);
+        return v;
+      });
+  EXPECT_EQ(wide.difference, "");
+  EXPECT_GT(wide.drawn, 10000);
 }
 
 // Whole frames of mode 5 as the program draws them, against the model fed
@@ -237,7 +178,7 @@ TEST(ModulatedTriangleTest, KnotFramesMatchTheModel) {
                                 {in.shade[0], in.shade[1], in.shade[2]}},
                                scene.stripeTexture, model);
       }
-      EXPECT_GT(model.DrawnCells(), 50000) << "scale " << scale << " frame " << frame;
+      EXPECT_GT(model.Drawn(), 50000) << "scale " << scale << " frame " << frame;
       EXPECT_TRUE(knot_frames::SameBuffers(scene, *model.color, *model.depth))
           << "scale " << scale << " frame " << frame;
     }

@@ -228,7 +228,7 @@ TEST_F(OrbisRenderTest, AllFramesMatchSingleFrames) {
       Run({"--keys", "space", "--frame", "all", "--out", "f_%03d.bgra", "--depth-out", "d_%03d"});
   ASSERT_EQ(result.status, 0) << result.err;
   for (int frame = 0; frame < 256; ++frame) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "f_%03d.bgra", frame);
     ASSERT_EQ(fs::file_size(work_ / name), kBufferBytes) << name;
     std::snprintf(name, sizeof name, "d_%03d", frame);
@@ -237,7 +237,7 @@ TEST_F(OrbisRenderTest, AllFramesMatchSingleFrames) {
   const std::vector<uint8_t> first = ReadBytes(work_ / "f_000.bgra");
   EXPECT_NE(ReadBytes(work_ / "f_001.bgra"), first);
   for (int frame : {0, 1, 99, 255}) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "f_%03d.bgra", frame);
     const std::vector<uint8_t> all = ReadBytes(work_ / name);
     EXPECT_EQ(Render({"--mode", "1", "--frame", std::to_string(frame)}, "single.bgra"), all)

@@ -196,13 +196,16 @@ TEST(SoftExtendedTest, ArithmeticEqualsTheUnit) {
     ASSERT_EQ(sa >= sb, a >= b) << Show(a) << " >= " << Show(b);
     ASSERT_EQ(sa == sb, a == b) << Show(a) << " == " << Show(b);
     ASSERT_EQ(sa == sa, a == a) << Show(a);
-    if (!(a == 0 && b == 0) && !(std::isnan(a) && std::isnan(b)))  // which zero or NaN fmax picks is open
+    if (!(a == 0 && b == 0) && !(std::isnan(a) && std::isnan(b))) {  // which zero or NaN fmax picks is open
       ASSERT_TRUE(SameBits(LargerOf(sa, sb), std::fmax(a, b))) << "fmax " << Show(a) << ", " << Show(b);
+    }
     const int power = i % 8 == 0 ? static_cast<int>(source.Bits() % 40000) - 20000
                                  : static_cast<int>(source.Bits() % 300) - 150;
     ASSERT_TRUE(SameBits(ScaleByPowerOfTwo(sa, power), ldexpl(a, power))) << "ldexp " << Show(a) << ", " << power;
     ASSERT_EQ(IsFinite(sa), std::isfinite(a)) << Show(a);
-    if (std::isfinite(a) && a != 0) ASSERT_EQ(ExponentOf(sa), ilogbl(a)) << Show(a);
+    if (std::isfinite(a) && a != 0) {
+      ASSERT_EQ(ExponentOf(sa), ilogbl(a)) << Show(a);
+    }
   }
 }
 

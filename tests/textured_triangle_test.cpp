@@ -2,44 +2,37 @@
 
 #include <random>
 
-#include "fill_model.h"
+#include "filler_adapters.h"
 #include "knot_frames.h"
 #include "render/frame.h"
-#include "render/cpu_features.h"
+#include "render/textured_span.h"
 #include "render/textured_triangle.h"
 
 namespace {
 
-using fill_model::Screen;
-
-// A pixel by the rule: depth test, then the texel at floor(v), floor(u).
-auto TexturedPixel(const Image32& image, Screen& screen) {
-  return [&image, &screen](int32_t x, int32_t y, const int32_t* q) {
-    const int at = y * kScreenWidth + x;
-    if (q[kTexturedDepth] < screen.depth->cells[at]) {
-      screen.depth->cells[at] = q[kTexturedDepth];
-      screen.color->pixels[at] = image.texels[fill_model::TexelIndex(q[kTexturedU], q[kTexturedV])];
-    }
-  };
-}
-
-// The filler by its rules: early exit, coordinate guard, then the plain walk.
-void ModelTexturedTriangle(const ScreenVertex v[3], const TexCoord c[3], const Image32& image, Screen& screen) {
-  bool belowRight = true, inside = true;
-  for (int i = 0; i < 3; ++i) {
-    belowRight = belowRight && v[i].y >= 450 && v[i].x >= 800;
-    inside = inside && c[i].u >= 0 && c[i].u < 512 && c[i].v >= 0 && c[i].v < 512;
-  }
-  if (belowRight || !inside) return;
-  fill_model::Vertex<4> m[3];
-  for (int i = 0; i < 3; ++i) m[i] = {v[i].y, {v[i].x, c[i].u, c[i].v, v[i].depth}};
-  fill_model::DrawTriangle<4>(m, [](int, int16_t q) { return EnterFixed(q, 8); }, TexturedPixel(image, screen));
-}
+using filler_model::Screen;
+using filler_model::SpanForm;
+using filler_model::Vertex;
+using filler_model::Textured;
 
 struct TexturedFace {
   ScreenVertex v[3];
   TexCoord c[3];
 };
+
+void ModelTexturedTriangle(const ScreenVertex v[3], const TexCoord c[3], const Image32& image, Screen& screen) {
+  Vertex m[3];
+  for (int i = 0; i < 3; ++i) m[i] = {v[i].y, {v[i].x, c[i].u, c[i].v, v[i].depth}};
+  filler_model::ModelTriangle(Textured{&image}, m, screen);
+}
+
+// A texture whose texels name their own index, with a fourth byte that
+// differs from texel to texel, so a pixel tells which texel it came from.
+std::unique_ptr<Image32> MakeIndexTexture() {
+  auto image = std::make_unique<Image32>();
+  for (uint32_t i = 0; i < kMapTexels; ++i) image->texels[i] = i | (((i * 7u + 0x35u) & 0xFFu) << 24);
+  return image;
+}
 
 // Draws the face with the filler and with the model on fresh screens;
 // returns the number of pixels the filler drew, or -1 if the two differ.
@@ -49,13 +42,13 @@ int DrawAndCompare(const TexturedFace& f, const Image32& image) {
   model.Reset();
   DrawTexturedTriangle(f.v, f.c, image, *drawn.color, *drawn.depth);
   ModelTexturedTriangle(f.v, f.c, image, model);
-  return drawn.FirstDifference(model) < 0 ? drawn.DrawnCells() : -1;
+  return drawn == model ? drawn.Drawn() : -1;
 }
 
 }  // namespace
 
 TEST(TexturedTriangleTest, OneCornerOutsideTheImageSkipsTheWholeFace) {
-  const auto image = fill_model::MakeIndexTexture();
+  const auto image = MakeIndexTexture();
   const ScreenVertex v[3] = {{100, 50, 10}, {300, 60, 20}, {180, 200, 30}};
   const TexturedFace inside = {{v[0], v[1], v[2]}, {{0, 0}, {511, 100}, {200, 511}}};
   ASSERT_GT(DrawAndCompare(inside, *image), 1000);
@@ -69,7 +62,7 @@ TEST(TexturedTriangleTest, OneCornerOutsideTheImageSkipsTheWholeFace) {
 }
 
 TEST(TexturedTriangleTest, FacesOffTheScreenDrawNothing) {
-  const auto image = fill_model::MakeIndexTexture();
+  const auto image = MakeIndexTexture();
   const TexturedFace faces[] = {
       {{{800, 450, 0}, {900, 500, 0}, {850, 600, 0}}, {{0, 0}, {10, 10}, {20, 0}}},   // below and right
       {{{100, 450, 0}, {900, 460, 0}, {300, 600, 0}}, {{0, 0}, {10, 10}, {20, 0}}},   // below, reaching x < 800
@@ -81,7 +74,7 @@ TEST(TexturedTriangleTest, FacesOffTheScreenDrawNothing) {
 }
 
 TEST(TexturedTriangleTest, CoordinatesFloorToTheirTexelWithAllFourBytes) {
-  const auto image = fill_model::MakeIndexTexture();
+  const auto image = MakeIndexTexture();
   Screen screen;
   screen.Reset();
   // u = 300.75, v = 200.25 at every pixel of the span.
@@ -100,7 +93,7 @@ TEST(TexturedTriangleTest, CoordinatesFloorToTheirTexelWithAllFourBytes) {
 }
 
 TEST(TexturedTriangleTest, LeftClipAdvancesByWholeSlopesAndEqualDepthFails) {
-  const auto image = fill_model::MakeIndexTexture();
+  const auto image = MakeIndexTexture();
   Screen screen;
   screen.Reset();
   // Columns -3 to 2, u from 10 to 60: 10 texels per column, so column 0 reads
@@ -117,7 +110,7 @@ TEST(TexturedTriangleTest, LeftClipAdvancesByWholeSlopesAndEqualDepthFails) {
 }
 
 TEST(TexturedTriangleTest, OneSharedCoordinateShowsOneTexel) {
-  const auto image = fill_model::MakeIndexTexture();
+  const auto image = MakeIndexTexture();
   Screen screen;
   screen.Reset();
   const ScreenVertex v[3] = {{-40, 30, 500}, {600, 10, -200}, {250, 300, 900}};
@@ -132,79 +125,36 @@ TEST(TexturedTriangleTest, OneSharedCoordinateShowsOneTexel) {
   EXPECT_GT(drawn, 50000);
 }
 
-TEST(TexturedTriangleTest, GroupedSpanFormsMatchTheScalarRule) {
-  std::vector<fill_model::SpanFill<kTexturedCount>> forms = {FillTexturedSpan};
-  if (simd::HasSse41()) forms.push_back(FillTexturedSpanSse41);
-  if (simd::HasAvx2()) forms.push_back(FillTexturedSpanAvx2);
-  for (uint32_t seed : {1u, 2u, 3u})
-    EXPECT_EQ(fill_model::CompareSpanForms<kTexturedCount>(seed, 20000, kTexturedDepth, {kTexturedU, kTexturedV},
-                                                           FillTexturedSpanScalar, forms),
-              "")
-        << "seed " << seed;
-}
-
-TEST(TexturedTriangleTest, SpansWithEndsOffTheScreenMatchTheModel) {
+// Every pixel loop on random clipped spans, the span setup on random ends,
+// and whole faces: around the screen with coordinates inside the image, and
+// over the whole signed 16-bit range with coordinates inside it or anywhere
+// (then almost every face is skipped by the guard).
+TEST(TexturedTriangleTest, EveryFormMatchesTheModel) {
   std::mt19937 rng(11);
-  const auto image = fill_model::MakeRandomTexture(rng);
-  Screen drawn, model;
-  drawn.Reset();
-  model.Reset();
-  auto pixel = TexturedPixel(*image, model);
-  fill_model::DrawRandomSpans<kTexturedCount>(
-      rng, 20000,
-      [](std::mt19937& r, EdgeValues<kTexturedCount>& end) {
-        for (int i = 1; i < kTexturedCount; ++i) end.q[i] = static_cast<int32_t>(r() % (512 * 256));
-      },
-      [&](int32_t row, const EdgeValues<kTexturedCount>& a, const EdgeValues<kTexturedCount>& b) {
-        DrawTexturedSpan(row, a, b, *image, *drawn.color, *drawn.depth);
-      },
-      pixel);
-  EXPECT_EQ(drawn.FirstDifference(model), -1);
-  EXPECT_GT(drawn.DrawnCells(), 100000);
-}
-
-namespace {
-
-using fill_model::RandomInt16;
-
-template <class MakeFace>
-int DrawManyAndCompare(uint32_t seed, int faces, MakeFace makeFace) {
-  return fill_model::DrawManyAndCompare(
-      seed, faces, makeFace,
-      [](const TexturedFace& f, const Image32& image, Screen& screen) {
-        DrawTexturedTriangle(f.v, f.c, image, *screen.color, *screen.depth);
-      },
-      [](const TexturedFace& f, const Image32& image, Screen& screen) {
-        ModelTexturedTriangle(f.v, f.c, image, screen);
+  filler_model::Images images;
+  images.Randomize(rng, 0);
+  const Textured textured{images.texture.get()};
+  for (uint32_t seed : {1u, 2u, 3u}) EXPECT_EQ(filler_model::CompareSpanForms(textured, seed, 20000), "") << seed;
+  const filler_model::Outcome spans = filler_model::CompareSpans(textured, 4, 20000);
+  EXPECT_EQ(spans.difference, "");
+  EXPECT_GT(spans.drawn, 100000);
+  auto pick = [](std::mt19937& r, int lo, int hi) { return int16_t(std::uniform_int_distribution<int>(lo, hi)(r)); };
+  const filler_model::Outcome near =
+      filler_model::CompareTriangles(textured, 21, 1500, -2000 << 8, 2000 << 8, [&](std::mt19937& r, bool) {
+        return Vertex{pick(r, -200, 650),
+                      {pick(r, -200, 1000), pick(r, 0, 511), pick(r, 0, 511), pick(r, -2000, 2000)}};
       });
-}
-
-}  // namespace
-
-TEST(TexturedTriangleTest, RandomFacesMatchTheModel) {
-  // Faces around the screen with coordinates inside the image.
-  const int near = DrawManyAndCompare(21, 1500, [](std::mt19937& rng) {
-    TexturedFace f;
-    for (int i = 0; i < 3; ++i) {
-      f.v[i] = {RandomInt16(rng, -200, 1000), RandomInt16(rng, -200, 650), RandomInt16(rng, -2000, 2000)};
-      f.c[i] = {RandomInt16(rng, 0, 511), RandomInt16(rng, 0, 511)};
-    }
-    return f;
-  });
-  EXPECT_GT(near, 100000);
-  // The whole signed 16-bit range of positions and depths; coordinates inside
-  // the image, or anywhere (then almost every face is skipped by the guard).
+  EXPECT_EQ(near.difference, "");
+  EXPECT_GT(near.drawn, 100000);
   for (const bool anyCoordinate : {false, true}) {
-    const int wide = DrawManyAndCompare(22 + anyCoordinate, 800, [anyCoordinate](std::mt19937& rng) {
-      TexturedFace f;
-      for (int i = 0; i < 3; ++i) {
-        f.v[i] = {RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767)};
-        f.c[i] = anyCoordinate ? TexCoord{RandomInt16(rng, -32768, 32767), RandomInt16(rng, -32768, 32767)}
-                               : TexCoord{RandomInt16(rng, 0, 511), RandomInt16(rng, 0, 511)};
-      }
-      return f;
-    });
-    EXPECT_GE(wide, anyCoordinate ? 0 : 10000) << anyCoordinate;
+    const filler_model::Outcome wide = filler_model::CompareTriangles(
+        textured, 22 + anyCoordinate, 800, -2000 << 8, 2000 << 8, [&](std::mt19937& r, bool) {
+          const int lo = anyCoordinate ? -32768 : 0, hi = anyCoordinate ? 32767 : 511;
+          return Vertex{pick(r, -32768, 32767),
+                        {pick(r, -32768, 32767), pick(r, lo, hi), pick(r, lo, hi), pick(r, -32768, 32767)}};
+        });
+    EXPECT_EQ(wide.difference, "") << anyCoordinate;
+    EXPECT_GE(wide.drawn, anyCoordinate ? 0 : 10000) << anyCoordinate;
   }
 }
 
@@ -226,7 +176,7 @@ TEST(TexturedTriangleTest, KnotFramesMatchTheModel) {
         }
         EXPECT_TRUE(knot_frames::SameBuffers(scene, *model.color, *model.depth))
             << "mode " << mode << " scale " << scale << " frame " << frame;
-        drawn += model.DrawnCells();
+        drawn += model.Drawn();
       }
   EXPECT_GT(drawn, 12 * 50000);
   knot_frames::ResetView(scene);

@@ -22,6 +22,7 @@
 #include "render/frame.h"
 #include "scene/mesh_reader.h"
 #include "render_runs.h"
+#include "sample_files.h"
 #include "scene/user_mesh.h"
 #include "tools/lib/model_3ds.h"
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSamples = ORBIS_SAMPLES_DIR;
+const fs::path kSamples = sample_files::kFolder;
 constexpr size_t kBufferBytes = size_t{kScreenPixels} * 4;
 
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
@@ -52,7 +53,7 @@ size_t Mismatches(const std::vector<uint8_t>& file, const ColorBuffer& buffer) {
 }
 
 TEST_F(UserMeshRenderTest, SampleFramesEqualTheLoadInProcess) {
-  if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
+  NEED_SAMPLE_FILES();
   const struct {
     const char* file;
     int mode;
@@ -106,7 +107,7 @@ TEST_F(UserMeshRenderTest, SampleFramesEqualTheLoadInProcess) {
 }
 
 TEST_F(UserMeshRenderTest, RefusedFilesExitTwoWithOneLineAndWriteNothing) {
-  if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
+  NEED_SAMPLE_FILES();
   std::vector<uint8_t> skull = ReadBytes(kSamples / "skull.3ds");
   skull.resize(skull.size() / 2);
   const fs::path half = root_ / "half skull.3ds";
@@ -163,7 +164,7 @@ void CollectChunks(const std::vector<uint8_t>& bytes, size_t start, size_t end, 
 // Cut short anywhere, a real file is refused; with one chunk length changed it
 // is refused or drawn, and never crashes the program.
 TEST_F(UserMeshRenderTest, DamagedCopiesAreRefusedAndNeverCrash) {
-  if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
+  NEED_SAMPLE_FILES();
   const fs::path damaged = root_ / "damaged.3ds";
   const std::string prefix = "orbis-render: " + damaged.string() + ": ";
   for (const char* name : {"fels.3ds", "gun.3ds"}) {

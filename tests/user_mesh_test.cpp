@@ -20,6 +20,7 @@
 #include "render/frame.h"
 #include "scene/mesh_reader.h"
 #include "render_runs.h"
+#include "sample_files.h"
 #include "scene/user_mesh.h"
 #include "tools/lib/chunk_writer.h"
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // CI lays the shared folder beside the checkout.
-const fs::path kSamples = ORBIS_SAMPLES_DIR;
+const fs::path kSamples = sample_files::kFolder;
 
 // Main, editor and one object of that name opened; where each starts,
 // outermost first.
@@ -196,7 +197,7 @@ TEST(FrameLoadedMeshTest, ExtremeSizesKeepAFiniteScale) {
 // all of its picture stays inside the window as it turns; geosphere.3DS, too
 // large for the fixed store, gets a store of its own.
 TEST_F(UserMeshTest, SampleFilesLoadCentredAndFitTheWindow) {
-  if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
+  NEED_SAMPLE_FILES();
   const struct {
     const char* file;
     int vertices, faces;
@@ -295,7 +296,7 @@ TEST_F(UserMeshTest, BadFilesAreRefusedWithOneLineAndAnEmptyStore) {
 // Cut at every length short of the whole, a real file is refused through the
 // load path too: one line with the name, and nothing of it left in the store.
 TEST_F(UserMeshTest, EveryCutOfASampleIsRefused) {
-  if (!fs::exists(kSamples)) GTEST_SKIP() << "no sample files at " << kSamples;
+  NEED_SAMPLE_FILES();
   for (const char* name : {"plane.3ds", "icosphere.3ds", "gun.3ds"}) {
     std::ifstream in(kSamples / name, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -9,8 +9,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# Here a missing sample folder fails the run instead of skipping what needs it.
+export ORBIS_REQUIRE_SAMPLES=1
+. tools/lib/samples.sh
 
 bash tools/install_deps.sh
+
+echo "=== includes follow the folder layers"
+python3 tools/check_layers.py
 
 jobs=$(nproc)
 for preset in release debug sanitize; do
@@ -66,7 +72,6 @@ if [ -f tests/e2e/run_e2e.sh ]; then
 fi
 
 echo "=== the web page in headless Chromium"
-. tools/lib/samples.sh
 /usr/bin/python3 tests/e2e/web_test.py --render build/release/orbis-render --site build/web \
   --samples "$orbis_samples"
 

@@ -39,19 +39,17 @@ PREFIXES = {"rep", "repz", "repe", "repnz", "repne", "lock", "data16", "addr16",
             "cs", "ds", "es", "ss", "fs", "gs"}
 
 # Functions only entered once the processor has been found to run them:
-# the pixel loops of every form (named ...Sse41 and ...Avx2, and their
-# four- and eight-lane parts ...4 and ...8 in the fillers), the lane
-# vocabularies, and the processor checks themselves: the compiler runtime's
-# (its unnamed start-up code on Windows) and the C++ runtime's random
-# device, which asks CPUID before it uses rdrand or rdseed.
+# the pixel loops of every form and their parts (named ...Sse41 and
+# ...Avx2), the lane vocabularies and lane helpers, and the processor checks
+# themselves: the compiler runtime's (its unnamed start-up code on Windows)
+# and the C++ runtime's random device, which asks CPUID before it uses rdrand
+# or rdseed.
 ENTERED_AFTER_CHECK = [
     r"(Sse41|Avx2)$",
-    r"^(simd::avx2|spot_lanes|spot_lanes4)::",
-    r"^simd::(MulLow|Select|Ramp|PackPixels)$",
-    r"^(anon::)?Fill\w+(Span|Group)[48]$",
-    r"^(ReadTexels4|ReadTexels8|TexelIndex8|LanesBefore8)$",
-    r"^(anon::)?(ShadePixels[48]|ModulateTexels8)$",
-    r"^(anon::)?\w+Shade4?::operator\(\)$",
+    r"^(simd::avx2|spot_sse41|spot_avx2)::",
+    r"^simd::(MulLow|Select|Ramp|PackPixels|AtMostUnsigned|LastLane|PickBytes)$",
+    r"^(ReadTexels4|ReadTexels8|TexelIndex8)$",
+    r"^(anon::)?\w+(Sse41|Avx2)::operator\(\)$",
     r"^_*cpu_indicator_init$|^get_available_features(\.\w+)*$|^\.text\.startup$",
     r"__x86_rd(rand|seed|seed_rdrand)EPv$",
 ]

@@ -202,6 +202,9 @@ def main():
     work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="orbis-user-mesh-"))
     samples = os.path.abspath(args.samples)
     if not os.path.isdir(samples):
+        if os.environ.get("ORBIS_REQUIRE_SAMPLES"):
+            print(f"FAIL: no sample files at {samples}")
+            return 1
         print(f"no sample files at {samples}: skipped")
         return 0
 

@@ -15,6 +15,7 @@
 
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/cpu_features.h"
+#include "render/bump_spot_span.h"
 #include "render/bump_spot_triangle.h"
 #include "render/flat_triangle.h"
 #include "render/gouraud_triangle.h"
