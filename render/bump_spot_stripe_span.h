@@ -11,7 +11,7 @@ struct BumpSpotStripeRule : DefaultFillRule {
     return RoundedSpanSlope(left, right, width);
   }
 #if ORBIS_SPAN_SLOPE_LANES
-  static __m128i EdgeSlopeLanes(__m128i delta, int16_t dy) { return QuotientScaledSlopes4(delta, dy); }
+  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return QuotientScaledSlopes4(delta, dy); }
   static void SpanSlopes(const SpotEnd& left, const SpotEnd& right, int16_t width, int32_t step[kSpotCount]) {
     RoundedSpotSlopes(left, right, width, step);
   }

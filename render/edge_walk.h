@@ -97,6 +97,11 @@ inline void StoreQuantityLanes(int32_t step[N], int first, __m128i lanes) {
   step[first] = _mm_cvtsi128_si32(lanes);
 }
 
+// DefaultFillRule's edge slopes of four 16-bit differences, lane by lane.
+inline __m128i TruncatingEdgeSlopes4(__m128i delta, int16_t dy) {
+  return ReciprocalSpanSlopes4(_mm_setzero_si128(), _mm_slli_epi32(delta, kFrac24_8), dy);
+}
+
 // A rule's SpanSlopes where every quantity steps by the reciprocal form
 // (quantity 0's lane is computed and then overwritten).
 template <int N>
@@ -164,14 +169,15 @@ template <int N, class Rule, bool kInLanes>
 inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
   const int16_t dy = WrapSub16(b.y, a.y);
 #if ORBIS_SPAN_SLOPE_LANES
-  // A rule whose edge slopes all take one form may give them four at a time
-  // (a zero difference past N gives a zero slope).
-  if constexpr (kInLanes && requires { Rule::EdgeSlopeLanes(__m128i{}, dy); }) {
+  // A rule may give its edge slopes four at a time: EdgeSlopeLanes(first,
+  // differences, dy) for quantities first..first+3 (a zero difference past N
+  // gives a zero slope). It must give what EdgeSlope gives.
+  if constexpr (kInLanes && requires { Rule::EdgeSlopeLanes(0, __m128i{}, dy); }) {
     const auto delta = [&a, &b](int i) { return i < N ? WrapSub16(b.q[i], a.q[i]) : int16_t{0}; };
     for (int first = 0; first < N; first += 4) {
       const __m128i lanes = _mm_setr_epi32(delta(first), delta(first + 1), delta(first + 2), delta(first + 3));
       _mm_store_si128(reinterpret_cast<__m128i*>(slope.q + first),
-                      dy == 0 ? _mm_setzero_si128() : Rule::EdgeSlopeLanes(lanes, dy));
+                      dy == 0 ? _mm_setzero_si128() : Rule::EdgeSlopeLanes(first, lanes, dy));
     }
     return;
   }

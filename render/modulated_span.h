@@ -30,6 +30,7 @@ struct ModulatedRule : DefaultFillRule {
     return ReciprocalSpanSlope(left, right, width);
   }
 #if ORBIS_SPAN_SLOPE_LANES
+  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
   static void SpanSlopes(const ModulatedEnd& left, const ModulatedEnd& right, int16_t width,
                          int32_t step[kModulatedCount]) {
     ReciprocalSpanSlopesOf(left, right, width, step);

@@ -49,6 +49,12 @@ inline void RoundedSpotSlopes(const SpotEnd& left, const SpotEnd& right, int16_t
 #endif
 
 #if ORBIS_SPAN_SLOPE_LANES
+// ReciprocalScaledSlope of four 16-bit differences over one edge, lane by lane.
+inline __m128i ReciprocalScaledSlopes4(__m128i delta, int16_t dy) {
+  const float rowsPerScale = static_cast<float>(dy) / kSlopeScale;
+  return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(1.0f / rowsPerScale)));
+}
+
 // QuotientScaledSlope of four 16-bit differences over one edge, lane by lane.
 inline __m128i QuotientScaledSlopes4(__m128i delta, int16_t dy) {
   return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(static_cast<float>(dy) / kSlopeScale)));
@@ -62,6 +68,7 @@ struct SpotSpanRule : DefaultFillRule {
     return i >= kSpotU ? RoundedSpanSlope(left, right, width) : TruncatingSpanSlope(left, right, width);
   }
 #if ORBIS_SPAN_SLOPE_LANES
+  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
   // The reciprocal form gives the truncated quotient.
   static void SpanSlopes(const SpotEnd& left, const SpotEnd& right, int16_t width, int32_t step[kSpotCount]) {
     RoundedSpotSlopes(left, right, width, step);

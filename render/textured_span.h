@@ -15,6 +15,7 @@ struct TexturedRule : DefaultFillRule {
     return ReciprocalSpanSlope(left, right, width);
   }
 #if ORBIS_SPAN_SLOPE_LANES
+  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
   static void SpanSlopes(const TexturedEnd& left, const TexturedEnd& right, int16_t width,
                          int32_t step[kTexturedCount]) {
     ReciprocalSpanSlopesOf(left, right, width, step);

@@ -82,10 +82,9 @@ TEST(SpanSlopeTest, LaneFormsGiveTheScalarSlopesInEveryLane) {
   }
 }
 
-// The scaled edge slope of mode 7, four at a time, against the scalar form:
-// every height, with the extreme differences and ones that give ties or
-// land near them.
-TEST(SpanSlopeTest, ScaledEdgeSlopeLanesGiveTheScalarSlopes) {
+// The edge slopes four at a time against the scalar forms: every height,
+// with the extreme differences and ones that give ties or land near them.
+TEST(SpanSlopeTest, EdgeSlopeLanesGiveTheScalarSlopes) {
   std::mt19937 rng(13);
   int failures = 0;
   for (int32_t height = -32768; height <= 32767 && failures < 10; ++height) {
@@ -93,15 +92,19 @@ TEST(SpanSlopeTest, ScaledEdgeSlopeLanesGiveTheScalarSlopes) {
     const int16_t dy = static_cast<int16_t>(height);
     alignas(16) int32_t delta[4] = {-32768, 32767, height / 2, static_cast<int16_t>(rng())};
     if (height % 7 == 0) delta[2] = static_cast<int16_t>(rng());
-    alignas(16) int32_t got[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(got),
-                    QuotientScaledSlopes4(_mm_load_si128(reinterpret_cast<const __m128i*>(delta)), dy));
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(delta));
+    alignas(16) int32_t got[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(got[0]), QuotientScaledSlopes4(lanes, dy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(got[1]), ReciprocalScaledSlopes4(lanes, dy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(got[2]), TruncatingEdgeSlopes4(lanes, dy));
     for (int k = 0; k < 4; ++k) {
-      const int32_t want = QuotientScaledSlope(static_cast<int16_t>(delta[k]), dy);
-      if (got[k] != want) {
+      const int16_t d = static_cast<int16_t>(delta[k]);
+      const int32_t want[3] = {QuotientScaledSlope(d, dy), ReciprocalScaledSlope(d, dy), TruncatingSlope(d, dy, kFrac24_8)};
+      for (int form = 0; form < 3; ++form) {
+        if (got[form][k] == want[form]) continue;
         ++failures;
-        ADD_FAILURE() << delta[k] << " over " << height << " rows, lane " << k << ": " << got[k] << " instead of "
-                      << want;
+        ADD_FAILURE() << "form " << form << ": " << delta[k] << " over " << height << " rows, lane " << k << ": "
+                      << got[form][k] << " instead of " << want[form];
       }
     }
   }
