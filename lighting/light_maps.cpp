@@ -2,32 +2,61 @@
 // rows first, then the spot map's rows, which read all the responses.
 #include "lighting/light_maps.h"
 
+#include <atomic>
+
 namespace {
 
+// Pieces small enough that fifteen workers end within a few microseconds of
+// each other (texels cost unequal work: a light adds to only part of the
+// sphere map), large enough that claiming them costs nothing.
+constexpr int kResponsePieces = 32;
+constexpr int kSphereRowsPerPiece = 4;
+constexpr int kSpotRowsPerPiece = 16;
+constexpr int kSpherePieces = kMapSize / kSphereRowsPerPiece;
+constexpr int kSpotPieces = kMapSize / kSpotRowsPerPiece;
+
+// The pieces in the order they are claimed: the spot columns, the spot
+// responses, the sphere map's rows, then the spot map's rows, which read the
+// columns and all the responses.
 struct LightMapWork {
   const LightTable* table;
   const ViewSettings* view;
   Image32* sphereMap;
   Image32* spotMap;
+  bool spotByTables;  // false: the pieces are the sphere map's alone
+  int pieceCount;
+  std::atomic<int> nextPiece{0};
+  std::atomic<int> spotInputsDone{0};  // of the 1 + kResponsePieces the spot rows wait for
 };
 
-void FillResponsesAndSphereRows(void* context, int worker, int threadCount) {
-  const LightMapWork& work = *static_cast<const LightMapWork*>(context);
-  FillSpotResponses(*work.table, *work.view, worker, threadCount);
-  const WorkRange rows = ShareOf(kMapSize, worker, threadCount);
-  BuildSphereLightMapRows(*work.table, *work.view, *work.sphereMap, rows.first, rows.end);
+void BuildPiece(LightMapWork& work, int piece) {
+  const LightTable& table = *work.table;
+  const ViewSettings& view = *work.view;
+  if (!work.spotByTables) {
+    BuildSphereLightMapRows(table, view, *work.sphereMap, piece * kSphereRowsPerPiece, (piece + 1) * kSphereRowsPerPiece);
+    return;
+  }
+  if (piece == 0) {
+    FindSpotColumns(table, view);
+  } else if (piece <= kResponsePieces) {
+    FillSpotResponses(table, view, piece - 1, kResponsePieces);
+  } else if ((piece -= 1 + kResponsePieces) < kSpherePieces) {
+    BuildSphereLightMapRows(table, view, *work.sphereMap, piece * kSphereRowsPerPiece, (piece + 1) * kSphereRowsPerPiece);
+    return;
+  } else {
+    piece -= kSpherePieces;
+    // Every input piece was claimed before this one; most have long ended.
+    AwaitCount(work.spotInputsDone, 1 + kResponsePieces);
+    RaiseSpotRows(table, view, *work.spotMap, piece * kSpotRowsPerPiece, (piece + 1) * kSpotRowsPerPiece);
+    return;
+  }
+  work.spotInputsDone.fetch_add(1, std::memory_order_release);
 }
 
-void RaiseSpotMapRows(void* context, int worker, int threadCount) {
-  const LightMapWork& work = *static_cast<const LightMapWork*>(context);
-  const WorkRange rows = ShareOf(kMapSize, worker, threadCount);
-  RaiseSpotRows(*work.table, *work.view, *work.spotMap, rows.first, rows.end);
-}
-
-void BuildSphereMapRows(void* context, int worker, int threadCount) {
-  const LightMapWork& work = *static_cast<const LightMapWork*>(context);
-  const WorkRange rows = ShareOf(kMapSize, worker, threadCount);
-  BuildSphereLightMapRows(*work.table, *work.view, *work.sphereMap, rows.first, rows.end);
+void BuildPieces(void* context, int /*worker*/, int /*threadCount*/) {
+  LightMapWork& work = *static_cast<LightMapWork*>(context);
+  for (int piece; (piece = work.nextPiece.fetch_add(1, std::memory_order_relaxed)) < work.pieceCount;)
+    BuildPiece(work, piece);
 }
 
 }  // namespace
@@ -39,12 +68,9 @@ void BuildLightMaps(const LightTable& table, const ViewSettings& view, Image32& 
     BuildSpotLightMap(table, view, spotMap);
     return;
   }
-  LightMapWork work{&table, &view, &sphereMap, &spotMap};
-  if (!SpotMapUsesResponseTables(view)) {
-    RunOnWorkers(*workers, BuildSphereMapRows, &work);
-    BuildSpotLightMap(table, view, spotMap);
-    return;
-  }
-  RunOnWorkers(*workers, FillResponsesAndSphereRows, &work);
-  RunOnWorkers(*workers, RaiseSpotMapRows, &work);
+  const bool spotByTables = SpotMapUsesResponseTables(view);
+  LightMapWork work{&table, &view, &sphereMap, &spotMap, spotByTables,
+                    spotByTables ? 1 + kResponsePieces + kSpherePieces + kSpotPieces : kSpherePieces};
+  RunOnWorkers(*workers, BuildPieces, &work);
+  if (!spotByTables) BuildSpotLightMap(table, view, spotMap);
 }

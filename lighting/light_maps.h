@@ -25,9 +25,12 @@ void BuildLightMaps(const LightTable& table, const ViewSettings& view, Image32& 
 // the sphere map:
 void BuildSphereLightMapRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow,
                              int endRow);
-// The spot map in two steps: every light's responses for worker's share of
-// the squared distances (held until the next fill), then rows first..end-1
-// from them. False for a view whose spot radius the responses do not cover.
+// The spot map in three steps: where each light's window lies along the
+// columns, and every light's responses for piece `piece` of `pieceCount` of
+// the squared distances (both held until the next fill), then rows
+// first..end-1 from them. False for a view whose spot radius the responses
+// do not cover.
 bool SpotMapUsesResponseTables(const ViewSettings& view);
-void FillSpotResponses(const LightTable& table, const ViewSettings& view, int worker, int threadCount);
+void FindSpotColumns(const LightTable& table, const ViewSettings& view);
+void FillSpotResponses(const LightTable& table, const ViewSettings& view, int piece, int pieceCount);
 void RaiseSpotRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow, int endRow);

@@ -60,6 +60,9 @@ struct LightColumns {
   bool inWindow[kMapSize];
 };
 
+// Each light's, for the fill under way (as the responses).
+LightColumns spotColumns[kLightCount];
+
 void FindLightColumns(const LightRecord& light, const ViewSettings& view, LightColumns& columns) {
   for (int column = 0; column < kMapSize; ++column) {
     const int p = SpotOffset(column - 256, view.mapHalfWidth, light.direction.x);
@@ -90,9 +93,14 @@ bool SpotMapUsesResponseTables(const ViewSettings& view) {
   return view.spotRadius == kWindow;
 }
 
-void FillSpotResponses(const LightTable& table, const ViewSettings& view, int worker, int threadCount) {
+void FindSpotColumns(const LightTable& table, const ViewSettings& view) {
   const int lightCount = VisitedLightCount(table);
-  const WorkRange share = ShareOf(kFloorDistanceSquared + 1, worker, threadCount);
+  for (int i = 0; i < lightCount; ++i) FindLightColumns(table.lights[i], view, spotColumns[i]);
+}
+
+void FillSpotResponses(const LightTable& table, const ViewSettings& view, int piece, int pieceCount) {
+  const int lightCount = VisitedLightCount(table);
+  const WorkRange share = ShareOf(kFloorDistanceSquared + 1, piece, pieceCount);
   for (int d = share.first; d < share.end; ++d) {
     if (d < kFloorDistanceSquared && !kSquaredDistances.occurs[d]) continue;
     const Extended intensity = SpotIntensity(view, d);
@@ -103,13 +111,11 @@ void FillSpotResponses(const LightTable& table, const ViewSettings& view, int wo
 
 void RaiseSpotRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow, int endRow) {
   const int lightCount = VisitedLightCount(table);
-  LightColumns columns[kLightCount];
-  for (int i = 0; i < lightCount; ++i) FindLightColumns(table.lights[i], view, columns[i]);
   for (int row = firstRow; row < endRow; ++row) {
     uint32_t* out = &map.texels[row * kMapSize];
     for (int column = 0; column < kMapSize; ++column) out[column] = 0;
     for (int i = 0; i < lightCount; ++i)
-      RaiseRowByLight(table.lights[i], responseBySquaredDistance[i], columns[i], view, row, out);
+      RaiseRowByLight(table.lights[i], responseBySquaredDistance[i], spotColumns[i], view, row, out);
     for (int column = 0; column < kMapSize; ++column) out[column] |= 0xFF000000u;
   }
 }
@@ -119,6 +125,7 @@ void BuildSpotLightMap(const LightTable& table, const ViewSettings& view, Image3
     BuildSpotLightMapReference(table, view, map);
     return;
   }
+  FindSpotColumns(table, view);
   FillSpotResponses(table, view, 0, 1);
   RaiseSpotRows(table, view, map, 0, kMapSize);
 }

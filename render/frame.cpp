@@ -42,32 +42,49 @@ ScreenVertex ProjectVertex(const Vector3& p, const ViewSettings& view) {
 
 namespace {
 
-// What the workers of one frame share: the scene, the turn, and the
-// hand-out of row bands.
+// More bands than workers, so that a band that takes longer than its
+// measure said does not hold the others up; few, since each face is set up
+// again in every band it reaches.
+constexpr int kBandsPerWorker = 2;
+
+// What the workers of one frame share. The work is handed out in pieces,
+// claimed in turn from one counter: the vertices' pieces, then the faces',
+// then the bands of the screen and the clearing of the rows outside them.
+// A piece that reads what earlier pieces write waits until they are done; a
+// worker that comes late finds the pieces taken, so the frame waits for no
+// one who has nothing to do.
 struct FrameWork {
   Scene* scene;
   float cosine, sine;
-  int bandCount;
-  std::atomic<int> nextBand;
+  int vertexPieces, facePieces;
+  std::atomic<int> nextPiece{0};
+  std::atomic<int> verticesDone{0};
+  std::atomic<int> facesDone{0};
+  ScreenRows reached[kMaxThreads];  // by worker, over the face pieces it did
+  // Rows first..end-1 are cut into bandCount bands, band b from row
+  // bandStart[b], each cleared and drawn by one worker; the rows outside,
+  // which no face reaches, are cleared in clearCount pieces. Set by the
+  // worker that ends the last face piece.
+  ScreenRows covered;
+  int bandCount, clearCount;
+  int16_t bandStart[kMaxThreads * kBandsPerWorker + 1];
+  std::atomic<int> bandsLaidOut{0};
 };
 
-// More bands than workers, so that one crowded band does not hold the others up.
-constexpr int kBandsPerWorker = 1;
-
-RowBand BandOf(int band, int bandCount) {
-  const WorkRange rows = ShareOf(kScreenHeight, band, bandCount);
-  return {rows.first, rows.end};
-}
+// A piece of either kind takes a few microseconds: the knot's 1,573 vertices
+// and 2,880 faces make a dozen or more pieces each, so on every core the
+// steps before the bands wait on little.
+constexpr uint32_t kVertexPiece = 128;
+constexpr uint32_t kRunsPerPiece = 2;
 
 VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapCoords, mesh.vertexShades}; }
 
-// Rotation, projection and shading inputs of one share of the vertices.
-void TransformVertices(void* context, int worker, int threadCount) {
-  const FrameWork& frame = *static_cast<const FrameWork*>(context);
+// Rotation, projection and shading inputs of one piece of the vertices.
+void TransformVertices(const FrameWork& frame, int piece) {
   const Scene& scene = *frame.scene;
   MeshStore& mesh = frame.scene->mesh;
-  const WorkRange share = ShareOf(static_cast<int>(mesh.vertexCount), worker, threadCount);
-  const uint32_t first = static_cast<uint32_t>(share.first), end = static_cast<uint32_t>(share.end);
+  const uint32_t first = static_cast<uint32_t>(piece) * kVertexPiece;
+  const uint32_t end = std::min(mesh.vertexCount, first + kVertexPiece);
   RotateAll(mesh.vertices + first, mesh.rotatedVertices + first, end - first, frame.cosine, frame.sine);
   RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
@@ -83,11 +100,108 @@ void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t
                                             : ProjectVertex(mesh.rotatedVertices[index[i]], view);
 }
 
-// Whether a face's walk reaches a row of the band (it covers rows min y .. max y - 1).
-bool ReachesBand(const ScreenVertex corner[3], RowBand band) {
-  const int top = std::min({corner[0].y, corner[1].y, corner[2].y});
-  const int bottom = std::max({corner[0].y, corner[1].y, corner[2].y});
-  return bottom > band.first && top < band.end;
+// Whether a face's walk (rows min y .. max y - 1) or a run's reaches a row of the band.
+bool ReachesBand(ScreenRows rows, RowBand band) { return rows.end > band.first && rows.first < band.end; }
+
+int16_t ClipToScreen(int y) { return static_cast<int16_t>(std::clamp(y, 0, kScreenHeight)); }
+
+uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
+
+// The rows of each face and run of one piece of the runs, added to what
+// the worker has reached. Clipping to the screen changes no answer of
+// ReachesBand for a band on the screen.
+void FindFaceRows(FrameWork& frame, int piece, int worker) {
+  const Scene& scene = *frame.scene;
+  MeshStore& mesh = frame.scene->mesh;
+  const uint32_t firstRun = static_cast<uint32_t>(piece) * kRunsPerPiece;
+  const uint32_t endRun = std::min(RunCount(mesh), firstRun + kRunsPerPiece);
+  ScreenRows& reached = frame.reached[worker];
+  for (uint32_t run = firstRun; run < endRun; ++run) {
+    ScreenRows runRows{kScreenHeight, 0};
+    uint32_t heights = 0;
+    const uint32_t end = std::min(mesh.faceCount, (run + 1) * kFaceRun);
+    for (uint32_t f = run * kFaceRun; f < end; ++f) {
+      const Face& face = mesh.faces[f];
+      const uint32_t index[3] = {face.a, face.b, face.c};
+      ScreenVertex corner[3];
+      FaceCorners(mesh, scene.view, index, corner);
+      const ScreenRows rows{ClipToScreen(std::min({corner[0].y, corner[1].y, corner[2].y})),
+                            ClipToScreen(std::max({corner[0].y, corner[1].y, corner[2].y}))};
+      mesh.faceRows[f] = rows;
+      heights += static_cast<uint32_t>(std::max(rows.end - rows.first, 0));
+      runRows.first = std::min(runRows.first, rows.first);
+      runRows.end = std::max(runRows.end, rows.end);
+    }
+    mesh.runRows[run] = runRows;
+    mesh.runHeights[run] = heights;
+    reached.first = std::min(reached.first, runRows.first);
+    reached.end = std::max(reached.end, runRows.end);
+  }
+}
+
+// Cuts the rows the faces reach into bands of about equal work, from the
+// workers' findings: a run's heights are spread evenly over its rows, and a
+// row's work is what lands on it. Only the speed depends on the cut.
+void LayOutBands(FrameWork& frame, int threadCount) {
+  ScreenRows covered{kScreenHeight, 0};
+  for (int w = 0; w < threadCount; ++w) {
+    covered.first = std::min(covered.first, frame.reached[w].first);
+    covered.end = std::max(covered.end, frame.reached[w].end);
+  }
+  if (covered.end <= covered.first) covered = {0, 0};
+  frame.covered = covered;
+  const int rows = covered.end - covered.first;
+  const int bandCount = std::min(rows, threadCount == 1 ? 1 : threadCount * kBandsPerWorker);
+  frame.bandCount = bandCount;
+  frame.clearCount = threadCount;
+  frame.bandStart[0] = covered.first;
+  frame.bandStart[bandCount] = covered.end;
+  if (bandCount > 1) {
+    // Work per row in 1/256 of a face row, as differences from the row above.
+    int64_t change[kScreenHeight + 1] = {};
+    const MeshStore& mesh = frame.scene->mesh;
+    const uint32_t runCount = RunCount(mesh);
+    for (uint32_t run = 0; run < runCount; ++run) {
+      const ScreenRows r = mesh.runRows[run];
+      if (r.end <= r.first) continue;
+      const int64_t perRow = int64_t{mesh.runHeights[run]} * 256 / (r.end - r.first);
+      change[r.first] += perRow;
+      change[r.end] -= perRow;
+    }
+    // Every row also counts one face row, for its clearing and so that no band is empty.
+    int64_t total = 0, perRow = 0, work[kScreenHeight];
+    for (int row = 0; row < covered.end; ++row) {
+      perRow += change[row];
+      if (row >= covered.first) total += work[row] = perRow + 256;
+    }
+    int64_t done = 0;
+    int band = 1;
+    for (int row = covered.first; row < covered.end && band < bandCount; ++row) {
+      done += work[row];
+      // The band ends after this row once it holds its share, leaving a row for each band after it.
+      while (band < bandCount && (done * bandCount >= total * band || covered.end - (row + 1) <= bandCount - band) &&
+             row + 1 > frame.bandStart[band - 1])
+        frame.bandStart[band++] = static_cast<int16_t>(row + 1);
+    }
+  }
+  frame.bandsLaidOut.store(1, std::memory_order_release);
+}
+
+RowBand BandOf(const FrameWork& frame, int band) { return {frame.bandStart[band], frame.bandStart[band + 1]}; }
+
+void ClearRows(Scene& scene, int first, int end) {
+  if (end <= first) return;
+  const int firstPixel = first * kScreenWidth, pixels = (end - first) * kScreenWidth;
+  std::fill_n(scene.colorBuffer.pixels + firstPixel, pixels, 0u);
+  std::fill_n(scene.depthBuffer.cells + firstPixel, pixels, kDepthReset);
+}
+
+// Piece `piece` of the rows above and below the covered ones, taken as one run of rows.
+void ClearUncovered(const FrameWork& frame, int piece) {
+  const int above = frame.covered.first, below = kScreenHeight - frame.covered.end;
+  const WorkRange rows = ShareOf(above + below, piece, frame.clearCount);
+  ClearRows(*frame.scene, rows.first, std::min(rows.end, above));
+  ClearRows(*frame.scene, frame.covered.end + std::max(rows.first - above, 0), frame.covered.end + std::max(rows.end - above, 0));
 }
 
 // Clears a band of both buffers and draws every face's rows in it, faces in
@@ -95,28 +209,27 @@ bool ReachesBand(const ScreenVertex corner[3], RowBand band) {
 void DrawBand(const FrameWork& frame, RowBand band) {
   Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
-  const int firstPixel = band.first * kScreenWidth, pixels = (band.end - band.first) * kScreenWidth;
-  std::fill_n(scene.colorBuffer.pixels + firstPixel, pixels, 0u);
-  std::fill_n(scene.depthBuffer.cells + firstPixel, pixels, kDepthReset);
+  ClearRows(scene, band.first, band.end);
 
   // Faces in runs: the light-map reads of a run's faces in the band first,
   // then those faces are drawn, so the reads wait on memory together, not
   // one by one.
   const VertexInputTable vertexInputs = VertexInputsOf(mesh);
-  constexpr uint32_t kRun = 32;
-  for (uint32_t first = 0; first < mesh.faceCount; first += kRun) {
-    const uint32_t count = mesh.faceCount - first < kRun ? mesh.faceCount - first : kRun;
-    Face faces[kRun];
-    ScreenVertex corners[kRun][3];
+  const uint32_t runCount = RunCount(mesh);
+  for (uint32_t run = 0; run < runCount; ++run) {
+    if (!ReachesBand(mesh.runRows[run], band)) continue;
+    const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
+    Face faces[kFaceRun];
+    ScreenVertex corners[kFaceRun][3];
     int reaching = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-      const Face& face = mesh.faces[first + k];
+    for (uint32_t f = first; f < end; ++f) {
+      if (!ReachesBand(mesh.faceRows[f], band)) continue;
+      const Face& face = mesh.faces[f];
       const uint32_t index[3] = {face.a, face.b, face.c};
       FaceCorners(mesh, scene.view, index, corners[reaching]);
-      if (!ReachesBand(corners[reaching], band)) continue;
       faces[reaching++] = face;
     }
-    NormalInputs inputs[kRun];
+    NormalInputs inputs[kFaceRun];
     GatherRunInputs(scene, vertexInputs, faces, reaching, inputs);
     for (int k = 0; k < reaching; ++k) {
       const uint32_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
@@ -125,12 +238,33 @@ void DrawBand(const FrameWork& frame, RowBand band) {
   }
 }
 
-void DrawBands(void* context, int /*worker*/, int /*threadCount*/) {
+void DrawFramePieces(void* context, int worker, int threadCount) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
   for (;;) {
-    const int band = frame.nextBand.fetch_add(1, std::memory_order_relaxed);
-    if (band >= frame.bandCount) return;
-    DrawBand(frame, BandOf(band, frame.bandCount));
+    int piece = frame.nextPiece.fetch_add(1, std::memory_order_relaxed);
+    if (piece < frame.vertexPieces) {
+      TransformVertices(frame, piece);
+      frame.verticesDone.fetch_add(1, std::memory_order_release);
+      continue;
+    }
+    piece -= frame.vertexPieces;
+    if (piece < frame.facePieces) {
+      AwaitCount(frame.verticesDone, frame.vertexPieces);
+      FindFaceRows(frame, piece, worker);
+      if (frame.facesDone.fetch_add(1, std::memory_order_acq_rel) == frame.facePieces - 1)
+        LayOutBands(frame, threadCount);
+      continue;
+    }
+    piece -= frame.facePieces;
+    AwaitCount(frame.bandsLaidOut, 1);
+    // Bands first, the bigger work; the clearing of the uncovered rows fills in at the end.
+    if (piece < frame.bandCount) {
+      DrawBand(frame, BandOf(frame, piece));
+    } else if (piece < frame.bandCount + frame.clearCount) {
+      ClearUncovered(frame, piece - frame.bandCount);
+    } else {
+      return;
+    }
   }
 }
 
@@ -146,18 +280,18 @@ void RenderFrame(Scene& scene) {
   frame.sine = StoreFloat(Sine(angle));
   WorkerPool* const pool = scene.workers;
   const int threadCount = pool == nullptr ? 1 : pool->threadCount;
-  frame.bandCount = threadCount == 1 ? 1 : threadCount * kBandsPerWorker;
-  frame.nextBand.store(0, std::memory_order_relaxed);
+  const MeshStore& mesh = scene.mesh;
+  frame.vertexPieces = static_cast<int>((mesh.vertexCount + kVertexPiece - 1) / kVertexPiece);
+  frame.facePieces = static_cast<int>((RunCount(mesh) + kRunsPerPiece - 1) / kRunsPerPiece);
+  std::fill_n(frame.reached, threadCount, ScreenRows{kScreenHeight, 0});
+  if (frame.facePieces == 0) LayOutBands(frame, threadCount);
   if (pool == nullptr) {
-    TransformVertices(&frame, 0, 1);
-    DrawBands(&frame, 0, 1);
+    DrawFramePieces(&frame, 0, 1);
   } else {
-    RunOnWorkers(*pool, TransformVertices, &frame);
-    RunOnWorkers(*pool, DrawBands, &frame);
+    RunOnWorkers(*pool, DrawFramePieces, &frame);
   }
 
   // What drawing face by face leaves behind: the last face's indices and depths.
-  const MeshStore& mesh = scene.mesh;
   if (mesh.faceCount == 0) return;
   const Face& last = mesh.faces[mesh.faceCount - 1];
   CurrentFace& current = scene.currentFace;

@@ -22,6 +22,9 @@ constexpr uint32_t kMaxFaces = 8333;
 // it (about 100 MiB at both limits).
 constexpr uint32_t kMaxUserVertices = 1000000;
 constexpr uint32_t kMaxUserFaces = 1000000;
+// The frame looks at faces in runs of this many, in list order: a run's rows
+// are the union of its faces' rows.
+constexpr uint32_t kFaceRun = 32;
 constexpr uint32_t kFaceTerminatorIndex = 0xFFFFFFFF;  // first two indices of the slot after the last face
 
 constexpr int32_t kDepthReset = 0x13880000;  // 5000.0 in 16.16, 1,280,000.0 in 24.8
@@ -58,6 +61,9 @@ struct FixedMeshArrays {
   Vector3 rotatedNormals[kMaxVertices];
   uint32_t vertexFaceCounts[kMaxVertices];
   ScreenVertex projectedVertices[kMaxVertices];
+  ScreenRows faceRows[kMaxFaces];
+  ScreenRows runRows[kMaxFaces / kFaceRun + 1];
+  uint32_t runHeights[kMaxFaces / kFaceRun + 1];
   MapCoord vertexMapCoords[kMaxVertices];
   ShadeColor vertexShades[kMaxVertices];
 };
@@ -84,9 +90,14 @@ struct MeshStore {
   Vector3* rotatedVertices = nullptr;
   Vector3* rotatedNormals = nullptr;
   // Scratch: faces per vertex while the normals are averaged, then each
-  // frame's projected corners and shading inputs, one per vertex.
+  // frame's projected corners and shading inputs, one per vertex, and the
+  // rows each face and each run of kFaceRun faces reaches, with the sum of
+  // the run's faces' heights (a measure of the run's drawing work).
   uint32_t* vertexFaceCounts = nullptr;
   ScreenVertex* projectedVertices = nullptr;
+  ScreenRows* faceRows = nullptr;
+  ScreenRows* runRows = nullptr;
+  uint32_t* runHeights = nullptr;
   MapCoord* vertexMapCoords = nullptr;
   ShadeColor* vertexShades = nullptr;
   FixedMeshArrays fixed;
@@ -113,6 +124,9 @@ inline void UseFixedMeshArrays(MeshStore& mesh) {
   mesh.rotatedNormals = f.rotatedNormals;
   mesh.vertexFaceCounts = f.vertexFaceCounts;
   mesh.projectedVertices = f.projectedVertices;
+  mesh.faceRows = f.faceRows;
+  mesh.runRows = f.runRows;
+  mesh.runHeights = f.runHeights;
   mesh.vertexMapCoords = f.vertexMapCoords;
   mesh.vertexShades = f.vertexShades;
   mesh.faces[0].a = kFaceTerminatorIndex;

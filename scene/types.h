@@ -22,6 +22,12 @@ struct ScreenVertex {
   int16_t x, y, depth;
 };
 
+// The rows a projected face's walk may reach, first..end-1, clipped to the
+// screen (a face of no height may have end <= first).
+struct ScreenRows {
+  int16_t first, end;
+};
+
 // Light-map position of a rotated normal: column mx, row my, 0..510 for unit normals.
 struct MapCoord {
   int16_t mx, my;

@@ -21,12 +21,6 @@ constexpr bool kHasThreads = false;
 constexpr bool kHasThreads = true;
 #endif
 
-inline void SpinPause() {
-#if defined(__i386__) || defined(__x86_64__)
-  _mm_pause();
-#endif
-}
-
 // What a worker must compute like: the x87 and SSE controls of a thread.
 void SaveFloatControls(WorkerPool& pool) {
 #if defined(__i386__) || defined(__x86_64__)
@@ -46,9 +40,24 @@ void LoadFloatControls(const WorkerPool& pool) {
 #endif
 }
 
-// About 10 to 100 microseconds of polling, by processor, before a worker
-// (or the caller waiting for the workers) goes to sleep.
-constexpr int kSpinRounds = 4000;
+// About 3 to 50 microseconds of polling, by processor, before a worker (or
+// the caller waiting for the workers) goes to sleep: a frame is one task, so
+// only the next frame's task can follow this closely. A pool with more
+// threads than processors does not poll: there the poller would hold up a
+// thread that has work.
+constexpr int kSpinRounds = 1000;
+// A wait inside a task gives up the processor sooner.
+constexpr int kAwaitSpinRounds = 250;
+
+// Lets another thread that is ready run on this processor.
+void YieldToOtherThreads() {
+#if defined(__EMSCRIPTEN__)
+#elif defined(_WIN32)
+  SwitchToThread();
+#else
+  sched_yield();
+#endif
+}
 
 #if defined(_WIN32)
 
@@ -75,10 +84,10 @@ void WaitLocked(WorkerPool& pool, pthread_cond_t& condition) { pthread_cond_wait
 
 // The next generation after `seen`.
 uint32_t WaitForTask(WorkerPool& pool, uint32_t seen) {
-  for (int i = 0; i < kSpinRounds; ++i) {
+  for (int i = 0; i < pool.spinRounds; ++i) {
     const uint32_t now = pool.generation.load(std::memory_order_acquire);
     if (now != seen) return now;
-    SpinPause();
+    PauseWhileWaiting();
   }
   Lock(pool);
   uint32_t now;
@@ -103,9 +112,9 @@ void RunWorker(WorkerPool& pool, int worker) {
 }
 
 void WaitForWorkers(WorkerPool& pool) {
-  for (int i = 0; i < kSpinRounds; ++i) {
+  for (int i = 0; i < pool.spinRounds; ++i) {
     if (pool.unfinished.load(std::memory_order_acquire) == 0) return;
-    SpinPause();
+    PauseWhileWaiting();
   }
   Lock(pool);
   while (pool.unfinished.load(std::memory_order_acquire) != 0) WaitLocked(pool, pool.done);
@@ -153,6 +162,7 @@ bool StartWorkerPool(WorkerPool& pool, int threadCount) {
   pool.unfinished.store(0, std::memory_order_relaxed);
   pool.stopping.store(false, std::memory_order_relaxed);
   pool.threadCount = 1;
+  pool.spinRounds = wanted > AvailableProcessorCount() ? 0 : kSpinRounds;
   SaveFloatControls(pool);
   for (int worker = 1; worker < wanted; ++worker) {
     if (!StartThread(pool, worker)) return false;
@@ -186,6 +196,16 @@ void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context) {
   Unlock(pool);
   task(context, 0, pool.threadCount);
   WaitForWorkers(pool);
+}
+
+void AwaitCount(const std::atomic<int>& count, int target) {
+  for (int round = 0; count.load(std::memory_order_acquire) < target; ++round) {
+    if (round < kAwaitSpinRounds) {
+      PauseWhileWaiting();
+    } else {
+      YieldToOtherThreads();
+    }
+  }
 }
 
 int AvailableProcessorCount() {

@@ -1,8 +1,9 @@
 #pragma once
 // Worker threads that live as long as the program. The caller of
 // RunOnWorkers is worker 0 and takes its share of the work; the others wait
-// for the next task, spinning a little first (a frame's next task follows
-// within microseconds) and then sleeping, so an idle window burns no core.
+// for the next task, spinning a little first (in a run of frames the next
+// task follows within microseconds) and then sleeping, so an idle window
+// burns no core.
 // Nothing is allocated and no lock is taken while a task runs. The record
 // needs no destructor: a program may exit with its workers asleep.
 #include <atomic>
@@ -13,6 +14,22 @@
 #endif
 
 constexpr int kMaxThreads = 64;
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// One round of a wait that polls: tells the processor so.
+inline void PauseWhileWaiting() {
+#if defined(__i386__) || defined(__x86_64__)
+  _mm_pause();
+#endif
+}
+
+// Waits, polling, until `count` reaches `target`; what was written before
+// the additions that got it there is then visible. For waits of microseconds
+// inside a task: past a few, the thread gives its processor to others.
+void AwaitCount(const std::atomic<int>& count, int target);
 
 // A task runs once on every worker, worker = 0 .. threadCount - 1.
 using WorkerTask = void (*)(void* context, int worker, int threadCount);
@@ -27,6 +44,7 @@ struct WorkerSeat {
 
 struct WorkerPool {
   int threadCount = 1;
+  int spinRounds = 0;  // polls before a wait sleeps
   WorkerTask task = nullptr;
   void* context = nullptr;
   std::atomic<uint32_t> generation{0};  // one more for every task posted

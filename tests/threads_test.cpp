@@ -47,7 +47,11 @@ struct Frame {
   CurrentFace current;
 };
 
+// Both buffers are filled with a pattern first: a pixel the frame fails to
+// clear or draw cannot keep the previous frame's value.
 void Render(Scene& scene, WorkerPool* pool, Frame& out) {
+  std::memset(&scene.colorBuffer, 0xA5, sizeof(ColorBuffer));
+  std::memset(&scene.depthBuffer, 0xA5, sizeof(DepthBuffer));
   scene.workers = pool;
   RenderFrame(scene);
   scene.workers = nullptr;
@@ -128,6 +132,37 @@ TEST(ThreadedFrameTest, ExtremeZoomsInEveryModeAndThreadCount) {
   }
 }
 
+// Few faces or none on the screen: fewer rows than bands, a last run of
+// faces shorter than the others, faces above or below the screen or of no
+// height, and no faces at all.
+TEST(ThreadedFrameTest, FewFacesOrNoneOnTheScreen) {
+  constexpr uint32_t kAll = ~0u;
+  const struct {
+    uint32_t faces;
+    int16_t centerY;
+    float scale;
+  } cases[] = {{0, 225, 10.0f},    {1, 225, 10.0f},     {45, 225, 10.0f},      {kAll, -2000, 10.0f},
+               {kAll, 2500, 10.0f}, {kAll, 225, 1e-30f}, {300, 225, 0.5f}};
+  for (const auto& c : cases) {
+    auto scene = KnotScene();
+    MeshStore& mesh = scene->mesh;
+    if (c.faces != kAll) {
+      ASSERT_LT(c.faces, mesh.faceCount);
+      mesh.faceCount = c.faces;
+      mesh.faces[c.faces] = {kFaceTerminatorIndex, kFaceTerminatorIndex, 0};
+    }
+    scene->view.centerY = c.centerY;
+    scene->view.scale = c.scale;
+    for (uint8_t mode = 0; mode < 8; ++mode) {
+      scene->view.renderMode = mode;
+      scene->frameCounter = 77;
+      ExpectSameAsOneThread(*scene, kEveryPool,
+                            std::to_string(c.faces) + " faces, centre row " + std::to_string(c.centerY) + ", scale " +
+                                std::to_string(c.scale) + ", mode " + std::to_string(mode));
+    }
+  }
+}
+
 uint16_t gSeed = 0;
 uint16_t ReadSeed() { return gSeed; }
 
@@ -156,6 +191,27 @@ TEST(ThreadedFrameTest, TabRebuildsTheSameMapsAndFrames) {
       alone->view.renderMode = mode;
       alone->frameCounter = (seed + mode * 31u) & 255;
       ExpectSameAsOneThread(*alone, kEveryPool, "seed " + std::to_string(seed) + " mode " + std::to_string(mode));
+    }
+  }
+}
+
+// A spot radius the response tables do not cover: the sphere map shared,
+// the spot map built the slow way, both as on one thread.
+TEST(ThreadedFrameTest, LightMapsAtAnotherSpotRadius) {
+  auto alone = KnotScene();
+  auto shared = KnotScene();
+  for (int16_t radius : {int16_t{200}, int16_t{300}}) {
+    alone->view.spotRadius = radius;
+    BuildLightMaps(alone->lightTable, alone->view, alone->sphereLightMap, alone->spotLightMap, nullptr);
+    for (int i : {0, kPoolCount - 1}) {
+      shared->view.spotRadius = radius;
+      std::memset(&shared->sphereLightMap, 0, sizeof(Image32));
+      std::memset(&shared->spotLightMap, 0, sizeof(Image32));
+      BuildLightMaps(shared->lightTable, shared->view, shared->sphereLightMap, shared->spotLightMap, &Pools()[i]);
+      EXPECT_EQ(std::memcmp(&shared->sphereLightMap, &alone->sphereLightMap, sizeof(Image32)), 0)
+          << radius << ", " << kThreadCounts[i] << " threads";
+      EXPECT_EQ(std::memcmp(&shared->spotLightMap, &alone->spotLightMap, sizeof(Image32)), 0)
+          << radius << ", " << kThreadCounts[i] << " threads";
     }
   }
 }

@@ -26,6 +26,9 @@ inline void PoisonUnusedMesh(MeshStore& mesh) {
   PoisonTail(mesh.rotatedNormals, vertices, vertexSlots);
   PoisonTail(mesh.vertexFaceCounts, vertices, vertexSlots);
   PoisonTail(mesh.projectedVertices, vertices, vertexSlots);
+  PoisonTail(mesh.faceRows, faces, faceSlots);
+  PoisonTail(mesh.runRows, (faces + kFaceRun - 1) / kFaceRun, faceSlots / kFaceRun + 1);
+  PoisonTail(mesh.runHeights, (faces + kFaceRun - 1) / kFaceRun, faceSlots / kFaceRun + 1);
   PoisonTail(mesh.vertexMapCoords, vertices, vertexSlots);
   PoisonTail(mesh.vertexShades, vertices, vertexSlots);
 }
