@@ -134,15 +134,20 @@ void WriteFaceList(ChunkWriter& w) {
   w.Close(list);
 }
 
-// One key at frame 0 of a position or scale track: three floats.
-void WriteVectorTrack(ChunkWriter& w, uint16_t id, long double x, long double y, long double z) {
-  const size_t track = w.Open(id);
+// The head of a track of one key, at frame 0; the key's values follow.
+void WriteOneKeyTrackHead(ChunkWriter& w) {
   w.U16(0);  // track flags
   w.U32(0);
   w.U32(0);
   w.U32(1);  // key count
   w.U32(0);  // key frame
   w.U16(0);  // no spline parameters
+}
+
+// One key at frame 0 of a position or scale track: three floats.
+void WriteVectorTrack(ChunkWriter& w, uint16_t id, long double x, long double y, long double z) {
+  const size_t track = w.Open(id);
+  WriteOneKeyTrackHead(w);
   WriteFloat(w, x);
   WriteFloat(w, y);
   WriteFloat(w, z);
@@ -181,12 +186,7 @@ void WriteKeyframer(ChunkWriter& w) {
   w.Close(pivot);
   WriteVectorTrack(w, 0xB020, kAxisX, kAxisY, 0);
   const size_t rotation = w.Open(0xB021);
-  w.U16(0);
-  w.U32(0);
-  w.U32(0);
-  w.U32(1);
-  w.U32(0);
-  w.U16(0);
+  WriteOneKeyTrackHead(w);
   w.F32(0);  // angle, then the axis
   w.F32(0);
   w.F32(0);
