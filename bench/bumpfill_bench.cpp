@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "render/spot_stripe_triangle.h"
 #include "scene/numeric.h"
 #include "tests/prepared_scene.h"
+#include "tools/lib/frame_timer.h"
 
 namespace {
 
@@ -54,28 +54,27 @@ void BM_SpotFillerFaces(benchmark::State& state) {
   const Scene& im = PreparedScene();
   auto color = std::make_unique<ColorBuffer>();
   auto depth = std::make_unique<DepthBuffer>();
-  std::vector<double> seconds;
+  FrameTimes times;
+  ResetFrameTimes(times, static_cast<size_t>(state.max_iterations));
   size_t frame = 0;
   for (auto _ : state) {
     std::fill_n(color->pixels, kScreenPixels, 0u);
     std::fill_n(depth->cells, kScreenPixels, kDepthReset);
-    const auto start = std::chrono::steady_clock::now();
-    for (const SpotFace& f : frames[frame]) {
-      if (mode == 3)
-        DrawBumpSpotTriangle(f.v, f.tex, f.map, im.noiseTexture, im.spotLightMap, *color, *depth);
-      else if (mode == 6)
-        DrawSpotStripeTriangle(f.v, f.tex, f.map, im.spotLightMap, im.stripeTexture, *color, *depth);
-      else
-        DrawBumpSpotStripeTriangle(f.v, f.tex, f.map, im.noiseTexture, im.spotLightMap, im.stripeTexture, *color,
-                                   *depth);
-    }
-    const auto stop = std::chrono::steady_clock::now();
-    seconds.push_back(std::chrono::duration<double>(stop - start).count());
+    TimeFrame(times, [&] {
+      for (const SpotFace& f : frames[frame]) {
+        if (mode == 3)
+          DrawBumpSpotTriangle(f.v, f.tex, f.map, im.noiseTexture, im.spotLightMap, *color, *depth);
+        else if (mode == 6)
+          DrawSpotStripeTriangle(f.v, f.tex, f.map, im.spotLightMap, im.stripeTexture, *color, *depth);
+        else
+          DrawBumpSpotStripeTriangle(f.v, f.tex, f.map, im.noiseTexture, im.spotLightMap, im.stripeTexture,
+                                     *color, *depth);
+      }
+    });
     benchmark::DoNotOptimize(color->pixels[0]);
     frame = (frame + 1) % frames.size();
   }
-  std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
-  state.counters["median_ms"] = seconds[seconds.size() / 2] * 1e3;
+  state.counters["median_ms"] = SortAndTakeMedian(times);
 }
 BENCHMARK(BM_SpotFillerFaces)->Arg(3)->Arg(6)->Arg(7)->Iterations(32 * 16)->Unit(benchmark::kMicrosecond);
 

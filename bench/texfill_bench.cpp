@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "render/textured_triangle.h"
 #include "scene/numeric.h"
 #include "tests/prepared_scene.h"
+#include "tools/lib/frame_timer.h"
 
 namespace {
 
@@ -76,19 +76,16 @@ struct Screen {
 // and reports the median time of one frame's draw.
 template <class Draw>
 void TimeFrames(benchmark::State& state, size_t frameCount, Screen& screen, Draw draw) {
-  std::vector<double> seconds;
+  FrameTimes times;
+  ResetFrameTimes(times, static_cast<size_t>(state.max_iterations));
   size_t frame = 0;
   for (auto _ : state) {
     screen.Reset();
-    const auto start = std::chrono::steady_clock::now();
-    draw(frame);
-    const auto stop = std::chrono::steady_clock::now();
-    seconds.push_back(std::chrono::duration<double>(stop - start).count());
+    TimeFrame(times, [&] { draw(frame); });
     benchmark::DoNotOptimize(screen.color->pixels[0]);
     frame = (frame + 1) % frameCount;
   }
-  std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
-  state.counters["median_ms"] = seconds[seconds.size() / 2] * 1e3;
+  state.counters["median_ms"] = SortAndTakeMedian(times);
 }
 
 // Whole faces of modes 2, 4 and 5.

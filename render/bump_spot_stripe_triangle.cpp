@@ -64,14 +64,14 @@ void FillBumpSpotStripeSpanScalar(const SpotSpan& span, const Image8& noise, con
   FillSpotSpanScalar(span, BumpSpotStripeTexelOf{noise, spotMap, stripes}, color, depth);
 }
 
-ORBIS_TARGET_SSE41 void FillBumpSpotStripeSpanSse41(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillBumpSpotStripeSpanSse41(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
                                                     const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
   spot_sse41::FillSpotSpan(span, BumpSpotStripeShadeSse41{noise, spotMap, stripes},
                            BumpSpotStripeTexelOf{noise, spotMap, stripes}, color, depth);
 }
 
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpanAvx2(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillBumpSpotStripeSpanAvx2(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
                                                   const Image32& stripes, ColorBuffer& color, DepthBuffer& depth) {
   spot_avx2::FillSpotSpan(span, BumpSpotStripeShadeAvx2{noise, spotMap, stripes},
                           BumpSpotStripeTexelOf{noise, spotMap, stripes}, color, depth);

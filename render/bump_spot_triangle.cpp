@@ -64,13 +64,13 @@ void FillBumpSpotSpanScalar(const SpotSpan& span, const Image8& noise, const Ima
   FillSpotSpanScalar(span, BumpSpotTexelOf{noise, spotMap}, color, depth);
 }
 
-ORBIS_TARGET_SSE41 void FillBumpSpotSpanSse41(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillBumpSpotSpanSse41(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
                                               ColorBuffer& color, DepthBuffer& depth) {
   spot_sse41::FillSpotSpan(span, BumpSpotShadeSse41{noise, spotMap}, BumpSpotTexelOf{noise, spotMap}, color, depth);
 }
 
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillBumpSpotSpanAvx2(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillBumpSpotSpanAvx2(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
                                             ColorBuffer& color, DepthBuffer& depth) {
   spot_avx2::FillSpotSpan(span, BumpSpotShadeAvx2{noise, spotMap}, BumpSpotTexelOf{noise, spotMap}, color, depth);
 }

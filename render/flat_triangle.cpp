@@ -50,7 +50,7 @@ void FillFlatSpanScalar(const FlatSpan& span, uint32_t pixel, ColorBuffer& color
   }
 }
 
-ORBIS_TARGET_SSE41 void FillFlatSpanSse41(const FlatSpan& span, uint32_t pixel, ColorBuffer& color,
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillFlatSpanSse41(const FlatSpan& span, uint32_t pixel, ColorBuffer& color,
                                           DepthBuffer& depth) {
   using namespace simd;
   const int32_t first = span.row * kScreenWidth + span.left;
@@ -72,7 +72,7 @@ ORBIS_TARGET_SSE41 void FillFlatSpanSse41(const FlatSpan& span, uint32_t pixel, 
 }
 
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const FlatSpan& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillFlatSpanAvx2(const FlatSpan& span, uint32_t pixel, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd::avx2;
   const int32_t first = span.row * kScreenWidth + span.left;
   uint32_t* const pixels = color.pixels + first;

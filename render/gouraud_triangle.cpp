@@ -76,7 +76,7 @@ void FillGouraudSpanScalar(const GouraudSpan& span, ColorBuffer& color, DepthBuf
   }
 }
 
-ORBIS_TARGET_SSE41 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
   const int32_t first = span.row * kScreenWidth + span.left;
   uint32_t* const pixels = color.pixels + first;
@@ -100,7 +100,7 @@ ORBIS_TARGET_SSE41 void FillGouraudSpanSse41(const GouraudSpan& span, ColorBuffe
 }
 
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillGouraudSpanAvx2(const GouraudSpan& span, ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd::avx2;
   const int32_t first = span.row * kScreenWidth + span.left;
   uint32_t* const pixels = color.pixels + first;

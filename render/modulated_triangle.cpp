@@ -16,6 +16,14 @@ namespace {
 // wrapped values) gives the nearer bound, as the grouped narrowing does.
 uint32_t ShadeByte(int32_t channel) { return static_cast<uint32_t>(std::clamp(FloorFixed(channel), 0, 255)); }
 
+// Each texel byte times its colour byte, floor(t x c / 256); the fourth byte is 0.
+uint32_t ModulateTexel(uint32_t texel, int32_t blue, int32_t green, int32_t red) {
+  const uint32_t b = MultiplyColorBytes(texel & 0xFF, ShadeByte(blue));
+  const uint32_t g = MultiplyColorBytes((texel >> 8) & 0xFF, ShadeByte(green));
+  const uint32_t r = MultiplyColorBytes((texel >> 16) & 0xFF, ShadeByte(red));
+  return b | (g << 8) | (r << 16);
+}
+
 // The six quantities of a group, lane by lane.
 struct ModulatedLanes4 {
   simd::I32x4 z, blue, green, red, u, v;
@@ -68,15 +76,13 @@ void FillModulatedSpanScalar(const ModulatedSpan& span, const Image32& texture, 
     if (q[kModulatedDepth] < cells[k]) {
       cells[k] = q[kModulatedDepth];
       const uint32_t texel = texture.texels[TexelIndex(q[kModulatedU], q[kModulatedV])];
-      const uint32_t shade =
-          ShadeByte(q[kModulatedBlue]) | ShadeByte(q[kModulatedGreen]) << 8 | ShadeByte(q[kModulatedRed]) << 16;
-      pixels[k] = MultiplyTexels(texel, shade);
+      pixels[k] = ModulateTexel(texel, q[kModulatedBlue], q[kModulatedGreen], q[kModulatedRed]);
     }
     for (int i = 1; i < kModulatedCount; ++i) q[i] = WrapAdd32(q[i], span.step[i]);
   }
 }
 
-ORBIS_TARGET_SSE41 void FillModulatedSpanSse41(const ModulatedSpan& span, const Image32& texture, ColorBuffer& color,
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillModulatedSpanSse41(const ModulatedSpan& span, const Image32& texture, ColorBuffer& color,
                                                DepthBuffer& depth) {
   using namespace simd;
   const int32_t first = span.row * kScreenWidth + span.left;
@@ -104,7 +110,7 @@ ORBIS_TARGET_SSE41 void FillModulatedSpanSse41(const ModulatedSpan& span, const 
 }
 
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillModulatedSpanAvx2(const ModulatedSpan& span, const Image32& texture, ColorBuffer& color,
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillModulatedSpanAvx2(const ModulatedSpan& span, const Image32& texture, ColorBuffer& color,
                                              DepthBuffer& depth) {
   using namespace simd::avx2;
   const int32_t first = span.row * kScreenWidth + span.left;

@@ -16,7 +16,9 @@
 // would reach past the end of the row (GroupFitsRow) do the last pixels go
 // through the scalar form: the next row may belong to another worker, which
 // could write it between that load and store, and past the last row lies the
-// end of the buffer.
+// end of the buffer. Spans reach the row's end often (a face overfills the
+// screen at most zooms), so each grouped form is flattened: its groups and
+// that scalar tail inlined, no call.
 //
 // WebAssembly has no eight-lane form (ORBIS_HAVE_AVX2 is 0): there each
 // Fill<Name>SpanAvx2 is its four-lane form, never chosen.

@@ -16,6 +16,7 @@ SpanSetup<N> SpanFrom(const SpanSetup<N>& s, int32_t k) {
   rest.left = s.left + k;
   rest.count = s.count - k;
   rest.value[0] = rest.left;
+#pragma GCC unroll 8
   for (int i = 1; i < N; ++i) rest.value[i] = AdvanceFixed(s.value[i], s.step[i], k);
   return rest;
 }

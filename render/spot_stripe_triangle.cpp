@@ -64,14 +64,14 @@ void FillSpotStripeSpanScalar(const SpotSpan& span, const Image32& spotMap, cons
   FillSpotSpanScalar(span, SpotStripeTexelOf{spotMap, stripes}, color, depth);
 }
 
-ORBIS_TARGET_SSE41 void FillSpotStripeSpanSse41(const SpotSpan& span, const Image32& spotMap, const Image32& stripes,
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillSpotStripeSpanSse41(const SpotSpan& span, const Image32& spotMap, const Image32& stripes,
                                                 ColorBuffer& color, DepthBuffer& depth) {
   spot_sse41::FillSpotSpan(span, SpotStripeShadeSse41{spotMap, stripes}, SpotStripeTexelOf{spotMap, stripes}, color,
                            depth);
 }
 
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillSpotStripeSpanAvx2(const SpotSpan& span, const Image32& spotMap, const Image32& stripes,
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillSpotStripeSpanAvx2(const SpotSpan& span, const Image32& spotMap, const Image32& stripes,
                                               ColorBuffer& color, DepthBuffer& depth) {
   spot_avx2::FillSpotSpan(span, SpotStripeShadeAvx2{spotMap, stripes}, SpotStripeTexelOf{spotMap, stripes}, color,
                           depth);

@@ -75,7 +75,7 @@ void FillTexturedSpanScalar(const TexturedSpan& span, const Image32& image, Colo
   }
 }
 
-ORBIS_TARGET_SSE41 void FillTexturedSpanSse41(const TexturedSpan& span, const Image32& image, ColorBuffer& color,
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillTexturedSpanSse41(const TexturedSpan& span, const Image32& image, ColorBuffer& color,
                                               DepthBuffer& depth) {
   using namespace simd;
   const int32_t first = span.row * kScreenWidth + span.left;
@@ -100,7 +100,7 @@ ORBIS_TARGET_SSE41 void FillTexturedSpanSse41(const TexturedSpan& span, const Im
 }
 
 #if ORBIS_HAVE_AVX2
-ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& span, const Image32& image, ColorBuffer& color,
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& span, const Image32& image, ColorBuffer& color,
                                             DepthBuffer& depth) {
   using namespace simd::avx2;
   const int32_t first = span.row * kScreenWidth + span.left;

@@ -204,13 +204,7 @@ TEST(ModelUnitsTest, ExtremeCoordinatesGiveSoundNormalsInsideTheCircle) {
       {"a flat face beside a sound one", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1e-30f, 1}}, {{0, 1, 2}, {0, 1, 3}}},
   };
   for (const auto& c : cases) {
-    ChunkWriter out;
-    const size_t main = out.Open(0x4D4D);
-    const size_t editor = out.Open(0x3D3D);
-    WriteMeshObject(out, "x", c.vertices, c.faces);
-    out.Close(editor);
-    out.Close(main);
-    const auto scene = LoadPrepared(out.bytes);
+    const auto scene = LoadPrepared(OneObjectModel3ds("x", c.vertices, c.faces));
     const MeshStore& mesh = scene->mesh;
     ASSERT_EQ(mesh.faceCount, c.faces.size()) << c.what;
     for (uint32_t j = 0; j < mesh.faceCount; ++j) {
@@ -246,13 +240,7 @@ TEST(ModelOrientationTest, TheFilesZAxisIsUpAndItsYAxisIntoTheScreen) {
       {0, 0, 1},    {0.1f, 0, 0.9f}, {-0.1f, 0, 0.9f},              // +z
   };
   const std::vector<ModelFace> faces = {{3, 4, 5}, {6, 7, 8}, {9, 10, 11}};
-  ChunkWriter out;
-  const size_t main = out.Open(0x4D4D);
-  const size_t editor = out.Open(0x3D3D);
-  WriteMeshObject(out, "axes", vertices, faces);
-  out.Close(editor);
-  out.Close(main);
-  const auto scene = LoadPrepared(out.bytes);
+  const auto scene = LoadPrepared(OneObjectModel3ds("axes", vertices, faces));
   DrawFrame(*scene, 1, 0);
   const ScreenVertex* p = scene->mesh.projectedVertices;
   const ScreenVertex centre = p[0];

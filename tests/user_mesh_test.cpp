@@ -22,7 +22,7 @@
 #include "render_runs.h"
 #include "sample_files.h"
 #include "scene/user_mesh.h"
-#include "tools/lib/chunk_writer.h"
+#include "tools/lib/model_3ds.h"
 
 namespace fs = std::filesystem;
 
@@ -43,32 +43,6 @@ OpenChunks OpenObject(ChunkWriter& c, const char* name) {
   at.object = c.Open(0x4000);
   c.Name(name);
   return at;
-}
-
-// File coordinates (x, y, z); the reader stores them as (y, z, x).
-std::vector<uint8_t> OneMeshFile(const std::vector<Vector3>& fileVertices, const std::vector<Face>& faces) {
-  ChunkWriter c;
-  const OpenChunks outer = OpenObject(c, "m");
-  const size_t mesh = c.Open(0x4100);
-  const size_t vertexList = c.Open(0x4110);
-  c.U16(static_cast<uint16_t>(fileVertices.size()));
-  for (const Vector3& v : fileVertices) {
-    c.F32(v.x);
-    c.F32(v.y);
-    c.F32(v.z);
-  }
-  c.Close(vertexList);
-  const size_t faceList = c.Open(0x4120);
-  c.U16(static_cast<uint16_t>(faces.size()));
-  for (const Face& f : faces) {
-    c.U16(static_cast<uint16_t>(f.a));
-    c.U16(static_cast<uint16_t>(f.b));
-    c.U16(static_cast<uint16_t>(f.c));
-    c.U16(0);
-  }
-  c.Close(faceList);
-  for (size_t at : {mesh, outer.object, outer.editor, outer.main}) c.Close(at);
-  return c.bytes;
 }
 
 // A valid file with a light and nothing to draw.
@@ -242,21 +216,21 @@ TEST_F(UserMeshTest, SampleFilesLoadCentredAndFitTheWindow) {
 
 // Each bad file: false, one line "PATH: problem", the empty store, the scale untouched.
 TEST_F(UserMeshTest, BadFilesAreRefusedWithOneLineAndAnEmptyStore) {
-  const std::vector<Vector3> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  std::vector<Vector3> big(4096, Vector3{1, 2, 3});
+  const std::vector<ModelVertex> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  std::vector<ModelVertex> big(4096, ModelVertex{1, 2, 3});
   big[1] = {5, 5, 5};
-  std::vector<Face> bigFaces(18, Face{0, 1, 2});
+  std::vector<ModelFace> bigFaces(18, ModelFace{0, 1, 2});
   bigFaces[17] = {3, 4100, 5};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  WriteBytes(dir_ / "model.3ds", OneMeshFile(big, bigFaces));
-  WriteBytes(dir_ / "nan.3ds", OneMeshFile({{0, 0, 0}, {1, nan, 0}, {0, 1, 0}}, {{0, 1, 2}}));
-  WriteBytes(dir_ / "inf.3ds", OneMeshFile({{0, 0, 0}, {1, 0, 0}, {0, 1, -inf}}, {{0, 1, 2}}));
+  WriteBytes(dir_ / "model.3ds", OneObjectModel3ds("m", big, bigFaces));
+  WriteBytes(dir_ / "nan.3ds", OneObjectModel3ds("m", {{0, 0, 0}, {1, nan, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+  WriteBytes(dir_ / "inf.3ds", OneObjectModel3ds("m", {{0, 0, 0}, {1, 0, 0}, {0, 1, -inf}}, {{0, 1, 2}}));
   WriteBytes(dir_ / "light.3ds", LightOnlyFile());
-  WriteBytes(dir_ / "no faces.3ds", OneMeshFile(square, {}));
+  WriteBytes(dir_ / "no faces.3ds", OneObjectModel3ds("m", square, {}));
   WriteBytes(dir_ / "empty.3ds", {});
   WriteBytes(dir_ / "text.3ds", {'h', 'e', 'l', 'l', 'o', '\n', 'w', 'o', 'r', 'l', 'd', '\n'});
-  std::vector<uint8_t> cut = OneMeshFile(square, {{0, 1, 2}, {0, 2, 3}});
+  std::vector<uint8_t> cut = OneObjectModel3ds("m", square, {{0, 1, 2}, {0, 2, 3}});
   cut.resize(cut.size() - 5);
   WriteBytes(dir_ / "cut.3ds", cut);
   fs::create_directories(dir_ / "folder.3ds");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/chunk_writer.h"
 #include "tools/lib/output_files.h"
 
 namespace {
@@ -85,40 +86,8 @@ Vec RingVertex(const RingFrame& f, int s) {
   return f.centre + f.out * (kTubeRadius * cosl(a)) + f.across * (kTubeRadius * sinl(a));
 }
 
-// Little-endian chunk writer; a chunk's length is patched when it is closed.
-class ChunkWriter {
- public:
-  size_t Open(uint16_t id) {
-    const size_t at = bytes_.size();
-    U16(id);
-    U32(0);
-    return at;
-  }
-  void Close(size_t at) {
-    const uint32_t length = static_cast<uint32_t>(bytes_.size() - at);
-    for (int i = 0; i < 4; ++i) bytes_[at + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
-  }
-  void U16(uint16_t v) {
-    bytes_.push_back(static_cast<uint8_t>(v));
-    bytes_.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void F32(long double v) {
-    const float f = static_cast<float>(v);
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    U32(bits);
-  }
-  void Name(const char* s) {
-    bytes_.insert(bytes_.end(), s, s + std::strlen(s) + 1);
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+// The file's floats come from extended-precision values, rounded once.
+void WriteFloat(ChunkWriter& w, long double v) { w.F32(static_cast<float>(v)); }
 
 void WriteVertexList(ChunkWriter& w) {
   const size_t list = w.Open(0x4110);
@@ -127,9 +96,9 @@ void WriteVertexList(ChunkWriter& w) {
     const RingFrame f = FrameOfRing(r);
     for (int s = 0; s < kRingVertices; ++s) {
       const Vec v = RingVertex(f, s);
-      w.F32(v.x);
-      w.F32(v.y);
-      w.F32(v.z);
+      WriteFloat(w, v.x);
+      WriteFloat(w, v.y);
+      WriteFloat(w, v.z);
     }
   }
   w.Close(list);
@@ -138,7 +107,7 @@ void WriteVertexList(ChunkWriter& w) {
 void WriteObjectAxes(ChunkWriter& w) {
   const size_t axes = w.Open(0x4160);
   const long double rows[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, kAxisX, kAxisY, 0};
-  for (long double v : rows) w.F32(v);
+  for (long double v : rows) WriteFloat(w, v);
   w.Close(axes);
 }
 
@@ -165,18 +134,23 @@ void WriteFaceList(ChunkWriter& w) {
   w.Close(list);
 }
 
-// One key at frame 0 of a position or scale track: three floats.
-void WriteVectorTrack(ChunkWriter& w, uint16_t id, long double x, long double y, long double z) {
-  const size_t track = w.Open(id);
+// The head of a track of one key, at frame 0; the key's values follow.
+void WriteOneKeyTrackHead(ChunkWriter& w) {
   w.U16(0);  // track flags
   w.U32(0);
   w.U32(0);
   w.U32(1);  // key count
   w.U32(0);  // key frame
   w.U16(0);  // no spline parameters
-  w.F32(x);
-  w.F32(y);
-  w.F32(z);
+}
+
+// One key at frame 0 of a position or scale track: three floats.
+void WriteVectorTrack(ChunkWriter& w, uint16_t id, long double x, long double y, long double z) {
+  const size_t track = w.Open(id);
+  WriteOneKeyTrackHead(w);
+  WriteFloat(w, x);
+  WriteFloat(w, y);
+  WriteFloat(w, z);
   w.Close(track);
 }
 
@@ -212,12 +186,7 @@ void WriteKeyframer(ChunkWriter& w) {
   w.Close(pivot);
   WriteVectorTrack(w, 0xB020, kAxisX, kAxisY, 0);
   const size_t rotation = w.Open(0xB021);
-  w.U16(0);
-  w.U32(0);
-  w.U32(0);
-  w.U32(1);
-  w.U32(0);
-  w.U16(0);
+  WriteOneKeyTrackHead(w);
   w.F32(0);  // angle, then the axis
   w.F32(0);
   w.F32(0);
@@ -254,7 +223,7 @@ std::vector<uint8_t> BuildKnotFile() {
 
   WriteKeyframer(w);
   w.Close(main);
-  return w.Bytes();
+  return w.bytes;
 }
 
 }  // namespace

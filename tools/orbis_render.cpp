@@ -1,7 +1,5 @@
 // orbis-render: draws Orbis frames without a window, into files or against the clock.
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +13,7 @@
 #include "scene/state.h"
 #include "scene/user_mesh.h"
 #include "scene/worker_pool.h"
+#include "tools/lib/frame_timer.h"
 #include "tools/lib/image_files.h"
 #include "tools/lib/render_options.h"
 
@@ -152,29 +151,24 @@ int RenderToFiles(const RenderOptions& options, const OutputPlan& plan, Scene& s
 // Times RenderFrame alone, frame after frame as the loop runs it, for each mode asked.
 int RunBench(const RenderOptions& options, Scene& scene) {
   const size_t count = static_cast<size_t>(options.benchFrames);
-  std::vector<double> milliseconds(count);  // once, before any frame is timed
+  FrameTimes times;
   const int firstMode = options.allModes ? 0 : scene.view.renderMode;
   const int lastMode = options.allModes ? 7 : scene.view.renderMode;
   for (int mode = firstMode; mode <= lastMode; ++mode) {
     scene.view.renderMode = static_cast<uint8_t>(mode);
     scene.frameCounter = static_cast<uint32_t>(options.frame);
+    ResetFrameTimes(times, count);  // room for every frame before the first is timed
     double total = 0.0;
     for (size_t i = 0; i < count; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      RenderFrame(scene);
-      const auto stop = std::chrono::steady_clock::now();
-      milliseconds[i] = std::chrono::duration<double, std::milli>(stop - start).count();
-      total += milliseconds[i];
+      TimeFrame(times, [&] { RenderFrame(scene); });
+      total += times.milliseconds.back();
       scene.frameCounter = (scene.frameCounter + 1) & 255;
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    const size_t middle = count / 2;
-    const double median = count % 2 == 1 ? milliseconds[middle]
-                                         : (milliseconds[middle - 1] + milliseconds[middle]) / 2.0;
+    const double median = SortAndTakeMedian(times);
     const double fps = total > 0.0 ? 1000.0 * static_cast<double>(count) / total : 0.0;
     const int threads = scene.workers == nullptr ? 1 : scene.workers->threadCount;
     std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f threads %d\n", mode, count,
-                median, milliseconds.front(), milliseconds.back(), fps, threads);
+                median, times.milliseconds.front(), times.milliseconds.back(), fps, threads);
     // Each line as soon as it is known; a reader that has gone stops the run.
     if (!FlushOutput()) break;
   }

@@ -4,8 +4,8 @@
 # orbis-render), runs the unit tests in each (and the threaded ones under
 # ThreadSanitizer), checks that the builds draw the same bits (the Windows
 # one under Wine, the 32-bit one under qemu as older processors) and that
-# the 32-bit programs keep to their baseline, then runs the end-to-end and
-# fuzz checks.
+# the 32-bit programs keep to their baseline, then runs the end-to-end,
+# fuzz and soak checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -75,8 +75,8 @@ echo "=== the web page in headless Chromium"
 /usr/bin/python3 tests/e2e/web_test.py --render build/release/orbis-render --site build/web \
   --samples "$orbis_samples"
 
-if [ -f tests/fuzz/run_fuzz.sh ]; then
-  echo "=== fuzzing (short)"
-  bash tests/fuzz/run_fuzz.sh --short
-fi
+echo "=== fuzzing (short)"
+bash tests/fuzz/run_fuzz.sh --short
+echo "=== soak (short): the core under the sanitizers and valgrind, the window programs under key storms"
+bash tests/soak/run_soak.sh --short
 echo "=== all checks passed"

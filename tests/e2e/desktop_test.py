@@ -11,15 +11,13 @@ orbis_e2e.py's program and picture helpers:
                   [--win32 ORBIS_EXE] [--work DIR]
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (EXIT_SECONDS, START_SECONDS, argument_parser, check,  # noqa: E402
-                     display_for, find_window, press_escape, programs, rss_kb, run_check)
+from harness import (START_SECONDS, Program, argument_parser, check, display_for,  # noqa: E402
+                     find_window, press_escape, programs, rss_kb, run_check, scratch_folder,
+                     summary)
 from orbis_e2e import References, Session, Shell  # noqa: E402
 
 RSS_LIMIT_KB = 40 * 1024
@@ -125,9 +123,9 @@ def test_fps_paces_the_loop(base, references):
     check(free > 1.5 * PACED_FPS, f"only {free:.1f} frames a second without --fps")
 
 
-def dismiss_box(shell, process):
+def dismiss_box(shell, program):
     """The Windows program shows its refusal in a box too: answered with Return."""
-    box = find_window(shell.run, process, "Error", START_SECONDS)
+    box = find_window(shell.run, program, "Error", START_SECONDS)
     shell.run("xdotool", "key", "--window", box, "Return", check=True)
 
 
@@ -143,18 +141,16 @@ def test_help_and_bad_options(base, references):
     if base.name == "win32":
         cases = cases[:1]  # each refusal waits for its box: one shows the way
     for arguments, line in cases:
-        process = subprocess.Popen(base.command + arguments, env=base.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        program = Program(base.command + arguments, base.env,
+                          os.path.join(base.work, f"{base.name}-refusal.stderr"))
         try:
             if base.name == "win32":
-                dismiss_box(base, process)
-            _, stderr = process.communicate(timeout=EXIT_SECONDS)
+                dismiss_box(base, program)
+            status = program.wait_exit()
+            text = program.stderr_text()
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        text = stderr.decode(errors="replace")
-        check(process.returncode == 2, f"{arguments!r} gave status {process.returncode}")
+            program.stop()
+        check(status == 2, f"{arguments!r} gave status {status}")
         check(text == line + "\n", f"{arguments!r} gave {text!r}")
 
 
@@ -166,7 +162,7 @@ def mapped_gl_libraries(pid):
 
 def test_linux_window_maps_no_gl_and_stays_small(base, references):
     with Run(base, references) as run:
-        pid = run.shell.process.pid
+        pid = run.shell.program.pid
         # Some frames on, and after a light rebuild that touches every page of both maps.
         run.shell.keys(run.window, "Tab", "space")
         run.session.wait_picture_outside([("", 0)], "new lights in mode 1")
@@ -214,19 +210,15 @@ PLATFORM_TESTS = {"linux": [test_linux_window_maps_no_gl_and_stays_small],
 
 def main():
     args = argument_parser(__doc__).parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="orbis-desktop-")
-    os.makedirs(work, exist_ok=True)
-    references = References(os.path.abspath(args.render), work)
     failures = 0
-    for name, command in programs(args):
-        with display_for(name, work) as env:
-            base = Shell(name, command, env, os.path.abspath(args.probe), work)
-            for test in PLATFORM_TESTS[name] + TESTS:
-                failures += run_check(name, test, base, references)
-    if not args.work:
-        shutil.rmtree(work, ignore_errors=True)
-    print("all desktop checks passed" if failures == 0 else f"{failures} check(s) failed")
-    return 0 if failures == 0 else 1
+    with scratch_folder(args.work, "orbis-desktop-") as work:
+        references = References(os.path.abspath(args.render), work)
+        for name, command in programs(args):
+            with display_for(name, work) as env:
+                base = Shell(name, command, env, os.path.abspath(args.probe), work)
+                for test in PLATFORM_TESTS[name] + TESTS:
+                    failures += run_check(name, test, base, references)
+    return summary("desktop", failures)
 
 
 if __name__ == "__main__":

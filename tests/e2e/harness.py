@@ -1,7 +1,8 @@
 """What the end-to-end checks and the soak of the window programs share: a
 private X server per program (with a fresh Wine prefix for the Windows one),
-waiting with a deadline, finding and capturing the window, the frames the
-headless renderer draws for a state, and the verdict line of one check.
+running the programs and the commands that drive them, waiting with a
+deadline, finding and capturing the window, the frames the headless renderer
+draws for a state, and the verdict line of one check.
 """
 import argparse
 import contextlib
@@ -39,6 +40,71 @@ def wait_for(what, seconds, probe, pause=0.01):
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {seconds} s waiting for {what}")
         time.sleep(pause)
+
+
+def run_command(env, *command, **kwargs):
+    """A command that drives or inspects a program (xdotool, the X11 probe,
+    wine's tools), run to its end; its output as text."""
+    return subprocess.run(list(command), env=env, capture_output=True, text=True, **kwargs)
+
+
+class Program:
+    """One run of a program under test: stdout dropped, stderr kept in a file
+    to be read back, its end waited for with a bound, killed if it still runs."""
+
+    def __init__(self, command, env, log_path, cwd=None):
+        self.log = open(log_path, "w+b")
+        self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
+                                        stderr=self.log)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stderr_text(self):
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", errors="replace")
+
+    def wait_exit(self, seconds=EXIT_SECONDS):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {seconds} s")
+
+    def stop(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+class WindowWatcher:
+    """x11-probe watch: reports, and stops, each process that maps a window
+    with the program's title. Ready once the constructor returns."""
+
+    def __init__(self, probe, env):
+        self.process = subprocess.Popen([probe, "watch", TITLE, str(START_SECONDS)], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.reported = None
+        if self.process.stdout.readline().strip() != "ready":
+            self.stop()
+            raise Failure("the window watcher did not start")
+
+    def next_window(self):
+        """(window, pid) of the next window mapped."""
+        line = self.process.stdout.readline().split()
+        check(len(line) == 2, f"the window was not seen: {self.process.stderr.read().strip()}")
+        return line[0], int(line[1])
+
+    def stop(self):
+        """Ends the watcher; what it reported that nobody read, if anything."""
+        if self.reported is None:
+            self.process.kill()
+            self.reported = self.process.communicate()[0].strip()
+        return self.reported
 
 
 class Xvfb:
@@ -108,6 +174,24 @@ def display_for(name, wine_work, **variables):
         server.stop()
 
 
+@contextlib.contextmanager
+def scratch_folder(given, prefix):
+    """The folder for scratch files: the one given (kept), or a new temporary one (removed after)."""
+    work = os.path.abspath(given or tempfile.mkdtemp(prefix=prefix))
+    os.makedirs(work, exist_ok=True)
+    try:
+        yield work
+    finally:
+        if not given:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def summary(what, failures):
+    """Prints the closing line of a script's checks; its exit status."""
+    print(f"all {what} checks passed" if failures == 0 else f"{failures} check(s) failed")
+    return 0 if failures == 0 else 1
+
+
 def run_check(name, test, *args, cleanup=None):
     """Runs one check and prints its verdict; 1 if it failed, else 0."""
     started = time.monotonic()
@@ -127,11 +211,11 @@ def run_check(name, test, *args, cleanup=None):
     return failed
 
 
-def find_window(run, process, title, seconds, stderr_text=lambda: ""):
+def find_window(run, program, title, seconds):
     """The visible window with exactly this title; the program must keep running."""
     def probe():
-        check(process.poll() is None,
-              f"the program ended early ({process.returncode}): {stderr_text()}")
+        check(program.running(),
+              f"the program ended early ({program.process.returncode}): {program.stderr_text()}")
         found = run("xdotool", "search", "--onlyvisible", "--name",
                     "^" + title.replace(".", "\\.") + "$").stdout.split()
         return found[0] if found else None
@@ -173,6 +257,15 @@ def bgra_to_rgb(bgra):
 
 def rgb_hash(rgb):
     return hashlib.sha256(rgb).digest()
+
+
+def refusal(renderer, mesh, cwd):
+    """The line orbis-render gives for a file it cannot show, without its own prefix."""
+    result = subprocess.run([renderer, "--mesh", mesh, "--out", "never.png"], cwd=cwd,
+                            capture_output=True, text=True)
+    check(result.returncode == 2, f"orbis-render accepted {mesh!r}")
+    check(not os.path.exists(os.path.join(cwd, "never.png")), "orbis-render wrote a file")
+    return result.stderr.removeprefix("orbis-render: ").rstrip("\n")
 
 
 def frame_hashes(command, work, cwd=None):

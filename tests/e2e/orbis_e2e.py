@@ -7,17 +7,15 @@ the frames the headless renderer draws for the state the keys should have
 led to: every presented picture must equal one of that state's 256 frames.
 """
 import os
-import shutil
 import signal
 import struct
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (EXIT_SECONDS, HEIGHT, MATCH_SECONDS, START_SECONDS, TITLE, WIDTH,  # noqa: E402
-                     Failure, argument_parser, check, display_for, find_window, frame_hashes,
-                     press_escape, programs, rgb_hash, run_check, wait_for)
+from harness import (HEIGHT, MATCH_SECONDS, START_SECONDS, TITLE, WIDTH, Failure, Program,  # noqa: E402
+                     WindowWatcher, argument_parser, check, display_for, find_window, frame_hashes,
+                     press_escape, programs, rgb_hash, run_check, run_command, scratch_folder,
+                     summary, wait_for)
 from harness import capture as capture_window  # noqa: E402
 
 
@@ -52,38 +50,31 @@ class Shell:
         self.env = env
         self.probe = probe
         self.work = work
-        self.process = None
+        self.program = None
         self.stopped = 0  # a process the window watcher stopped
 
     def start(self, env):
-        self.log = open(os.path.join(self.work, f"{self.name}.stderr"), "w+b")
-        self.process = subprocess.Popen(self.command, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.log)
+        self.program = Program(self.command, env, os.path.join(self.work, f"{self.name}.stderr"))
 
     def stop(self):
-        if self.stopped and self.process.poll() is None:
+        if self.stopped and self.program.running():
             os.kill(self.stopped, signal.SIGCONT)
         self.stopped = 0
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process = None
+        if self.program is not None:
+            self.program.stop()
+        self.program = None
 
     def wait_exit(self):
-        try:
-            return self.process.wait(timeout=EXIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {EXIT_SECONDS} s")
+        return self.program.wait_exit()
 
     def stderr_text(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace")
+        return self.program.stderr_text()
 
     def run(self, *args, **kwargs):
-        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, **kwargs)
+        return run_command(self.env, *args, **kwargs)
 
     def find_window(self):
-        return find_window(self.run, self.process, TITLE, START_SECONDS, self.stderr_text)
+        return find_window(self.run, self.program, TITLE, START_SECONDS)
 
     def geometry(self, window):
         x, y, width, height, window_class = self.run(self.probe, "geometry", window).stdout.split()
@@ -107,7 +98,7 @@ class Session:
         self.window = window
 
     def picture(self):
-        check(self.shell.process.poll() is None, "the program ended")
+        check(self.shell.program.running(), "the program ended")
         return self.shell.capture(self.window)
 
     def wait_picture(self, state):
@@ -206,19 +197,14 @@ def settled_mode(session, keys):
 
 
 def test_startup_keys_and_close_request(shell, references):
-    watcher = subprocess.Popen([shell.probe, "watch", TITLE, str(START_SECONDS)], env=shell.env,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    watcher = WindowWatcher(shell.probe, shell.env)
     try:
-        check(watcher.stdout.readline().strip() == "ready", "the window watcher did not start")
         shell.start(shell.env)
-        line = watcher.stdout.readline().split()
-        check(len(line) == 2, f"the window was not seen: {watcher.stderr.read().strip()}")
-        window, pid = line[0], int(line[1])
+        window, pid = watcher.next_window()
         shell.stopped = pid
-        check(pid == shell.process.pid, f"the window belongs to process {pid}")
+        check(pid == shell.program.pid, f"the window belongs to process {pid}")
     finally:
-        watcher.kill()
-        watcher.wait()
+        watcher.stop()
     # The program is stopped in its start-up, before its first frame.
     check(shell.capture(window) not in references.frames(("", 0)),
           "a frame was shown before the keys were sent")
@@ -296,20 +282,15 @@ WIN32_TESTS = [test_windows_binary]
 
 def main():
     args = argument_parser(__doc__).parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="orbis-e2e-")
-    os.makedirs(work, exist_ok=True)
-    references = References(os.path.abspath(args.render), work)
-
     failures = 0
-    for name, command in programs(args):
-        with display_for(name, work) as env:
-            shell = Shell(name, command, env, os.path.abspath(args.probe), work)
-            for test in TESTS + (WIN32_TESTS if name == "win32" else []):
-                failures += run_check(name, test, shell, references, cleanup=shell.stop)
-    if not args.work:
-        shutil.rmtree(work, ignore_errors=True)
-    print("all end-to-end checks passed" if failures == 0 else f"{failures} check(s) failed")
-    return 0 if failures == 0 else 1
+    with scratch_folder(args.work, "orbis-e2e-") as work:
+        references = References(os.path.abspath(args.render), work)
+        for name, command in programs(args):
+            with display_for(name, work) as env:
+                shell = Shell(name, command, env, os.path.abspath(args.probe), work)
+                for test in TESTS + (WIN32_TESTS if name == "win32" else []):
+                    failures += run_check(name, test, shell, references, cleanup=shell.stop)
+    return summary("end-to-end", failures)
 
 
 if __name__ == "__main__":

@@ -13,15 +13,13 @@ Runs beside orbis_e2e.py and shares its harness (harness.py):
 import os
 import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 from harness import (EXIT_SECONDS, MATCH_SECONDS, START_SECONDS, TITLE, Failure, check,  # noqa: E402
-                     wait_for)
+                     run_command, wait_for)
 
 # A name with a space and a letter outside ASCII: it must reach the file as given.
 MODEL = "schädel 1.3ds"
@@ -39,7 +37,7 @@ class Context:
         self.cache = {}
 
     def run(self, *command, **kwargs):
-        return subprocess.run(list(command), env=self.env, capture_output=True, text=True, **kwargs)
+        return run_command(self.env, *command, **kwargs)
 
     def frames(self, mesh, keys, mode):
         """Hashes of the 256 RGB pictures orbis-render --mesh draws for the state."""
@@ -51,44 +49,17 @@ class Context:
             self.cache[state] = harness.frame_hashes(command, self.work, cwd=self.work)
         return self.cache[state]
 
-    def refusal(self, mesh):
-        """The line orbis-render gives for the file, without its own prefix."""
-        result = subprocess.run([self.renderer, "--mesh", mesh, "--out", "never.png"],
-                                cwd=self.work, capture_output=True, text=True)
-        check(result.returncode == 2, f"orbis-render accepted {mesh!r}")
-        check(not os.path.exists(os.path.join(self.work, "never.png")), "orbis-render wrote a file")
-        return result.stderr.removeprefix("orbis-render: ").rstrip("\n")
 
-
-class Program:
+class Program(harness.Program):
     """One run of the window program with a file argument."""
 
     def __init__(self, context, argument):
+        super().__init__(context.command + [argument], context.env,
+                         os.path.join(context.work, f"{context.name}.stderr"), cwd=context.work)
         self.context = context
-        self.log = open(os.path.join(context.work, f"{context.name}.stderr"), "w+b")
-        self.process = subprocess.Popen(context.command + [argument], env=context.env,
-                                        cwd=context.work, stdout=subprocess.DEVNULL,
-                                        stderr=self.log)
-
-    def stderr_text(self):
-        self.log.seek(0)
-        return self.log.read().decode("utf-8", errors="replace")
-
-    def wait_exit(self):
-        try:
-            return self.process.wait(timeout=EXIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {EXIT_SECONDS} s")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
 
     def find(self, title):
-        return harness.find_window(self.context.run, self.process, title, START_SECONDS,
-                                   self.stderr_text)
+        return harness.find_window(self.context.run, self, title, START_SECONDS)
 
     def capture(self, window):
         path = os.path.join(self.context.work, "capture.rgb")
@@ -161,16 +132,13 @@ def make_bad_files(context, samples):
 
 def test_bad_files_give_one_line_and_no_window(context, samples):
     for argument, what in make_bad_files(context, samples):
-        expected = context.refusal(argument)
+        expected = harness.refusal(context.renderer, argument, context.work)
         check(expected.startswith(argument + ": "), f"orbis-render said {expected!r}")
         # The watcher reports (and stops) any process that maps a window with our title.
-        watcher = subprocess.Popen([context.probe, "watch", TITLE, str(START_SECONDS)],
-                                   env=context.env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, text=True)
+        watcher = harness.WindowWatcher(context.probe, context.env)
         program = None
         failed = None
         try:
-            check(watcher.stdout.readline().strip() == "ready", "the window watcher did not start")
             program = Program(context, argument)
             if context.name == "win32":
                 box = program.find(BOX_TITLE)
@@ -187,8 +155,7 @@ def test_bad_files_give_one_line_and_no_window(context, samples):
         finally:
             if program is not None:
                 program.stop()
-            watcher.kill()
-            seen = watcher.communicate()[0].strip()
+            seen = watcher.stop()
         # A window is the worse fault (the watcher also stops its process, so it never ends).
         check(not seen, f"{what}: a window was mapped (window and process: {seen})")
         if failed is not None:
@@ -199,7 +166,6 @@ def main():
     parser = harness.argument_parser(__doc__)
     parser.add_argument("--samples", required=True, help="the folder of sample 3DS files")
     args = parser.parse_args()
-    work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="orbis-user-mesh-"))
     samples = os.path.abspath(args.samples)
     if not os.path.isdir(samples):
         if os.environ.get("ORBIS_REQUIRE_SAMPLES"):
@@ -209,19 +175,17 @@ def main():
         return 0
 
     failures = 0
-    for name, command in harness.programs(args):
-        folder = os.path.join(work, name)
-        os.makedirs(folder, exist_ok=True)
-        shutil.copy(os.path.join(samples, "skull.3ds"), os.path.join(folder, MODEL))
-        with harness.display_for(name, work, LC_ALL="C.UTF-8") as env:
-            context = Context(name, command, env, args, folder)
-            failures += harness.run_check(name, test_model_is_shown_and_steered, context)
-            failures += harness.run_check(name, test_bad_files_give_one_line_and_no_window, context,
-                                          samples)
-    if not args.work:
-        shutil.rmtree(work, ignore_errors=True)
-    print("all user-model checks passed" if failures == 0 else f"{failures} check(s) failed")
-    return 0 if failures == 0 else 1
+    with harness.scratch_folder(args.work, "orbis-user-mesh-") as work:
+        for name, command in harness.programs(args):
+            folder = os.path.join(work, name)
+            os.makedirs(folder, exist_ok=True)
+            shutil.copy(os.path.join(samples, "skull.3ds"), os.path.join(folder, MODEL))
+            with harness.display_for(name, work, LC_ALL="C.UTF-8") as env:
+                context = Context(name, command, env, args, folder)
+                failures += harness.run_check(name, test_model_is_shown_and_steered, context)
+                failures += harness.run_check(name, test_bad_files_give_one_line_and_no_window,
+                                              context, samples)
+    return harness.summary("user-model", failures)
 
 
 if __name__ == "__main__":

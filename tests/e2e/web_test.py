@@ -165,10 +165,7 @@ def test_user_models(page, samples):
         path = os.path.join(page.work, name)
         with open(path, "wb") as file:
             file.write(data)
-        result = subprocess.run([page.renderer, "--mesh", name, "--out", "never.png"],
-                                cwd=page.work, capture_output=True, text=True)
-        check(result.returncode == 2, f"orbis-render accepted {name}")
-        expected = result.stderr.removeprefix("orbis-render: ").rstrip("\n")
+        expected = harness.refusal(page.renderer, name, page.work)
         message = open_file(page, path)
         check(message == expected, f"refusal of {name}: the page says {message!r}, orbis-render {expected!r}")
         # The knot keeps running, in the mode it was in.

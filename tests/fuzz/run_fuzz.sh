@@ -4,7 +4,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang 14).
 #
 #   bash tests/fuzz/run_fuzz.sh --short          every target 25 s on the committed
-#                                                corpus, then the short soak (the test command)
+#                                                corpus (the test command)
 #   bash tests/fuzz/run_fuzz.sh --long           every target 30 min, 2 jobs each (all at once)
 #   bash tests/fuzz/run_fuzz.sh --seconds N [--jobs J] [--target fuzz-frame]
 #
@@ -19,12 +19,11 @@ build=${ORBIS_FUZZ_BUILD:-$root/build/fuzz}  # another directory lets a long run
 
 seconds=25
 jobs=1
-short=0
 merge=0
 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --short) short=1; seconds=25; jobs=1 ;;
+    --short) seconds=25; jobs=1 ;;
     --long) seconds=1800; jobs=2 ;;
     --seconds) seconds=$2; shift ;;
     --jobs) jobs=$2; shift ;;
@@ -35,36 +34,35 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g" \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link" \
-    -DORBIS_SANITIZE=ON -DORBIS_FUZZ=ON \
-    -DORBIS_TESTS=OFF -DORBIS_BENCH=OFF -DORBIS_TOOLS=OFF -DORBIS_SDL_SHELL=OFF >/dev/null
-fi
+# The builds are the fuzz and fuzz32 presets (CMakePresets.json); -B points
+# one elsewhere.
+cmake --preset fuzz -B "$build" >/dev/null
 targets=$(cd "$root/tests/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//; s/_/-/g')
 targets="$targets fuzz-mesh-reader-32"
 [ -n "$only" ] && targets=$only
-# shellcheck disable=SC2086
-ninja -C "$build" -j4 $(echo "$targets" | tr ' ' '\n' | grep -v -- '-32$' || true)
+# shellcheck disable=SC2046
+cmake --build "$build" -j4 --target $(echo "$targets" | tr ' ' '\n' | grep -v -- '-32$' || true)
 
 # The reader once more as a 32-bit program, where size_t has 32 bits as in
 # the Windows build, so that no sum of a position and a length may wrap.
 # Needs the 32-bit C++ libraries (g++-multilib); skipped without them.
+build32=${build}32  # build/fuzz32 beside build/fuzz
 if echo "$targets" | grep -q -- 'fuzz-mesh-reader-32'; then
-  if ninja -C "$build" -j4 generated/torus_knot_3ds.cpp >/dev/null &&
-     clang++-14 -m32 -std=c++20 -O2 -g -march=i686 -msse2 -mfpmath=sse -ffp-contract=off \
-       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root" \
-       "$root/tests/fuzz/fuzz_mesh_reader.cpp" "$root/scene/mesh_reader.cpp" "$root/scene/mesh_store.cpp" \
-       "$build/generated/torus_knot_3ds.cpp" -o "$build/tests/fuzz/fuzz-mesh-reader-32" 2>"$build/fuzz32.log"; then
+  if cmake --preset fuzz32 -B "$build32" >"$build/fuzz32.log" 2>&1 &&
+     cmake --build "$build32" -j4 --target fuzz-mesh-reader >>"$build/fuzz32.log" 2>&1; then
     :
   else
     echo "fuzz-mesh-reader-32: skipped, no 32-bit build (install g++-multilib; see $build/fuzz32.log)"
     targets=$(echo "$targets" | tr ' ' '\n' | grep -v -- '-32$' | tr '\n' ' ')
   fi
 fi
+# Where a target's program is.
+program_of() {
+  case "$1" in
+    *-32) echo "$build32/tests/fuzz/${1%-32}" ;;
+    *) echo "$build/tests/fuzz/$1" ;;
+  esac
+}
 
 # Limits per target: a largest input and a time after which one input counts as a hang.
 max_len() {
@@ -103,10 +101,10 @@ for t in $targets; do
   seeds=$(extra_seeds "$t" | while read -r d; do find "$d" -maxdepth 1 -type f; done)
   if [ -n "$seeds" ]; then
     # shellcheck disable=SC2086
-    "$build/tests/fuzz/$t" $seeds >"$logs/seeds.log" 2>&1 || { cat "$logs/seeds.log"; exit 1; }
+    "$(program_of "$t")" $seeds >"$logs/seeds.log" 2>&1 || { cat "$logs/seeds.log"; exit 1; }
   fi
   # shellcheck disable=SC2046
-  (cd "$logs" && "$build/tests/fuzz/$t" "$work" "$corpus" $(extra_seeds "$t") \
+  (cd "$logs" && "$(program_of "$t")" "$work" "$corpus" $(extra_seeds "$t") \
      -max_total_time="$seconds" -timeout="$(timeout_for "$t")" -max_len="$(max_len "$t")" \
      -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
      $([ "$jobs" -gt 1 ] && echo "-jobs=$jobs -workers=$jobs") >"$logs/main.log" 2>&1) &
@@ -137,7 +135,3 @@ if [ "$merge" = 1 ] && [ "$status" = 0 ]; then
   done
 fi
 [ "$status" = 0 ] || exit 1
-
-if [ "$short" = 1 ] && [ -f tests/soak/run_soak.sh ]; then
-  bash tests/soak/run_soak.sh --short
-fi

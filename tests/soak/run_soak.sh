@@ -11,8 +11,8 @@
 #   bash tests/soak/run_soak.sh --long     8 x 125,000 frames = 1,000,000 (seeds 1..8,
 #                                          in parallel), valgrind 3,000 frames
 #   options: --chunks N --frames-per-chunk N --valgrind-frames N
-#            --asan-build DIR --plain-build DIR (default: build/sanitize and build/release
-#            when they hold orbis-soak, else build/fuzz-soak-asan and build/fuzz-soak-rel)
+#            --asan-build DIR --plain-build DIR (configured builds; default: those of the
+#            sanitize and release presets, build/sanitize and build/release)
 #
 # Both builds draw on worker pools, of 3 and 5 threads: the same checksum
 # then also says the thread counts drew the same bits.
@@ -50,25 +50,19 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-build_soak() {  # dir, cmake options for a new one...
-  local dir=$1
-  shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja -DORBIS_TESTS=OFF -DORBIS_BENCH=OFF -DORBIS_TOOLS=OFF \
-      -DORBIS_SDL_SHELL=OFF "$@" >/dev/null
+# The sanitize and release presets' builds unless other directories are named.
+build_soak() {  # preset, directory or ""
+  if [ -z "$2" ]; then
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j4 --target orbis-soak >/dev/null
+  else
+    cmake --build "$2" -j4 --target orbis-soak >/dev/null
   fi
-  ninja -C "$dir" -j4 orbis-soak >/dev/null
 }
-if [ -z "$asan" ]; then
-  asan=build/fuzz-soak-asan
-  [ -x build/sanitize/tests/soak/orbis-soak ] && asan=build/sanitize
-fi
-if [ -z "$plain" ]; then
-  plain=build/fuzz-soak-rel
-  [ -x build/release/tests/soak/orbis-soak ] && plain=build/release
-fi
-build_soak "$asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DORBIS_SANITIZE=ON
-build_soak "$plain" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g"
+build_soak sanitize "$asan"
+build_soak release "$plain"
+asan=${asan:-build/sanitize}
+plain=${plain:-build/release}
 
 out=$root/build/soak-logs/$mode  # a short run does not wipe the logs of a long one
 rm -rf "$out"

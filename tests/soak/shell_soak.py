@@ -26,8 +26,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import (TITLE, Failure, capture, check, display_for, find_window, programs,  # noqa: E402
-                     press_escape, rgb_hash, rss_kb)
+from harness import (TITLE, Failure, Program, capture, check, display_for, find_window,  # noqa: E402
+                     press_escape, programs, rgb_hash, rss_kb, run_command)
 
 START_SECONDS = 120
 
@@ -51,22 +51,19 @@ class Shell:
         self.env = env
         self.probe = probe
         self.work = work
-        self.log = open(os.path.join(work, f"soak-{name}.stderr"), "w+b")
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=self.log)
+        self.program = Program(command, env, os.path.join(work, f"soak-{name}.stderr"))
 
     def run(self, *args, **kwargs):
-        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, **kwargs)
+        return run_command(self.env, *args, **kwargs)
 
     def find_window(self):
-        return find_window(self.run, self.process, TITLE, START_SECONDS)
+        return find_window(self.run, self.program, TITLE, START_SECONDS)
 
     def capture(self, window):
         return rgb_hash(capture(self.run, self.probe, window, os.path.join(self.work, "soak-capture.rgb")))
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.program.stop()
 
 
 class Storm:
@@ -123,10 +120,10 @@ class Storm:
         self.held_seconds += seconds
 
     def sample(self, expect_change=True):
-        check(self.shell.process.poll() is None,
-              f"the program ended during the storm ({self.shell.process.returncode})")
+        check(self.shell.program.running(),
+              f"the program ended during the storm ({self.shell.program.process.returncode})")
         self.captures.append(self.shell.capture(self.window))
-        self.rss.append(rss_kb(self.shell.process.pid))
+        self.rss.append(rss_kb(self.shell.program.pid))
         if expect_change and len(self.captures) >= STUCK_CAPTURES:
             recent = self.captures[-STUCK_CAPTURES:]
             check(len(set(recent)) > 1, f"the picture stood still for {STUCK_CAPTURES} captures")
@@ -176,10 +173,7 @@ def soak(shell, seconds, seed, extreme, rate):
     final_rss = storm.rss[-1]
     press_escape(shell.run, window)
     escaped = time.monotonic()
-    try:
-        status = shell.process.wait(timeout=EXIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"the program did not end within {EXIT_SECONDS} s of ESC")
+    status = shell.program.wait_exit(EXIT_SECONDS)
     check(status == 0, f"ESC ended the program with status {status}")
     drained = time.monotonic() - escaped
     return (f"{storm_seconds:.0f} s storm, {storm.taps} taps, {storm.holds} held keys "

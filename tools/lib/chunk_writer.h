@@ -1,6 +1,7 @@
 #pragma once
 // Writes 3DS chunk trees, little-endian as the files are: the tests build the
-// cases no real file covers with it, and the model generator its models.
+// cases no real file covers with it, make-knot the knot and the model
+// generators their models.
 #include <cstdint>
 #include <cstring>
 #include <vector>

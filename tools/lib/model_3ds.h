@@ -43,6 +43,18 @@ inline void WriteMeshObject(ChunkWriter& out, const char* name, const std::vecto
   out.Close(object);
 }
 
+// A file of that one object: the main and editor chunks around it.
+inline std::vector<uint8_t> OneObjectModel3ds(const char* name, const std::vector<ModelVertex>& vertices,
+                                              const std::vector<ModelFace>& faces) {
+  ChunkWriter out;
+  const size_t main = out.Open(0x4D4D);
+  const size_t editor = out.Open(0x3D3D);
+  WriteMeshObject(out, name, vertices, faces);
+  out.Close(editor);
+  out.Close(main);
+  return out.bytes;
+}
+
 // A rippled torus about the file's z axis (up in a modelling tool), `rings`
 // around the axis by `sides` around the tube: rings x sides vertices and
 // twice as many faces, wound so that (B - A) x (C - B) points outwards.
@@ -69,13 +81,7 @@ inline std::vector<uint8_t> MakeTorusModel3ds(int rings, int sides) {
       faces.push_back({at(r, s), at(r + 1, s + 1), at(r, s + 1)});
     }
   }
-  ChunkWriter out;
-  const size_t main = out.Open(0x4D4D);
-  const size_t editor = out.Open(0x3D3D);
-  WriteMeshObject(out, "torus", vertices, faces);
-  out.Close(editor);
-  out.Close(main);
-  return out.bytes;
+  return OneObjectModel3ds("torus", vertices, faces);
 }
 
 // A model of exactly `vertices` vertices and `faces` faces, in as few objects
