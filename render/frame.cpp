@@ -103,11 +103,13 @@ void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t
 // Whether a face's walk (rows min y .. max y - 1) or a run's reaches a row of the band.
 bool ReachesBand(ScreenRows rows, RowBand band) { return rows.end > band.first && rows.first < band.end; }
 
-int16_t ClipToScreen(int y) { return static_cast<int16_t>(std::clamp(y, 0, kScreenHeight)); }
+inline int16_t ClipToScreen(int16_t y) { return y < 0 ? int16_t{0} : y > kScreenHeight ? int16_t{kScreenHeight} : y; }
 
-ScreenRows RowsOf(const ScreenVertex corner[3]) {
-  return {ClipToScreen(std::min({corner[0].y, corner[1].y, corner[2].y})),
-          ClipToScreen(std::max({corner[0].y, corner[1].y, corner[2].y}))};
+inline ScreenRows RowsOf(const ScreenVertex corner[3]) {
+  const int16_t a = corner[0].y, b = corner[1].y, c = corner[2].y;
+  const int16_t top = a < b ? (a < c ? a : c) : (b < c ? b : c);
+  const int16_t bottom = a > b ? (a > c ? a : c) : (b > c ? b : c);
+  return {ClipToScreen(top), ClipToScreen(bottom)};
 }
 
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
