@@ -8,6 +8,15 @@ struct BumpSpotRule : SpotSpanRule {
   static int32_t EdgeSlope(int i, int16_t delta, int16_t dy) {
     return i >= kSpotU ? ReciprocalScaledSlope(delta, dy) : DefaultFillRule::EdgeSlope(i, delta, dy);
   }
+#if ORBIS_SPAN_SLOPE_LANES
+  // Lanes x, depth, u, v, then mx, my: the first two of the first four truncating.
+  static __m128i EdgeSlopeLanes(int first, __m128i delta, int16_t dy) {
+    const __m128i scaled = ReciprocalScaledSlopes4(delta, dy);
+    if (first != 0) return scaled;
+    const __m128i truncated = TruncatingEdgeSlopes4(delta, dy);
+    return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(scaled), _mm_castsi128_pd(truncated)));
+  }
+#endif
 };
 
 // One row between the long-edge end and the short-edge end (either may be

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "render/fixed_point.h"
+#include "render/span_slope.h"
 #include "scene/state.h"
 
 template <int N>
@@ -17,10 +18,16 @@ struct SetupVertex {
   int16_t q[N];  // q[0] = x
 };
 
-// The values of one edge (or span end) at the current row, in fixed point.
+// The quantities of a walk in whole groups of four lanes: the edges step
+// four at a time, and the span slopes are taken four at a time from them.
+template <int N>
+constexpr int kQuantityLanes = (N + 3) / 4 * 4;
+
+// The values of one edge (or span end) at the current row, in fixed point;
+// the lanes past N hold zeros.
 template <int N>
 struct EdgeValues {
-  int32_t q[N];  // q[0] = x in 24.8
+  alignas(16) int32_t q[kQuantityLanes<N>];  // q[0] = x in 24.8
 };
 
 // Rows first..end-1: the part of the screen one worker draws. A face walked
@@ -67,6 +74,45 @@ struct DefaultFillRule {
   }
 };
 
+#if ORBIS_SPAN_SLOPE_LANES
+// Quantities first..first+3 of a span end (first a multiple of four).
+template <int N>
+inline __m128i QuantityLanes(const EdgeValues<N>& e, int first) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(e.q + first));
+}
+
+// Four lanes into slopes first..first+3 (those that exist).
+template <int N>
+inline void StoreQuantityLanes(int32_t step[N], int first, __m128i lanes) {
+  const int count = N - first;
+  if (count >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(step + first), lanes);
+    return;
+  }
+  if (count >= 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(step + first), lanes);
+    if (count == 3) step[first + 2] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(lanes, lanes));
+    return;
+  }
+  step[first] = _mm_cvtsi128_si32(lanes);
+}
+
+// DefaultFillRule's edge slopes of four 16-bit differences, lane by lane.
+inline __m128i TruncatingEdgeSlopes4(__m128i delta, int16_t dy) {
+  return ReciprocalSpanSlopes4(_mm_setzero_si128(), _mm_slli_epi32(delta, kFrac24_8), dy);
+}
+
+// A rule's SpanSlopes where every quantity steps by the reciprocal form
+// (quantity 0's lane is computed and then overwritten).
+template <int N>
+inline void ReciprocalSpanSlopesOf(const EdgeValues<N>& left, const EdgeValues<N>& right, int16_t width,
+                                   int32_t step[N]) {
+  for (int first = 0; first < N; first += 4)
+    StoreQuantityLanes<N>(step, first,
+                          ReciprocalSpanSlopes4(QuantityLanes(left, first), QuantityLanes(right, first), width));
+}
+#endif
+
 // Sort by row exactly as the original: swap 0,1 if y0 > y1; then if y1 > y2
 // swap 1,2 and start over. Only strict inequality swaps, so vertices on one
 // row keep their face order.
@@ -96,32 +142,88 @@ inline bool IsTriviallyRejected(const SetupVertex<N> v[3]) {
 
 namespace edge_walk_detail {
 
-template <int N, class Rule>
-inline void EdgeSlopes(const SetupVertex<N>& a, const SetupVertex<N>& b, int32_t slope[N]) {
+// Per-row slopes of an edge, zero in the lanes past N.
+template <int N>
+struct EdgeSlopes {
+  alignas(16) int32_t q[kQuantityLanes<N>];
+};
+
+// Values computed one by one into place, by whole lanes where they are read
+// in lanes: a lane load right after scalar stores to the same place waits
+// for them, which small faces would pay at every edge.
+template <int N, bool kInLanes>
+inline void StoreValues(const int32_t (&value)[kQuantityLanes<N>], int32_t out[kQuantityLanes<N>]) {
+#if ORBIS_SPAN_SLOPE_LANES
+  if constexpr (kInLanes) {
+    for (int first = 0; first < N; first += 4)
+      _mm_store_si128(reinterpret_cast<__m128i*>(out + first),
+                      _mm_setr_epi32(value[first], value[first + 1], value[first + 2], value[first + 3]));
+    return;
+  }
+#endif
+#pragma GCC unroll 8
+  for (int i = 0; i < kQuantityLanes<N>; ++i) out[i] = value[i];
+}
+
+template <int N, class Rule, bool kInLanes>
+inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
   const int16_t dy = WrapSub16(b.y, a.y);
+#if ORBIS_SPAN_SLOPE_LANES
+  // A rule may give its edge slopes four at a time: EdgeSlopeLanes(first,
+  // differences, dy) for quantities first..first+3 (a zero difference past N
+  // gives a zero slope). It must give what EdgeSlope gives.
+  if constexpr (kInLanes && requires { Rule::EdgeSlopeLanes(0, __m128i{}, dy); }) {
+    const auto delta = [&a, &b](int i) { return i < N ? WrapSub16(b.q[i], a.q[i]) : int16_t{0}; };
+    for (int first = 0; first < N; first += 4) {
+      const __m128i lanes = _mm_setr_epi32(delta(first), delta(first + 1), delta(first + 2), delta(first + 3));
+      _mm_store_si128(reinterpret_cast<__m128i*>(slope.q + first),
+                      dy == 0 ? _mm_setzero_si128() : Rule::EdgeSlopeLanes(first, lanes, dy));
+    }
+    return;
+  }
+#endif
+  int32_t value[kQuantityLanes<N>];
 #pragma GCC unroll 8
-  for (int i = 0; i < N; ++i)
-    slope[i] = dy == 0 ? 0 : Rule::EdgeSlope(i, WrapSub16(b.q[i], a.q[i]), dy);
+  for (int i = 0; i < kQuantityLanes<N>; ++i)
+    value[i] = dy == 0 || i >= N ? 0 : Rule::EdgeSlope(i, WrapSub16(b.q[i], a.q[i]), dy);
+  StoreValues<N, kInLanes>(value, slope.q);
 }
 
+// An edge from vertex v, `rows` steps down: the same wrapped sum the
+// stepping makes.
+template <int N, class Rule, bool kInLanes>
+inline void StartEdge(const SetupVertex<N>& v, const EdgeSlopes<N>& slope, int32_t rows, EdgeValues<N>& e) {
+  int32_t value[kQuantityLanes<N>];
+#pragma GCC unroll 8
+  for (int i = 0; i < kQuantityLanes<N>; ++i) value[i] = i < N ? AdvanceFixed(Rule::Enter(i, v.q[i]), slope.q[i], rows) : 0;
+  StoreValues<N, kInLanes>(value, e.q);
+}
+
+// In lanes where the span slopes are taken in lanes (a lane load right
+// after scalar stores to the same place would wait for them); elsewhere the
+// values stay in scalar registers.
+template <int N, bool kInLanes>
+inline void StepOnce(EdgeValues<N>& e, const EdgeSlopes<N>& slope) {
+#if ORBIS_SPAN_SLOPE_LANES
+  if constexpr (kInLanes) {
+    // Lane additions wrap as WrapAdd32 does.
+    for (int first = 0; first < N; first += 4) {
+      __m128i* const lanes = reinterpret_cast<__m128i*>(e.q + first);
+      const __m128i step = _mm_load_si128(reinterpret_cast<const __m128i*>(slope.q + first));
+      _mm_store_si128(lanes, _mm_add_epi32(_mm_load_si128(lanes), step));
+    }
+    return;
+  }
+#endif
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) e.q[i] = WrapAdd32(e.q[i], slope.q[i]);
+}
+
+// Whether a rule takes all its span slopes at once, from lanes.
 template <int N, class Rule>
-inline void EnterVertex(const SetupVertex<N>& v, EdgeValues<N>& e) {
-#pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) e.q[i] = Rule::Enter(i, v.q[i]);
-}
-
-// Values `rows` steps down an edge: the same wrapped sum the stepping makes.
-template <int N>
-inline void StepDown(EdgeValues<N>& e, const int32_t slope[N], int32_t rows) {
-#pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) e.q[i] = AdvanceFixed(e.q[i], slope[i], rows);
-}
-
-template <int N>
-inline void StepOnce(EdgeValues<N>& e, const int32_t slope[N]) {
-#pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) e.q[i] = WrapAdd32(e.q[i], slope[i]);
-}
+constexpr bool kTakesSlopeLanes = requires(const EdgeValues<N>& e, int32_t step[N]) {
+  Rule::SpanSlopes(e, e, int16_t{}, step);
+};
 
 }  // namespace edge_walk_detail
 
@@ -133,26 +235,25 @@ inline void StepOnce(EdgeValues<N>& e, const int32_t slope[N]) {
 template <int N, class Rule, class SpanFn>
 inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
   using namespace edge_walk_detail;
-  int32_t slope01[N], slope02[N], slope12[N];
-  EdgeSlopes<N, Rule>(v[0], v[1], slope01);
-  EdgeSlopes<N, Rule>(v[0], v[2], slope02);
-  EdgeSlopes<N, Rule>(v[1], v[2], slope12);
+  constexpr bool kInLanes = kTakesSlopeLanes<N, Rule>;
+  EdgeSlopes<N> slope01, slope02, slope12;
+  SlopesOf<N, Rule, kInLanes>(v[0], v[1], slope01);
+  SlopesOf<N, Rule, kInLanes>(v[0], v[2], slope02);
+  SlopesOf<N, Rule, kInLanes>(v[1], v[2], slope12);
 
   const int32_t y0 = v[0].y, y1 = v[1].y, y2 = v[2].y;
   EdgeValues<N> longEdge, shortEdge;
-  EnterVertex<N, Rule>(v[0], longEdge);
 
   // Upper half: short edge 0 -> 1.
   int32_t y = y0 < band.first ? band.first : y0;
   const int32_t upperEnd = y1 < band.end ? y1 : band.end;
   if (y < upperEnd) {
-    EnterVertex<N, Rule>(v[0], shortEdge);
-    StepDown(longEdge, slope02, y - y0);
-    StepDown(shortEdge, slope01, y - y0);
+    StartEdge<N, Rule, kInLanes>(v[0], slope02, y - y0, longEdge);
+    StartEdge<N, Rule, kInLanes>(v[0], slope01, y - y0, shortEdge);
     for (; y < upperEnd; ++y) {
       span(y, longEdge, shortEdge);
-      StepOnce(longEdge, slope02);
-      StepOnce(shortEdge, slope01);
+      StepOnce<N, kInLanes>(longEdge, slope02);
+      StepOnce<N, kInLanes>(shortEdge, slope01);
     }
   }
 
@@ -161,14 +262,12 @@ inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
   const int32_t lowerStart = y1 < band.first ? band.first : y1;
   const int32_t lowerEnd = y2 < band.end ? y2 : band.end;
   if (lowerStart < lowerEnd) {
-    EnterVertex<N, Rule>(v[0], longEdge);
-    StepDown(longEdge, slope02, lowerStart - y0);
-    EnterVertex<N, Rule>(v[1], shortEdge);
-    StepDown(shortEdge, slope12, lowerStart - y1);
+    StartEdge<N, Rule, kInLanes>(v[0], slope02, lowerStart - y0, longEdge);
+    StartEdge<N, Rule, kInLanes>(v[1], slope12, lowerStart - y1, shortEdge);
     for (y = lowerStart; y < lowerEnd; ++y) {
       span(y, longEdge, shortEdge);
-      StepOnce(longEdge, slope02);
-      StepOnce(shortEdge, slope12);
+      StepOnce<N, kInLanes>(longEdge, slope02);
+      StepOnce<N, kInLanes>(shortEdge, slope12);
     }
   }
 }
@@ -195,11 +294,23 @@ inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& 
 
   // The width of the unclipped span, as a 16-bit difference.
   const int16_t width = WrapSub16(xRight, xLeft);
+#if ORBIS_SPAN_SLOPE_LANES
+  if constexpr (edge_walk_detail::kTakesSlopeLanes<N, Rule>) {
+    // (Such a rule's span entry keeps the edge values; quantity 0's are
+    // overwritten below. Whole lanes are copied: a load across two lane
+    // stores of the stepping would wait for both.)
+    Rule::SpanSlopes(left, right, width, s.step);
+    for (int first = 0; first < N; first += 4)
+      StoreQuantityLanes<N>(s.value, first, QuantityLanes(left, first));
+  } else
+#endif
+  {
 #pragma GCC unroll 8
-  for (int i = 1; i < N; ++i) {
-    const int32_t leftValue = Rule::SpanEntry(i, left.q[i]);
-    s.step[i] = Rule::SpanSlope(i, leftValue, Rule::SpanEntry(i, right.q[i]), width);
-    s.value[i] = leftValue;
+    for (int i = 1; i < N; ++i) {
+      const int32_t leftValue = Rule::SpanEntry(i, left.q[i]);
+      s.step[i] = Rule::SpanSlope(i, leftValue, Rule::SpanEntry(i, right.q[i]), width);
+      s.value[i] = leftValue;
+    }
   }
   if (xLeft < 0) {
 #pragma GCC unroll 8

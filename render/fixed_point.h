@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "render/span_slope.h"
 #include "scene/numeric.h"
 
 using Fixed24_8 = int32_t;
@@ -39,9 +40,11 @@ inline int32_t DivTruncBy16(int32_t n, int16_t d) {
 }
 
 // Per-row slope of an edge: (delta x 2^frac) / dy, truncating toward zero.
-// delta and dy are 16-bit differences; a zero dy gives a zero slope.
+// delta and dy are 16-bit differences; a zero dy gives a zero slope. The
+// quotient is DivTruncBy16's, by the span slope's reciprocal form
+// (render/span_slope.h): a face's setup waits on no division.
 inline int32_t TruncatingSlope(int16_t delta, int16_t dy, int frac) {
-  return DivTruncBy16(EnterFixed(delta, frac), dy);
+  return ReciprocalSpanSlope(0, EnterFixed(delta, frac), dy);
 }
 
 // Per-pixel slope across a span: (right - left) / width, truncating; the

@@ -29,6 +29,13 @@ struct ModulatedRule : DefaultFillRule {
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
     return ReciprocalSpanSlope(left, right, width);
   }
+#if ORBIS_SPAN_SLOPE_LANES
+  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
+  static void SpanSlopes(const ModulatedEnd& left, const ModulatedEnd& right, int16_t width,
+                         int32_t step[kModulatedCount]) {
+    ReciprocalSpanSlopesOf(left, right, width, step);
+  }
+#endif
 };
 
 // One row between the long-edge end and the short-edge end (either may be

@@ -57,3 +57,33 @@ inline int32_t ReciprocalSpanSlope(int32_t left, int32_t right, int16_t width) {
   return TruncateToInt32(quotient + std::copysign(0x1p-17, quotient));
 #endif
 }
+
+// The slopes of four quantities across one span, lane by lane: the same
+// operations as the scalar forms, so the same bits, with one division (or
+// reciprocal) for all four. (Not in WebAssembly, whose SSE header spells the
+// conversions out per lane.)
+#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
+#define ORBIS_SPAN_SLOPE_LANES 1
+// As ReciprocalSpanSlope, two lanes of doubles at a time.
+inline __m128i ReciprocalSpanSlopes4(__m128i left, __m128i right, int16_t width) {
+  if (width == 0) return _mm_setzero_si128();
+  const __m128d reciprocal = _mm_set1_pd(ReciprocalOfWidth(width));
+  const __m128i difference = _mm_sub_epi32(right, left);
+  const auto truncated = [reciprocal](__m128i two) {
+    const __m128d q = _mm_mul_pd(_mm_cvtepi32_pd(two), reciprocal);
+    const __m128d push = _mm_or_pd(_mm_and_pd(q, _mm_set1_pd(-0.0)), _mm_set1_pd(0x1p-17));
+    return _mm_cvttpd_epi32(_mm_add_pd(q, push));
+  };
+  return _mm_unpacklo_epi64(truncated(difference), truncated(_mm_unpackhi_epi64(difference, difference)));
+}
+
+// As RoundedSpanSlope (render/fixed_point.h): the lane conversions round to
+// nearest, as the scalar ones do, and give INT32_MIN out of range.
+inline __m128i RoundedSpanSlopes4(__m128i left, __m128i right, int16_t width) {
+  if (width == 0) return _mm_setzero_si128();
+  const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(right, left));
+  return _mm_cvtps_epi32(_mm_div_ps(difference, _mm_set1_ps(static_cast<float>(width))));
+}
+#else
+#define ORBIS_SPAN_SLOPE_LANES 0
+#endif

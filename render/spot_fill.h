@@ -38,12 +38,43 @@ inline int32_t QuotientScaledSlope(int16_t delta, int16_t dy) {
   return RoundFloatToInt32(static_cast<float>(delta) / (static_cast<float>(dy) / kSlopeScale));
 }
 
+#if ORBIS_SPAN_SLOPE_LANES
+// RoundedSpanSlope of every quantity, four at a time (x's lane, and
+// depth's where it steps otherwise, are overwritten afterwards).
+inline void RoundedSpotSlopes(const SpotEnd& left, const SpotEnd& right, int16_t width, int32_t step[kSpotCount]) {
+  for (int first = 0; first < kSpotCount; first += 4)
+    StoreQuantityLanes<kSpotCount>(
+        step, first, RoundedSpanSlopes4(QuantityLanes(left, first), QuantityLanes(right, first), width));
+}
+#endif
+
+#if ORBIS_SPAN_SLOPE_LANES
+// ReciprocalScaledSlope of four 16-bit differences over one edge, lane by lane.
+inline __m128i ReciprocalScaledSlopes4(__m128i delta, int16_t dy) {
+  const float rowsPerScale = static_cast<float>(dy) / kSlopeScale;
+  return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(1.0f / rowsPerScale)));
+}
+
+// QuotientScaledSlope of four 16-bit differences over one edge, lane by lane.
+inline __m128i QuotientScaledSlopes4(__m128i delta, int16_t dy) {
+  return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(static_cast<float>(dy) / kSlopeScale)));
+}
+#endif
+
 // Modes 3 and 6: depth steps across a span by the truncating rule, the four
 // texture values by increments rounded in single precision.
 struct SpotSpanRule : DefaultFillRule {
   static int32_t SpanSlope(int i, int32_t left, int32_t right, int16_t width) {
     return i >= kSpotU ? RoundedSpanSlope(left, right, width) : TruncatingSpanSlope(left, right, width);
   }
+#if ORBIS_SPAN_SLOPE_LANES
+  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
+  // The reciprocal form gives the truncated quotient.
+  static void SpanSlopes(const SpotEnd& left, const SpotEnd& right, int16_t width, int32_t step[kSpotCount]) {
+    RoundedSpotSlopes(left, right, width, step);
+    step[kSpotDepth] = ReciprocalSpanSlope(left.q[kSpotDepth], right.q[kSpotDepth], width);
+  }
+#endif
 };
 
 // The spot light map read at the normal's map position (mx, my), moved by the

@@ -81,7 +81,7 @@ SpanSetup<N> ToSetup(const Span& s) {
 
 template <int N>
 EdgeValues<N> ToEdge(const End& e) {
-  EdgeValues<N> out;
+  EdgeValues<N> out{};  // the lanes past N too
   for (int i = 0; i < N; ++i) out.q[i] = e.q[i];
   return out;
 }
