@@ -103,7 +103,14 @@ void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t
 // Whether a face's walk (rows min y .. max y - 1) or a run's reaches a row of the band.
 bool ReachesBand(ScreenRows rows, RowBand band) { return rows.end > band.first && rows.first < band.end; }
 
-int16_t ClipToScreen(int y) { return static_cast<int16_t>(std::clamp(y, 0, kScreenHeight)); }
+inline int16_t ClipToScreen(int16_t y) { return y < 0 ? int16_t{0} : y > kScreenHeight ? int16_t{kScreenHeight} : y; }
+
+inline ScreenRows RowsOf(const ScreenVertex corner[3]) {
+  const int16_t a = corner[0].y, b = corner[1].y, c = corner[2].y;
+  const int16_t top = a < b ? (a < c ? a : c) : (b < c ? b : c);
+  const int16_t bottom = a > b ? (a > c ? a : c) : (b > c ? b : c);
+  return {ClipToScreen(top), ClipToScreen(bottom)};
+}
 
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
 
@@ -125,8 +132,7 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
       const uint32_t index[3] = {face.a, face.b, face.c};
       ScreenVertex corner[3];
       FaceCorners(mesh, scene.view, index, corner);
-      const ScreenRows rows{ClipToScreen(std::min({corner[0].y, corner[1].y, corner[2].y})),
-                            ClipToScreen(std::max({corner[0].y, corner[1].y, corner[2].y}))};
+      const ScreenRows rows = RowsOf(corner);
       mesh.faceRows[f] = rows;
       heights += static_cast<uint32_t>(std::max(rows.end - rows.first, 0));
       runRows.first = std::min(runRows.first, rows.first);
@@ -217,16 +223,17 @@ void DrawBand(const FrameWork& frame, RowBand band) {
   const VertexInputTable vertexInputs = VertexInputsOf(mesh);
   const uint32_t runCount = RunCount(mesh);
   for (uint32_t run = 0; run < runCount; ++run) {
-    if (!ReachesBand(mesh.runRows[run], band)) continue;
+    if (frame.facePieces > 0 && !ReachesBand(mesh.runRows[run], band)) continue;
     const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
     Face faces[kFaceRun];
     ScreenVertex corners[kFaceRun][3];
     int reaching = 0;
     for (uint32_t f = first; f < end; ++f) {
-      if (!ReachesBand(mesh.faceRows[f], band)) continue;
+      if (frame.facePieces > 0 && !ReachesBand(mesh.faceRows[f], band)) continue;
       const Face& face = mesh.faces[f];
       const uint32_t index[3] = {face.a, face.b, face.c};
       FaceCorners(mesh, scene.view, index, corners[reaching]);
+      if (frame.facePieces == 0 && !ReachesBand(RowsOf(corners[reaching]), band)) continue;
       faces[reaching++] = face;
     }
     NormalInputs inputs[kFaceRun];
@@ -282,8 +289,11 @@ void RenderFrame(Scene& scene) {
   const int threadCount = pool == nullptr ? 1 : pool->threadCount;
   const MeshStore& mesh = scene.mesh;
   frame.vertexPieces = static_cast<int>((mesh.vertexCount + kVertexPiece - 1) / kVertexPiece);
-  frame.facePieces = static_cast<int>((RunCount(mesh) + kRunsPerPiece - 1) / kRunsPerPiece);
+  // One thread draws one band of every row: there each face's rows are
+  // found as it is drawn, with no pass of their own.
+  frame.facePieces = threadCount == 1 ? 0 : static_cast<int>((RunCount(mesh) + kRunsPerPiece - 1) / kRunsPerPiece);
   std::fill_n(frame.reached, threadCount, ScreenRows{kScreenHeight, 0});
+  if (threadCount == 1) frame.reached[0] = {0, kScreenHeight};
   if (frame.facePieces == 0) LayOutBands(frame, threadCount);
   if (pool == nullptr) {
     DrawFramePieces(&frame, 0, 1);

@@ -111,10 +111,17 @@ void RunWorker(WorkerPool& pool, int worker) {
   }
 }
 
+// The workers still at it are running (or were just woken), so the caller
+// polls, giving up its processor after a while, rather than sleeping and
+// being woken late; it sleeps only where the pool never polls.
 void WaitForWorkers(WorkerPool& pool) {
-  for (int i = 0; i < pool.spinRounds; ++i) {
+  for (int i = 0; pool.spinRounds > 0; ++i) {
     if (pool.unfinished.load(std::memory_order_acquire) == 0) return;
-    PauseWhileWaiting();
+    if (i < pool.spinRounds) {
+      PauseWhileWaiting();
+    } else {
+      YieldToOtherThreads();
+    }
   }
   Lock(pool);
   while (pool.unfinished.load(std::memory_order_acquire) != 0) WaitLocked(pool, pool.done);
