@@ -29,7 +29,7 @@ struct GouraudSpanTest : ::testing::Test {
   }
 };
 
-TEST_F(GouraudSpanTest, ThreePixelSpanHasNoGroup) {
+TEST_F(GouraudSpanTest, ThreePixelSpanStopsAtItsRightEnd) {
   Draw(50, 10, 53, 40, 100 << 8, 130 << 8);
   for (int32_t k = 0; k < 3; ++k) {
     EXPECT_EQ(buffers.color->pixels[At(50 + k)], 0xFF000000u | uint32_t(10 + 10 * k)) << k;
