@@ -113,6 +113,21 @@ inline void ReciprocalSpanSlopesOf(const EdgeValues<N>& left, const EdgeValues<N
 }
 #endif
 
+// The common rule with every span slope by reciprocal: the same quotients as
+// the truncating division (span_slope.h), without a division per quantity.
+template <int N>
+struct ReciprocalSlopeRule : DefaultFillRule {
+  static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
+    return ReciprocalSpanSlope(left, right, width);
+  }
+#if ORBIS_SPAN_SLOPE_LANES
+  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
+  static void SpanSlopes(const EdgeValues<N>& left, const EdgeValues<N>& right, int16_t width, int32_t step[N]) {
+    ReciprocalSpanSlopesOf(left, right, width, step);
+  }
+#endif
+};
+
 // Sort by row exactly as the original: swap 0,1 if y0 > y1; then if y1 > y2
 // swap 1,2 and start over. Only strict inequality swaps, so vertices on one
 // row keep their face order.

@@ -21,21 +21,11 @@ using ModulatedSpan = SpanSetup<kModulatedCount>;
 // Colours and texture coordinates enter as unsigned 16-bit values; x and
 // depth enter signed. Differences stay 16-bit, as in every filler. Span
 // slopes by reciprocal (the same quotients).
-struct ModulatedRule : DefaultFillRule {
+struct ModulatedRule : ReciprocalSlopeRule<kModulatedCount> {
   static int32_t Enter(int i, int16_t v) {
     if (i >= kModulatedBlue) return EnterFixed(static_cast<uint16_t>(v), kFrac24_8);
     return DefaultFillRule::Enter(i, v);
   }
-  static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
-    return ReciprocalSpanSlope(left, right, width);
-  }
-#if ORBIS_SPAN_SLOPE_LANES
-  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
-  static void SpanSlopes(const ModulatedEnd& left, const ModulatedEnd& right, int16_t width,
-                         int32_t step[kModulatedCount]) {
-    ReciprocalSpanSlopesOf(left, right, width, step);
-  }
-#endif
 };
 
 // One row between the long-edge end and the short-edge end (either may be

@@ -9,19 +9,8 @@ enum TexturedQuantity { kTexturedU = 1, kTexturedV = 2, kTexturedDepth = 3, kTex
 using TexturedEnd = EdgeValues<kTexturedCount>;
 using TexturedSpan = SpanSetup<kTexturedCount>;
 
-// The common rule, with the span slopes by reciprocal (the same quotients).
-struct TexturedRule : DefaultFillRule {
-  static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
-    return ReciprocalSpanSlope(left, right, width);
-  }
-#if ORBIS_SPAN_SLOPE_LANES
-  static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
-  static void SpanSlopes(const TexturedEnd& left, const TexturedEnd& right, int16_t width,
-                         int32_t step[kTexturedCount]) {
-    ReciprocalSpanSlopesOf(left, right, width, step);
-  }
-#endif
-};
+// The common rule, with the span slopes by reciprocal.
+using TexturedRule = ReciprocalSlopeRule<kTexturedCount>;
 
 // One row between the long-edge end and the short-edge end (either may be
 // left), by the widest form.
