@@ -279,6 +279,36 @@ TEST(WorkerPoolTest, EachTaskRunsOnceOnEveryWorker) {
   }
 }
 
+// Workers that have gone to sleep between tasks are woken for each one: by
+// the caller or by a worker woken before them, with tasks of uneven length so
+// that a worker may be asleep again before its fellows are awake. A wake-up
+// lost hangs the call. Sleeping at once (no polling) makes every task wake
+// every worker, and the caller sleep until the last is done.
+TEST(WorkerPoolTest, WorkersAsleepBetweenTasksAreWokenForEach) {
+  struct Tally {
+    int runs[kMaxThreads];
+    int call;
+  };
+  for (const int threads : {2, 6, 15}) {
+    WorkerPool pool;
+    ASSERT_TRUE(StartWorkerPool(pool, threads));
+    pool.spinRounds = 0;
+    Tally tally{};
+    for (tally.call = 1; tally.call <= 400; ++tally.call) {
+      RunOnWorkers(
+          pool,
+          [](void* context, int worker, int) {
+            auto& t = *static_cast<Tally*>(context);
+            ++t.runs[worker];
+            for (int i = (t.call * 7 + worker * 3) % 5 * 200; i > 0; --i) PauseWhileWaiting();
+          },
+          &tally);
+      for (int w = 0; w < pool.threadCount; ++w) ASSERT_EQ(tally.runs[w], tally.call) << threads << " " << w;
+    }
+    StopWorkerPool(pool);
+  }
+}
+
 // A pool may be stopped and started again, and asks for more threads than
 // allowed, or fewer than one, are clamped.
 TEST(WorkerPoolTest, StartsAndStopsAgainAndClampsTheCount) {
