@@ -1,9 +1,8 @@
 """What the end-to-end checks and the soak of the window programs share: a
 private X server per program (with a fresh Wine prefix for the Windows one,
-its desktop held open),
-running the programs and the commands that drive them, waiting with a
-deadline, finding and capturing the window, the frames the headless renderer
-draws for a state, and the verdict line of one check.
+its desktop held open), running the programs and the commands that drive
+them, waiting with a deadline, finding and capturing the window, the frames
+the headless renderer draws for a state, and the verdict line of one check.
 """
 import argparse
 import contextlib
