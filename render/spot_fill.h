@@ -104,6 +104,12 @@ inline void FillSpotSpanScalar(const SpotSpan& span, const Texel& texel, ColorBu
   }
 }
 
+// The grouped forms hand spans of at most half a group to the scalar loop:
+// a group's lane ramps, texel window and lane-by-lane reads cost more than
+// a few lookups one by one, and a model of many small faces is mostly such
+// spans (one to three pixels).
+constexpr int32_t LongestScalarSpotSpan(int32_t lanes) { return lanes / 2; }
+
 // Where the texel positions of one group of lanes lie in a 512 x 512 image:
 // row and column of each (from the wrapped linear index), as offsets from
 // the lowest row and column of its first and last lane. Along a span the
