@@ -125,7 +125,7 @@ template <class Shade, class Texel>
 ORBIS_TARGET_SSE41 inline void FillSpotSpan(const SpotSpan& span, const Shade& shade, const Texel& texel,
                                             ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
-  if (span.count <= LongestScalarSpotSpan(4)) {
+  if (span.count <= LongestScalarSpan<Shade>()) {
     FillSpotSpanScalar(span, texel, color, depth);
     return;
   }
