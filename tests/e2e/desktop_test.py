@@ -16,8 +16,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (START_SECONDS, Program, argument_parser, check, display_for,  # noqa: E402
-                     find_window, press_escape, programs, rss_kb, run_check, scratch_folder,
-                     summary)
+                     find_window, press_escape, programs, restart_wine_session, rss_kb, run_check,
+                     scratch_folder, summary)
 from orbis_e2e import References, Session, Shell  # noqa: E402
 
 RSS_LIMIT_KB = 40 * 1024
@@ -182,7 +182,7 @@ def set_wine_dpi(shell, dpi):
     """Wine reads its DPI from the registry when its server starts."""
     shell.run("wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
               "REG_DWORD", "/d", str(dpi), "/f", check=True, timeout=START_SECONDS)
-    shell.run("wineserver", "-w", check=True, timeout=START_SECONDS)
+    restart_wine_session(shell.env, shell.work)
 
 
 def test_window_at_raised_dpi(base, references):

@@ -1,13 +1,14 @@
 """What the end-to-end checks and the soak of the window programs share: a
-private X server per program (with a fresh Wine prefix for the Windows one),
-running the programs and the commands that drive them, waiting with a
-deadline, finding and capturing the window, the frames the headless renderer
-draws for a state, and the verdict line of one check.
+private X server per program (with a fresh Wine prefix for the Windows one,
+its desktop held open), running the programs and the commands that drive
+them, waiting with a deadline, finding and capturing the window, the frames
+the headless renderer draws for a state, and the verdict line of one check.
 """
 import argparse
 import contextlib
 import hashlib
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -127,12 +128,69 @@ class Xvfb:
         self.process.wait(timeout=10)
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The desktop holder of each Wine prefix in use (see wine_desktop.c).
+wine_desktops = {}
+DESKTOP_TRIES = 3
+
+
 def prepare_wine(env, work):
     env["WINEPREFIX"] = os.path.join(work, "wineprefix")
     env["WINEDEBUG"] = "-all"
     # No Mono or Gecko installer dialog: nobody is there to answer it.
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     subprocess.run(["wineboot", "-i"], env=env, check=True, capture_output=True, timeout=300)
+    wait_wine_server(env)
+    start_wine_desktop(env, work)
+
+
+def wait_wine_server(env):
+    """Until the prefix's Wine server has ended, and with it the session."""
+    try:
+        subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=START_SECONDS)
+    except subprocess.TimeoutExpired:
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+
+
+def start_wine_desktop(env, work):
+    """Starts the session's desktop holder; a session whose desktop could not
+    be made is ended and started again, a few times at most."""
+    program = os.path.join(work, "wine-desktop.exe")
+    if not os.path.exists(program):
+        subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-o", program,
+                        os.path.join(HERE, "wine_desktop.c")], check=True)
+    for _ in range(DESKTOP_TRIES):
+        holder = subprocess.Popen(["wine", program], env=env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        said, _, _ = select.select([holder.stdout], [], [], START_SECONDS)
+        if said and holder.stdout.readline().strip() == "ready":
+            wine_desktops[env["WINEPREFIX"]] = holder
+            return
+        holder.kill()
+        reason = holder.communicate()[1].strip()
+        print(f"  the Wine session had no desktop ({reason or 'no reason given'}): started again",
+              flush=True)
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+        wait_wine_server(env)
+    raise Failure(f"no Wine desktop in {DESKTOP_TRIES} sessions")
+
+
+def stop_wine_desktop(env):
+    holder = wine_desktops.pop(env["WINEPREFIX"], None)
+    if holder is not None:
+        holder.stdin.close()
+        try:
+            holder.wait(timeout=EXIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            holder.kill()
+            holder.wait()
+
+
+def restart_wine_session(env, work):
+    """A new session, for what Wine reads only when its server starts (the DPI)."""
+    stop_wine_desktop(env)
+    wait_wine_server(env)
+    start_wine_desktop(env, work)
 
 
 def argument_parser(doc):
@@ -170,6 +228,7 @@ def display_for(name, wine_work, **variables):
         yield env
     finally:
         if name == "win32":
+            stop_wine_desktop(env)
             subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
         server.stop()
 

@@ -2,7 +2,8 @@
 # End-to-end checks of the window programs on private Xvfb displays:
 #   run_e2e.sh LINUX_BUILD_DIR [WIN32_BUILD_DIR]
 # LINUX_BUILD_DIR holds orbis and orbis-render; WIN32_BUILD_DIR holds orbis.exe
-# (and orbis-render.exe, if built), which run under Wine in a fresh prefix.
+# (and orbis-render.exe, if built), which run under Wine in a fresh prefix
+# whose desktop a small holder (wine_desktop.c, built with MinGW) keeps open.
 # Needs Xvfb, xdotool, python3, the X11 headers (libx11-dev) and, for the
 # Windows programs, wine with wine32.
 set -euo pipefail
