@@ -7,6 +7,7 @@
 // Quantity 0 is always the edge x (24.8); quantities 1..N-1 are the filler's
 // attributes in its own order.
 #include <cstdint>
+#include <cstring>
 
 #include "render/fixed_point.h"
 #include "render/span_slope.h"
@@ -180,6 +181,27 @@ inline void StoreValues(const int32_t (&value)[kQuantityLanes<N>], int32_t out[k
   for (int i = 0; i < kQuantityLanes<N>; ++i) out[i] = value[i];
 }
 
+#if ORBIS_SPAN_SLOPE_LANES
+// The 16-bit differences b - a of quantities first..first+3, in 32-bit
+// lanes (zeros past N): taken in 16-bit lanes, where they wrap as
+// WrapSub16 does, then widened with their sign.
+template <int N>
+inline __m128i DifferenceLanes(const SetupVertex<N>& a, const SetupVertex<N>& b, int first) {
+  const int count = N - first;
+  // Only the quantities that exist are read.
+  const auto load = [first, count](const SetupVertex<N>& v) {
+    if (count >= 4) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.q + first));
+    if (count == 1) return _mm_cvtsi32_si128(static_cast<uint16_t>(v.q[first]));
+    int32_t two;
+    std::memcpy(&two, v.q + first, sizeof two);
+    const __m128i lanes = _mm_cvtsi32_si128(two);
+    return count == 3 ? _mm_insert_epi16(lanes, v.q[first + 2], 2) : lanes;
+  };
+  const __m128i difference = _mm_sub_epi16(load(b), load(a));
+  return _mm_srai_epi32(_mm_unpacklo_epi16(difference, difference), 16);
+}
+#endif
+
 template <int N, class Rule, bool kInLanes>
 inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
   const int16_t dy = WrapSub16(b.y, a.y);
@@ -188,12 +210,10 @@ inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlope
   // differences, dy) for quantities first..first+3 (a zero difference past N
   // gives a zero slope). It must give what EdgeSlope gives.
   if constexpr (kInLanes && requires { Rule::EdgeSlopeLanes(0, __m128i{}, dy); }) {
-    const auto delta = [&a, &b](int i) { return i < N ? WrapSub16(b.q[i], a.q[i]) : int16_t{0}; };
-    for (int first = 0; first < N; first += 4) {
-      const __m128i lanes = _mm_setr_epi32(delta(first), delta(first + 1), delta(first + 2), delta(first + 3));
+#pragma GCC unroll 4
+    for (int first = 0; first < N; first += 4)
       _mm_store_si128(reinterpret_cast<__m128i*>(slope.q + first),
-                      dy == 0 ? _mm_setzero_si128() : Rule::EdgeSlopeLanes(first, lanes, dy));
-    }
+                      dy == 0 ? _mm_setzero_si128() : Rule::EdgeSlopeLanes(first, DifferenceLanes(a, b, first), dy));
     return;
   }
 #endif

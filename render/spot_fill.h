@@ -39,6 +39,13 @@ inline int32_t QuotientScaledSlope(int16_t delta, int16_t dy) {
 }
 
 #if ORBIS_SPAN_SLOPE_LANES
+// u, v, mx, my of a span end, from the lanes it is stepped in.
+inline __m128i TextureLanes(const SpotEnd& e) {
+  static_assert(kSpotU == 2 && kSpotMy == 5);
+  return _mm_castpd_si128(
+      _mm_shuffle_pd(_mm_castsi128_pd(QuantityLanes(e, 0)), _mm_castsi128_pd(QuantityLanes(e, 4)), 1));
+}
+
 // RoundedSpanSlope of every quantity, four at a time (x's lane, and
 // depth's where it steps otherwise, are overwritten afterwards).
 inline void RoundedSpotSlopes(const SpotEnd& left, const SpotEnd& right, int16_t width, int32_t step[kSpotCount]) {
@@ -48,16 +55,49 @@ inline void RoundedSpotSlopes(const SpotEnd& left, const SpotEnd& right, int16_t
 }
 #endif
 
+namespace spot_fill_detail {
+
+// dy / slopeScale and its reciprocal for the heights of on-screen edges,
+// each rounded to float as the rules round them (the compiler's float
+// arithmetic is the run time's, round to nearest even): they are one and
+// two divisions at the head of every edge, and a frame of small faces has
+// a hundred thousand edges or more.
+constexpr int kTabledHeights = 1024;
+struct ScaledRowTable {
+  float rowsPerScale[kTabledHeights];
+  float reciprocal[kTabledHeights];
+  constexpr ScaledRowTable() : rowsPerScale(), reciprocal() {
+    for (int dy = 1; dy < kTabledHeights; ++dy) {
+      rowsPerScale[dy] = static_cast<float>(dy) / kSlopeScale;
+      reciprocal[dy] = 1.0f / rowsPerScale[dy];
+    }
+  }
+};
+inline constexpr ScaledRowTable kScaledRows{};
+
+}  // namespace spot_fill_detail
+
+// static_cast<float>(dy) / kSlopeScale.
+inline float RowsPerScale(int16_t dy) {
+  using namespace spot_fill_detail;
+  return dy > 0 && dy < kTabledHeights ? kScaledRows.rowsPerScale[dy] : static_cast<float>(dy) / kSlopeScale;
+}
+
+// 1.0f / RowsPerScale(dy).
+inline float ScaledRowReciprocal(int16_t dy) {
+  using namespace spot_fill_detail;
+  return dy > 0 && dy < kTabledHeights ? kScaledRows.reciprocal[dy] : 1.0f / RowsPerScale(dy);
+}
+
 #if ORBIS_SPAN_SLOPE_LANES
 // ReciprocalScaledSlope of four 16-bit differences over one edge, lane by lane.
 inline __m128i ReciprocalScaledSlopes4(__m128i delta, int16_t dy) {
-  const float rowsPerScale = static_cast<float>(dy) / kSlopeScale;
-  return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(1.0f / rowsPerScale)));
+  return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(ScaledRowReciprocal(dy))));
 }
 
 // QuotientScaledSlope of four 16-bit differences over one edge, lane by lane.
 inline __m128i QuotientScaledSlopes4(__m128i delta, int16_t dy) {
-  return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(static_cast<float>(dy) / kSlopeScale)));
+  return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(RowsPerScale(dy))));
 }
 #endif
 
@@ -69,9 +109,11 @@ struct SpotSpanRule : DefaultFillRule {
   }
 #if ORBIS_SPAN_SLOPE_LANES
   static __m128i EdgeSlopeLanes(int /*first*/, __m128i delta, int16_t dy) { return TruncatingEdgeSlopes4(delta, dy); }
-  // The reciprocal form gives the truncated quotient.
+  // The four texture values in one group of lanes, one division for all;
+  // the reciprocal form gives depth's truncated quotient.
   static void SpanSlopes(const SpotEnd& left, const SpotEnd& right, int16_t width, int32_t step[kSpotCount]) {
-    RoundedSpotSlopes(left, right, width, step);
+    const __m128i rounded = RoundedSpanSlopes4(TextureLanes(left), TextureLanes(right), width);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(step + kSpotU), rounded);
     step[kSpotDepth] = ReciprocalSpanSlope(left.q[kSpotDepth], right.q[kSpotDepth], width);
   }
 #endif
@@ -102,6 +144,19 @@ inline void FillSpotSpanScalar(const SpotSpan& span, const Texel& texel, ColorBu
     mx = WrapAdd32(mx, span.step[kSpotMx]);
     my = WrapAdd32(my, span.step[kSpotMy]);
   }
+}
+
+// The longest span a grouped form hands to the scalar loop: none unless the
+// group's shade says so (Shade::kLongestScalarSpan). The bump-mapped shades
+// do: their lane ramps, texel window and lane-by-lane reads cost more than
+// a few lookups one by one, and a model of many small faces is mostly spans
+// of one to three pixels. (The plain spot shade's group measured no slower.)
+template <class Shade>
+constexpr int32_t LongestScalarSpan() {
+  if constexpr (requires { Shade::kLongestScalarSpan; })
+    return Shade::kLongestScalarSpan;
+  else
+    return 0;
 }
 
 // Where the texel positions of one group of lanes lie in a 512 x 512 image:

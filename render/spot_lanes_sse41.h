@@ -125,6 +125,10 @@ template <class Shade, class Texel>
 ORBIS_TARGET_SSE41 inline void FillSpotSpan(const SpotSpan& span, const Shade& shade, const Texel& texel,
                                             ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
+  if (span.count <= LongestScalarSpan<Shade>()) {
+    FillSpotSpanScalar(span, texel, color, depth);
+    return;
+  }
   const int32_t first = span.row * kScreenWidth + span.left;
   uint32_t* const pixels = color.pixels + first;
   int32_t* const cells = depth.cells + first;
