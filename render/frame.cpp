@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 #include "render/draw_face.h"
 #include "scene/numeric.h"
@@ -112,6 +113,18 @@ inline ScreenRows RowsOf(const ScreenVertex corner[3]) {
   return {ClipToScreen(top), ClipToScreen(bottom)};
 }
 
+// A measure of a face's drawing work, for cutting the screen into bands:
+// its pixels (at most its rows' whole width) and a few pixels' worth for
+// each row's span setup. Counting rows alone left bands of unequal work.
+constexpr uint32_t kRowWork = 8;
+inline uint32_t FaceWork(const ScreenVertex corner[3], ScreenRows rows) {
+  const int64_t rowCount = std::max(rows.end - rows.first, 0);
+  const int64_t ax = corner[1].x - corner[0].x, ay = corner[1].y - corner[0].y;
+  const int64_t bx = corner[2].x - corner[0].x, by = corner[2].y - corner[0].y;
+  const int64_t doubledArea = std::abs(ax * by - ay * bx);
+  return static_cast<uint32_t>(kRowWork * rowCount + std::min(doubledArea / 2, rowCount * kScreenWidth));
+}
+
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
 
 // The rows of each face and run of one piece of the runs, added to what
@@ -125,7 +138,7 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
   ScreenRows& reached = frame.reached[worker];
   for (uint32_t run = firstRun; run < endRun; ++run) {
     ScreenRows runRows{kScreenHeight, 0};
-    uint32_t heights = 0;
+    uint32_t work = 0;
     const uint32_t end = std::min(mesh.faceCount, (run + 1) * kFaceRun);
     for (uint32_t f = run * kFaceRun; f < end; ++f) {
       const Face& face = mesh.faces[f];
@@ -134,19 +147,19 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
       FaceCorners(mesh, scene.view, index, corner);
       const ScreenRows rows = RowsOf(corner);
       mesh.faceRows[f] = rows;
-      heights += static_cast<uint32_t>(std::max(rows.end - rows.first, 0));
+      work += FaceWork(corner, rows);
       runRows.first = std::min(runRows.first, rows.first);
       runRows.end = std::max(runRows.end, rows.end);
     }
     mesh.runRows[run] = runRows;
-    mesh.runHeights[run] = heights;
+    mesh.runWork[run] = work;
     reached.first = std::min(reached.first, runRows.first);
     reached.end = std::max(reached.end, runRows.end);
   }
 }
 
 // Cuts the rows the faces reach into bands of about equal work, from the
-// workers' findings: a run's heights are spread evenly over its rows, and a
+// workers' findings: a run's work is spread evenly over its rows, and a
 // row's work is what lands on it. Only the speed depends on the cut.
 void LayOutBands(FrameWork& frame, int threadCount) {
   ScreenRows covered{kScreenHeight, 0};
@@ -163,18 +176,18 @@ void LayOutBands(FrameWork& frame, int threadCount) {
   frame.bandStart[0] = covered.first;
   frame.bandStart[bandCount] = covered.end;
   if (bandCount > 1) {
-    // Work per row in 1/256 of a face row, as differences from the row above.
+    // Work per row in 1/256 of FaceWork's unit, as differences from the row above.
     int64_t change[kScreenHeight + 1] = {};
     const MeshStore& mesh = frame.scene->mesh;
     const uint32_t runCount = RunCount(mesh);
     for (uint32_t run = 0; run < runCount; ++run) {
       const ScreenRows r = mesh.runRows[run];
       if (r.end <= r.first) continue;
-      const int64_t perRow = int64_t{mesh.runHeights[run]} * 256 / (r.end - r.first);
+      const int64_t perRow = int64_t{mesh.runWork[run]} * 256 / (r.end - r.first);
       change[r.first] += perRow;
       change[r.end] -= perRow;
     }
-    // Every row also counts one face row, for its clearing and so that no band is empty.
+    // Every row also counts one unit, for its clearing and so that no band is empty.
     int64_t total = 0, perRow = 0, work[kScreenHeight];
     for (int row = 0; row < covered.end; ++row) {
       perRow += change[row];

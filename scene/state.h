@@ -63,7 +63,7 @@ struct FixedMeshArrays {
   ScreenVertex projectedVertices[kMaxVertices];
   ScreenRows faceRows[kMaxFaces];
   ScreenRows runRows[kMaxFaces / kFaceRun + 1];
-  uint32_t runHeights[kMaxFaces / kFaceRun + 1];
+  uint32_t runWork[kMaxFaces / kFaceRun + 1];
   MapCoord vertexMapCoords[kMaxVertices];
   ShadeColor vertexShades[kMaxVertices];
 };
@@ -91,13 +91,13 @@ struct MeshStore {
   Vector3* rotatedNormals = nullptr;
   // Scratch: faces per vertex while the normals are averaged, then each
   // frame's projected corners and shading inputs, one per vertex, and the
-  // rows each face and each run of kFaceRun faces reaches, with the sum of
-  // the run's faces' heights (a measure of the run's drawing work).
+  // rows each face and each run of kFaceRun faces reaches, with a measure of
+  // the run's drawing work (render/frame.cpp).
   uint32_t* vertexFaceCounts = nullptr;
   ScreenVertex* projectedVertices = nullptr;
   ScreenRows* faceRows = nullptr;
   ScreenRows* runRows = nullptr;
-  uint32_t* runHeights = nullptr;
+  uint32_t* runWork = nullptr;
   MapCoord* vertexMapCoords = nullptr;
   ShadeColor* vertexShades = nullptr;
   FixedMeshArrays fixed;
@@ -126,7 +126,7 @@ inline void UseFixedMeshArrays(MeshStore& mesh) {
   mesh.projectedVertices = f.projectedVertices;
   mesh.faceRows = f.faceRows;
   mesh.runRows = f.runRows;
-  mesh.runHeights = f.runHeights;
+  mesh.runWork = f.runWork;
   mesh.vertexMapCoords = f.vertexMapCoords;
   mesh.vertexShades = f.vertexShades;
   mesh.faces[0].a = kFaceTerminatorIndex;
