@@ -6,12 +6,13 @@
 
 namespace {
 
-// Pieces small enough that fifteen workers end within a few microseconds of
-// each other (texels cost unequal work: a light adds to only part of the
-// sphere map), large enough that claiming them costs nothing.
+// Pieces small enough that the workers end close together (texels cost
+// unequal work: a light adds to only part of the sphere map), the rows' 15 to
+// 35 microseconds on one core, and the last ones claimed the smallest; large
+// enough that claiming them costs nothing.
 constexpr int kResponsePieces = 32;
-constexpr int kSphereRowsPerPiece = 4;
-constexpr int kSpotRowsPerPiece = 16;
+constexpr int kSphereRowsPerPiece = 2;
+constexpr int kSpotRowsPerPiece = 4;
 constexpr int kSpherePieces = kMapSize / kSphereRowsPerPiece;
 constexpr int kSpotPieces = kMapSize / kSpotRowsPerPiece;
 

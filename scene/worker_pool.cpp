@@ -9,6 +9,11 @@
 #else
 #include <sched.h>
 #endif
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "scene/stack_alignment.h"
 
@@ -59,55 +64,114 @@ void YieldToOtherThreads() {
 #endif
 }
 
+// Sleeps while `word` holds `value`; may also return early. Wakes the
+// threads asleep on `word`.
+#if defined(__linux__)
+
+// The kernel compares and sleeps in one step, and a wake-up takes no lock:
+// no woken worker queues for a mutex behind the others.
+void SleepWhile(WorkerPool& /*pool*/, std::atomic<uint32_t>& word, uint32_t value) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void WakeSleepers(WorkerPool& /*pool*/, std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, kMaxThreads, nullptr, nullptr, 0);
+}
+
+#else
+
 #if defined(_WIN32)
 
 static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
+using Condition = void*;
 
 SRWLOCK* LockOf(WorkerPool& pool) { return reinterpret_cast<SRWLOCK*>(&pool.lock); }
 CONDITION_VARIABLE* ConditionOf(void*& slot) { return reinterpret_cast<CONDITION_VARIABLE*>(&slot); }
 
 void Lock(WorkerPool& pool) { AcquireSRWLockExclusive(LockOf(pool)); }
 void Unlock(WorkerPool& pool) { ReleaseSRWLockExclusive(LockOf(pool)); }
-void WakeWaiting(void*& condition) { WakeAllConditionVariable(ConditionOf(condition)); }
-void WaitLocked(WorkerPool& pool, void*& condition) {
+void WakeAll(Condition& condition) { WakeAllConditionVariable(ConditionOf(condition)); }
+void WaitLocked(WorkerPool& pool, Condition& condition) {
   SleepConditionVariableSRW(ConditionOf(condition), LockOf(pool), INFINITE, 0);
 }
 
 #else
 
+using Condition = pthread_cond_t;
+
 void Lock(WorkerPool& pool) { pthread_mutex_lock(&pool.lock); }
 void Unlock(WorkerPool& pool) { pthread_mutex_unlock(&pool.lock); }
-void WakeWaiting(pthread_cond_t& condition) { pthread_cond_broadcast(&condition); }
-void WaitLocked(WorkerPool& pool, pthread_cond_t& condition) { pthread_cond_wait(&condition, &pool.lock); }
+void WakeAll(Condition& condition) { pthread_cond_broadcast(&condition); }
+void WaitLocked(WorkerPool& pool, Condition& condition) { pthread_cond_wait(&condition, &pool.lock); }
 
 #endif
 
-// The next generation after `seen`.
-uint32_t WaitForTask(WorkerPool& pool, uint32_t seen) {
+// The workers share one condition: a wake-up wakes them all, and each one
+// not meant looks at its own word and sleeps again.
+Condition& ConditionFor(WorkerPool& pool, const std::atomic<uint32_t>& word) {
+  return &word == &pool.unfinished ? pool.done : pool.wake;
+}
+
+void SleepWhile(WorkerPool& pool, std::atomic<uint32_t>& word, uint32_t value) {
+  Lock(pool);
+  if (word.load(std::memory_order_acquire) == value) WaitLocked(pool, ConditionFor(pool, word));
+  Unlock(pool);
+}
+
+void WakeSleepers(WorkerPool& pool, std::atomic<uint32_t>& word) {
+  Lock(pool);
+  WakeAll(ConditionFor(pool, word));
+  Unlock(pool);
+}
+
+#endif
+
+// Wake-ups spread in a tree: worker w (the caller is 0), once it has seen a
+// new task, wakes workers 2w + 1 and 2w + 2 if they sleep. The caller makes
+// at most two wake-ups, not one for every worker, before it takes its share.
+void WakeChildren(WorkerPool& pool, int worker) {
+  for (int child = 2 * worker + 1; child <= 2 * worker + 2 && child < pool.threadCount; ++child) {
+    std::atomic<uint32_t>& asleep = pool.seats[child - 1].asleep;
+    if (asleep.exchange(0, std::memory_order_seq_cst) != 0) WakeSleepers(pool, asleep);
+  }
+}
+
+// The next generation after `seen`. The sleeper marks itself asleep before
+// it looks at the generation for the last time, and its waker clears the
+// mark after it has seen the new one (all in one total order): either the
+// sleeper sees the new task or the waker sees the mark. A wake-up meant for
+// an earlier task finds the generation unchanged and the worker sleeps again.
+uint32_t WaitForTask(WorkerPool& pool, int worker, uint32_t seen) {
   for (int i = 0; i < pool.spinRounds; ++i) {
     const uint32_t now = pool.generation.load(std::memory_order_acquire);
     if (now != seen) return now;
     PauseWhileWaiting();
   }
-  Lock(pool);
-  uint32_t now;
-  while ((now = pool.generation.load(std::memory_order_acquire)) == seen) WaitLocked(pool, pool.wake);
-  Unlock(pool);
-  return now;
+  std::atomic<uint32_t>& asleep = pool.seats[worker - 1].asleep;
+  for (;;) {
+    asleep.store(1, std::memory_order_seq_cst);
+    const uint32_t now = pool.generation.load(std::memory_order_seq_cst);
+    if (now != seen) return now;
+    while (asleep.load(std::memory_order_acquire) != 0) SleepWhile(pool, asleep, 1);
+  }
+}
+
+void PostGeneration(WorkerPool& pool) {
+  pool.generation.fetch_add(1, std::memory_order_seq_cst);
+  WakeChildren(pool, 0);
 }
 
 void RunWorker(WorkerPool& pool, int worker) {
   LoadFloatControls(pool);
   uint32_t seen = 0;
   for (;;) {
-    seen = WaitForTask(pool, seen);
+    seen = WaitForTask(pool, worker, seen);
+    WakeChildren(pool, worker);
     if (pool.stopping.load(std::memory_order_acquire)) return;
     pool.task(pool.context, worker, pool.threadCount);
-    if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      Lock(pool);
-      WakeWaiting(pool.done);
-      Unlock(pool);
-    }
+    // Only a caller that sleeps (where the pool never polls) needs waking.
+    if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1 && pool.spinRounds == 0)
+      WakeSleepers(pool, pool.unfinished);
   }
 }
 
@@ -123,9 +187,8 @@ void WaitForWorkers(WorkerPool& pool) {
       YieldToOtherThreads();
     }
   }
-  Lock(pool);
-  while (pool.unfinished.load(std::memory_order_acquire) != 0) WaitLocked(pool, pool.done);
-  Unlock(pool);
+  for (uint32_t left; (left = pool.unfinished.load(std::memory_order_acquire)) != 0;)
+    SleepWhile(pool, pool.unfinished, left);
 }
 
 #if defined(_WIN32)
@@ -142,7 +205,9 @@ void* WorkerEntry(void* parameter) {
 bool StartThread(WorkerPool& pool, int worker) {
   if (!kHasThreads) return false;
   WorkerSeat& seat = pool.seats[worker - 1];
-  seat = {&pool, worker};
+  seat.pool = &pool;
+  seat.worker = worker;
+  seat.asleep.store(0, std::memory_order_relaxed);
 #if defined(_WIN32)
   pool.threads[worker - 1] = CreateThread(nullptr, 0, WorkerEntry, &seat, 0, nullptr);
   return pool.threads[worker - 1] != nullptr;
@@ -180,11 +245,8 @@ bool StartWorkerPool(WorkerPool& pool, int threadCount) {
 
 void StopWorkerPool(WorkerPool& pool) {
   if (pool.threadCount == 1) return;
-  Lock(pool);
   pool.stopping.store(true, std::memory_order_release);
-  pool.generation.fetch_add(1, std::memory_order_release);
-  WakeWaiting(pool.wake);
-  Unlock(pool);
+  PostGeneration(pool);
   for (int worker = 1; worker < pool.threadCount; ++worker) JoinThread(pool, worker);
   pool.threadCount = 1;
 }
@@ -196,11 +258,8 @@ void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context) {
   }
   pool.task = task;
   pool.context = context;
-  pool.unfinished.store(pool.threadCount - 1, std::memory_order_relaxed);
-  Lock(pool);
-  pool.generation.fetch_add(1, std::memory_order_release);
-  WakeWaiting(pool.wake);
-  Unlock(pool);
+  pool.unfinished.store(static_cast<uint32_t>(pool.threadCount - 1), std::memory_order_relaxed);
+  PostGeneration(pool);
   task(context, 0, pool.threadCount);
   WaitForWorkers(pool);
 }

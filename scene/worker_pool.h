@@ -36,10 +36,13 @@ using WorkerTask = void (*)(void* context, int worker, int threadCount);
 
 struct WorkerPool;
 
-// What a worker's thread is started with.
-struct WorkerSeat {
+// What a worker's thread is started with, and where it sleeps: `asleep` is
+// 1 while it sleeps (or is about to) until the next task. On a line of its
+// own, as the worker and the one that wakes it are the only ones to touch it.
+struct alignas(64) WorkerSeat {
   WorkerPool* pool;
   int worker;
+  std::atomic<uint32_t> asleep{0};
 };
 
 struct WorkerPool {
@@ -48,12 +51,14 @@ struct WorkerPool {
   WorkerTask task = nullptr;
   void* context = nullptr;
   std::atomic<uint32_t> generation{0};  // one more for every task posted
-  std::atomic<int> unfinished{0};       // workers 1.. still on the current task
+  std::atomic<uint32_t> unfinished{0};  // workers 1.. still on the current task
   std::atomic<bool> stopping{false};
   // The starting thread's floating-point controls, which every worker takes
   // on (the Windows program sets x87 extended precision on its main thread).
   uint16_t x87Control = 0;
   uint32_t sseControl = 0;
+  // Where the system has no futex, a sleep is a wait on a condition under
+  // the lock: `wake` for the workers, `done` for the caller.
 #if defined(_WIN32)
   // HANDLE, SRWLOCK and CONDITION_VARIABLE, each one pointer wide.
   void* threads[kMaxThreads - 1] = {};

@@ -4,6 +4,7 @@
 // the one-thread maps; and the pool runs each task once on every worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -276,6 +277,37 @@ TEST(WorkerPoolTest, EachTaskRunsOnceOnEveryWorker) {
       for (int w = 0; w < pool.threadCount; ++w) ASSERT_EQ(tally.runs[w], call) << w;
     }
     EXPECT_EQ(tally.total.load(), 500 * pool.threadCount * pool.threadCount);
+  }
+}
+
+// Workers that have gone to sleep between tasks are woken for each one: by
+// the caller or by a worker woken before them, with tasks of uneven length so
+// that a worker may be asleep again before its fellows are awake. A wake-up
+// lost hangs the call. A pool with more threads than processors never polls:
+// there every task wakes every worker, and the caller sleeps until the last
+// is done.
+TEST(WorkerPoolTest, WorkersAsleepBetweenTasksAreWokenForEach) {
+  struct Tally {
+    int runs[kMaxThreads];
+    int call;
+  };
+  const int overProcessors = std::min(AvailableProcessorCount() + 1, kMaxThreads);
+  for (const int threads : {2, 6, overProcessors}) {
+    WorkerPool pool;
+    ASSERT_TRUE(StartWorkerPool(pool, threads));
+    Tally tally{};
+    for (tally.call = 1; tally.call <= 400; ++tally.call) {
+      RunOnWorkers(
+          pool,
+          [](void* context, int worker, int) {
+            auto& t = *static_cast<Tally*>(context);
+            ++t.runs[worker];
+            for (int i = (t.call * 7 + worker * 3) % 5 * 1000; i > 0; --i) PauseWhileWaiting();
+          },
+          &tally);
+      for (int w = 0; w < pool.threadCount; ++w) ASSERT_EQ(tally.runs[w], tally.call) << threads << " " << w;
+    }
+    StopWorkerPool(pool);
   }
 }
 
