@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render/edge_walk.h"
@@ -31,6 +32,23 @@ TEST(EdgeWalkTest, SortKeepsFaceOrderOnEqualRows) {
   EXPECT_EQ(w[0].y, 2);
   EXPECT_EQ(w[1].y, 5);
   EXPECT_EQ(w[2].y, 9);
+}
+
+// Every order of three rows, ties included: the order of a stable sort by row.
+TEST(EdgeWalkTest, SortIsTheStableSortByRowForEveryOrder) {
+  for (int code = 0; code < 27; ++code) {
+    const int16_t rows[3] = {static_cast<int16_t>(code % 3), static_cast<int16_t>(code / 3 % 3),
+                             static_cast<int16_t>(code / 9)};
+    SetupVertex<1> v[3];
+    for (int16_t i = 0; i < 3; ++i) v[i] = {rows[i], {i}};
+    int order[3] = {0, 1, 2};
+    std::stable_sort(order, order + 3, [&rows](int x, int y) { return rows[x] < rows[y]; });
+    SortByRow(v);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(v[k].q[0], order[k]) << "rows " << rows[0] << rows[1] << rows[2] << ", place " << k;
+      EXPECT_EQ(v[k].y, rows[order[k]]);
+    }
+  }
 }
 
 TEST(EdgeWalkTest, RowsRunFromTopToBeforeBottomWithShortEdgeRestart) {
