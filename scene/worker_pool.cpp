@@ -64,6 +64,20 @@ void YieldToOtherThreads() {
 #endif
 }
 
+// Polls until done() holds: `pauseRounds` rounds that pause the processor,
+// then rounds that give it to other threads.
+template <class Done>
+void PollUntil(const Done& done, int pauseRounds) {
+  for (int round = 0; !done();) {
+    if (round < pauseRounds) {
+      PauseWhileWaiting();
+      ++round;
+    } else {
+      YieldToOtherThreads();
+    }
+  }
+}
+
 // Sleeps while `word` holds `value`; may also return early. Wakes the
 // threads asleep on `word`.
 #if defined(__linux__)
@@ -179,13 +193,9 @@ void RunWorker(WorkerPool& pool, int worker) {
 // polls, giving up its processor after a while, rather than sleeping and
 // being woken late; it sleeps only where the pool never polls.
 void WaitForWorkers(WorkerPool& pool) {
-  for (int i = 0; pool.spinRounds > 0; ++i) {
-    if (pool.unfinished.load(std::memory_order_acquire) == 0) return;
-    if (i < pool.spinRounds) {
-      PauseWhileWaiting();
-    } else {
-      YieldToOtherThreads();
-    }
+  if (pool.spinRounds > 0) {
+    PollUntil([&pool] { return pool.unfinished.load(std::memory_order_acquire) == 0; }, pool.spinRounds);
+    return;
   }
   for (uint32_t left; (left = pool.unfinished.load(std::memory_order_acquire)) != 0;)
     SleepWhile(pool, pool.unfinished, left);
@@ -265,13 +275,7 @@ void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context) {
 }
 
 void AwaitCount(const std::atomic<int>& count, int target) {
-  for (int round = 0; count.load(std::memory_order_acquire) < target; ++round) {
-    if (round < kAwaitSpinRounds) {
-      PauseWhileWaiting();
-    } else {
-      YieldToOtherThreads();
-    }
-  }
+  PollUntil([&count, target] { return count.load(std::memory_order_acquire) >= target; }, kAwaitSpinRounds);
 }
 
 int AvailableProcessorCount() {
