@@ -15,6 +15,8 @@ constexpr int kSphereRowsPerPiece = 2;
 constexpr int kSpotRowsPerPiece = 4;
 constexpr int kSpherePieces = kMapSize / kSphereRowsPerPiece;
 constexpr int kSpotPieces = kMapSize / kSpotRowsPerPiece;
+// The spot columns and responses, which come first.
+constexpr int kSpotInputPieces = 1 + kResponsePieces;
 
 // The pieces in the order they are claimed: the spot columns, the spot
 // responses, the sphere map's rows, then the spot map's rows, which read the
@@ -24,30 +26,27 @@ struct LightMapWork {
   const ViewSettings* view;
   Image32* sphereMap;
   Image32* spotMap;
-  bool spotByTables;  // false: the pieces are the sphere map's alone
-  int pieceCount;
+  // Claimed pieces are numbered from firstPiece to endPiece - 1: from 0,
+  // or, where the spot map is built apart, the sphere map's pieces alone.
+  int firstPiece, endPiece;
   std::atomic<int> nextPiece{0};
-  std::atomic<int> spotInputsDone{0};  // of the 1 + kResponsePieces the spot rows wait for
+  std::atomic<int> spotInputsDone{0};  // of the kSpotInputPieces the spot rows wait for
 };
 
 void BuildPiece(LightMapWork& work, int piece) {
   const LightTable& table = *work.table;
   const ViewSettings& view = *work.view;
-  if (!work.spotByTables) {
-    BuildSphereLightMapRows(table, view, *work.sphereMap, piece * kSphereRowsPerPiece, (piece + 1) * kSphereRowsPerPiece);
-    return;
-  }
   if (piece == 0) {
     FindSpotColumns(table, view);
-  } else if (piece <= kResponsePieces) {
+  } else if (piece < kSpotInputPieces) {
     FillSpotResponses(table, view, piece - 1, kResponsePieces);
-  } else if ((piece -= 1 + kResponsePieces) < kSpherePieces) {
+  } else if ((piece -= kSpotInputPieces) < kSpherePieces) {
     BuildSphereLightMapRows(table, view, *work.sphereMap, piece * kSphereRowsPerPiece, (piece + 1) * kSphereRowsPerPiece);
     return;
   } else {
     piece -= kSpherePieces;
     // Every input piece was claimed before this one; most have long ended.
-    AwaitCount(work.spotInputsDone, 1 + kResponsePieces);
+    AwaitCount(work.spotInputsDone, kSpotInputPieces);
     RaiseSpotRows(table, view, *work.spotMap, piece * kSpotRowsPerPiece, (piece + 1) * kSpotRowsPerPiece);
     return;
   }
@@ -56,7 +55,7 @@ void BuildPiece(LightMapWork& work, int piece) {
 
 void BuildPieces(void* context, int /*worker*/, int /*threadCount*/) {
   LightMapWork& work = *static_cast<LightMapWork*>(context);
-  for (int piece; (piece = work.nextPiece.fetch_add(1, std::memory_order_relaxed)) < work.pieceCount;)
+  for (int piece; (piece = work.firstPiece + work.nextPiece.fetch_add(1, std::memory_order_relaxed)) < work.endPiece;)
     BuildPiece(work, piece);
 }
 
@@ -70,8 +69,9 @@ void BuildLightMaps(const LightTable& table, const ViewSettings& view, Image32& 
     return;
   }
   const bool spotByTables = SpotMapUsesResponseTables(view);
-  LightMapWork work{&table, &view, &sphereMap, &spotMap, spotByTables,
-                    spotByTables ? 1 + kResponsePieces + kSpherePieces + kSpotPieces : kSpherePieces};
+  constexpr int kSphereEnd = kSpotInputPieces + kSpherePieces;
+  LightMapWork work{&table, &view, &sphereMap, &spotMap, spotByTables ? 0 : kSpotInputPieces,
+                    spotByTables ? kSphereEnd + kSpotPieces : kSphereEnd};
   RunOnWorkers(*workers, BuildPieces, &work);
   if (!spotByTables) BuildSpotLightMap(table, view, spotMap);
 }
