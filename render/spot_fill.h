@@ -146,15 +146,16 @@ inline void FillSpotSpanScalar(const SpotSpan& span, const Texel& texel, ColorBu
   }
 }
 
-// The longest span a grouped form hands to the scalar loop: none unless the
-// group's shade says so (Shade::kLongestScalarSpan). The bump-mapped shades
-// do: their lane ramps, texel window and lane-by-lane reads cost more than
-// a few lookups one by one, and a model of many small faces is mostly spans
-// of one to three pixels. (The plain spot shade's group measured no slower.)
-template <class Shade>
+// The longest span a grouped form of kLanes lanes hands to the scalar loop:
+// half a group where the shade asks for it (Shade::kShortSpansScalar), none
+// otherwise. The bump-mapped shades do: their lane ramps, texel window and
+// lane-by-lane reads cost more than a few lookups one by one, and a model of
+// many small faces is mostly spans of one to three pixels. (The plain spot
+// shade's group measured no slower.)
+template <class Shade, int kLanes>
 constexpr int32_t LongestScalarSpan() {
-  if constexpr (requires { Shade::kLongestScalarSpan; })
-    return Shade::kLongestScalarSpan;
+  if constexpr (requires { Shade::kShortSpansScalar; })
+    return Shade::kShortSpansScalar ? kLanes / 2 : 0;
   else
     return 0;
 }
