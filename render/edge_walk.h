@@ -13,11 +13,41 @@
 #include "render/span_slope.h"
 #include "scene/state.h"
 
+// A vertex fills one 16-byte group (N is at most 7), written and copied in
+// one piece: the sort and the edge slopes read it back 8 and 16 bytes at a
+// time, and a load that spans several smaller stores waits until they have
+// all completed, at every corner of every face.
 template <int N>
-struct SetupVertex {
+struct alignas(16) SetupVertex {
+  static_assert(N >= 1 && N <= 7);
   int16_t y;
   int16_t q[N];  // q[0] = x
 };
+
+namespace edge_walk_detail {
+#if defined(__SSE2__)
+// y and the quantities in the eight 16-bit lanes of one register, zeros after.
+template <class... Q>
+inline __m128i PackVertexLanes(int16_t y, Q... q) {
+  if constexpr (sizeof...(Q) < 7)
+    return PackVertexLanes(y, q..., int16_t{0});
+  else
+    return _mm_setr_epi16(y, q...);
+}
+#endif
+}  // namespace edge_walk_detail
+
+// A filler's vertex entry: row y, then its N quantities in its own order.
+template <int N, class... Q>
+inline void PutSetupVertex(SetupVertex<N>& out, int16_t y, Q... q) {
+  static_assert(sizeof...(Q) == N);
+#if defined(__SSE2__)
+  _mm_store_si128(reinterpret_cast<__m128i*>(&out),
+                  edge_walk_detail::PackVertexLanes(y, static_cast<int16_t>(q)...));
+#else
+  out = {y, {static_cast<int16_t>(q)...}};
+#endif
+}
 
 // The quantities of a walk in whole groups of four lanes: the edges step
 // four at a time, and the span slopes are taken four at a time from them.
@@ -203,7 +233,7 @@ inline __m128i DifferenceLanes(const SetupVertex<N>& a, const SetupVertex<N>& b,
 #endif
 
 template <int N, class Rule, bool kInLanes>
-inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
+[[gnu::always_inline]] inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
   const int16_t dy = WrapSub16(b.y, a.y);
 #if ORBIS_SPAN_SLOPE_LANES
   // A rule may give its edge slopes four at a time: EdgeSlopeLanes(first,
@@ -227,7 +257,7 @@ inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlope
 // An edge from vertex v, `rows` steps down: the same wrapped sum the
 // stepping makes.
 template <int N, class Rule, bool kInLanes>
-inline void StartEdge(const SetupVertex<N>& v, const EdgeSlopes<N>& slope, int32_t rows, EdgeValues<N>& e) {
+[[gnu::always_inline]] inline void StartEdge(const SetupVertex<N>& v, const EdgeSlopes<N>& slope, int32_t rows, EdgeValues<N>& e) {
   int32_t value[kQuantityLanes<N>];
 #pragma GCC unroll 8
   for (int i = 0; i < kQuantityLanes<N>; ++i) value[i] = i < N ? AdvanceFixed(Rule::Enter(i, v.q[i]), slope.q[i], rows) : 0;
@@ -315,7 +345,7 @@ inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
 // Span steps 1 to 7. Returns false when the row draws nothing. `a` is the
 // long-edge end, `b` the short-edge end; either may be the left one.
 template <int N, class Rule>
-inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b, SpanSetup<N>& s) {
+[[gnu::always_inline]] inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b, SpanSetup<N>& s) {
   if (row < 0 || row >= kScreenHeight) return false;
   const int32_t xa = FloorFixed(a.q[0]);
   const int32_t xb = FloorFixed(b.q[0]);

@@ -106,7 +106,7 @@ void DrawFlatSpan(int32_t row, const FlatEnd& longEnd, const FlatEnd& shortEnd, 
 void DrawFlatTriangleAs(simd::SpanForm form, const ScreenVertex v[3], uint32_t faceColor, ColorBuffer& color,
                         DepthBuffer& depth, RowBand band) {
   SetupVertex<kFlatCount> corner[3];
-  for (int i = 0; i < 3; ++i) corner[i] = {v[i].y, {v[i].x, v[i].depth}};
+  for (int i = 0; i < 3; ++i) PutSetupVertex(corner[i], v[i].y, v[i].x, v[i].depth);
   DrawFaceAs<FaceOrder::kRowByRow, kFlatCount, FlatRule, FillFlatSpanScalar, FillFlatSpanSse41, FillFlatSpanAvx2>(
       form, corner, band, color, depth, faceColor | kFourthByte);
 }

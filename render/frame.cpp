@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/draw_face.h"
+#include "render/simd.h"
 #include "scene/numeric.h"
 #include "scene/worker_pool.h"
 
@@ -208,11 +209,19 @@ void LayOutBands(FrameWork& frame, int threadCount) {
 
 RowBand BandOf(const FrameWork& frame, int band) { return {frame.bandStart[band], frame.bandStart[band + 1]}; }
 
+// Whole rows hold whole groups of four. (Left to the compiler, this fill
+// is stored a cell at a time; the colour's zeros go to memset.)
+static_assert(kScreenWidth % 4 == 0);
+void ResetDepthCells(int32_t* cells, int count) {
+  const simd::I32x4 reset = simd::Splat(kDepthReset);
+  for (int k = 0; k < count; k += 4) simd::Store(cells + k, reset);
+}
+
 void ClearRows(Scene& scene, int first, int end) {
   if (end <= first) return;
   const int firstPixel = first * kScreenWidth, pixels = (end - first) * kScreenWidth;
   std::fill_n(scene.colorBuffer.pixels + firstPixel, pixels, 0u);
-  std::fill_n(scene.depthBuffer.cells + firstPixel, pixels, kDepthReset);
+  ResetDepthCells(scene.depthBuffer.cells + firstPixel, pixels);
 }
 
 // Piece `piece` of the rows above and below the covered ones, taken as one run of rows.

@@ -137,11 +137,8 @@ void DrawGouraudSpan(int32_t row, const GouraudEnd& longEnd, const GouraudEnd& s
 void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
                            DepthBuffer& depth, RowBand band) {
   SetupVertex<kGouraudCount> corner[3];
-  for (int i = 0; i < 3; ++i) {
-    corner[i] = {v[i].y,
-                 {v[i].x, v[i].depth, static_cast<int16_t>(shade[i].blue), static_cast<int16_t>(shade[i].green),
-                  static_cast<int16_t>(shade[i].red)}};
-  }
+  for (int i = 0; i < 3; ++i)
+    PutSetupVertex(corner[i], v[i].y, v[i].x, v[i].depth, shade[i].blue, shade[i].green, shade[i].red);
   DrawFaceAs<FaceOrder::kRowByRow, kGouraudCount, GouraudRule, FillGouraudSpanScalar, FillGouraudSpanSse41,
              FillGouraudSpanAvx2>(form, corner, band, color, depth);
 }

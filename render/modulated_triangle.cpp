@@ -152,11 +152,9 @@ void DrawModulatedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const
                              const ShadeColor shade[3], const Image32& texture, ColorBuffer& color, DepthBuffer& depth,
                              RowBand band) {
   SetupVertex<kModulatedCount> corner[3];
-  for (int i = 0; i < 3; ++i) {
-    corner[i] = {v[i].y,
-                 {v[i].x, v[i].depth, static_cast<int16_t>(shade[i].blue), static_cast<int16_t>(shade[i].green),
-                  static_cast<int16_t>(shade[i].red), tex[i].u, tex[i].v}};
-  }
+  for (int i = 0; i < 3; ++i)
+    PutSetupVertex(corner[i], v[i].y, v[i].x, v[i].depth, shade[i].blue, shade[i].green, shade[i].red, tex[i].u,
+                   tex[i].v);
   DrawFaceAs<FaceOrder::kSpansFirst, kModulatedCount, ModulatedRule, FillModulatedSpanScalar, FillModulatedSpanSse41,
              FillModulatedSpanAvx2>(form, corner, band, color, depth, texture);
 }

@@ -17,7 +17,8 @@ using SpotSpan = SpanSetup<kSpotCount>;
 
 inline void EnterSpotVertices(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
                               SetupVertex<kSpotCount> out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = {v[i].y, {v[i].x, v[i].depth, tex[i].u, tex[i].v, map[i].mx, map[i].my}};
+  for (int i = 0; i < 3; ++i)
+    PutSetupVertex(out[i], v[i].y, v[i].x, v[i].depth, tex[i].u, tex[i].v, map[i].mx, map[i].my);
 }
 
 // The values are entered x 256 but their edge slopes are scaled by 255, so an

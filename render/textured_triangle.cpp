@@ -139,7 +139,7 @@ void DrawTexturedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const 
                             ColorBuffer& color, DepthBuffer& depth, RowBand band) {
   if (LiesBelowAndRightOfScreen(v) || !HasCoordinatesInsideImage(coord)) return;
   SetupVertex<kTexturedCount> corner[3];
-  for (int i = 0; i < 3; ++i) corner[i] = {v[i].y, {v[i].x, coord[i].u, coord[i].v, v[i].depth}};
+  for (int i = 0; i < 3; ++i) PutSetupVertex(corner[i], v[i].y, v[i].x, coord[i].u, coord[i].v, v[i].depth);
   DrawFaceAs<FaceOrder::kSpansFirst, kTexturedCount, TexturedRule, FillTexturedSpanScalar, FillTexturedSpanSse41,
              FillTexturedSpanAvx2>(form, corner, band, color, depth, image);
 }
