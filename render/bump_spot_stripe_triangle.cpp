@@ -27,7 +27,6 @@ struct BumpSpotStripeTexelOf {
 
 // The stripe texel sits at the noise centre: one window serves both.
 struct BumpSpotStripeShadeSse41 {
-  static constexpr bool kShortSpansScalar = true;
   const Image8& noise;
   const Image32& spotMap;
   const Image32& stripes;
@@ -43,7 +42,6 @@ struct BumpSpotStripeShadeSse41 {
 
 #if ORBIS_HAVE_AVX2
 struct BumpSpotStripeShadeAvx2 {
-  static constexpr bool kShortSpansScalar = true;
   const Image8& noise;
   const Image32& spotMap;
   const Image32& stripes;

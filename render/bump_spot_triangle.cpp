@@ -21,7 +21,6 @@ struct BumpSpotTexelOf {
 };
 
 struct BumpSpotShadeSse41 {
-  static constexpr bool kShortSpansScalar = true;
   const Image8& noise;
   const Image32& spotMap;
   ORBIS_TARGET_SSE41 simd::I32x4 operator()(simd::I32x4 u, simd::I32x4 v, simd::I32x4 mx, simd::I32x4 my,
@@ -32,7 +31,6 @@ struct BumpSpotShadeSse41 {
 
 #if ORBIS_HAVE_AVX2
 struct BumpSpotShadeAvx2 {
-  static constexpr bool kShortSpansScalar = true;
   const Image8& noise;
   const Image32& spotMap;
   [[gnu::always_inline]] ORBIS_TARGET_AVX2 simd::avx2::I32x8 operator()(simd::avx2::I32x8 u, simd::avx2::I32x8 v,

@@ -59,24 +59,34 @@ int SetUpFaceSpans(const SetupVertex<N> corner[3], RowBand band, const ColorBuff
   return count;
 }
 
-// All spans of a face by one span form `kFill(span, inputs..., color,
-// depth)`. A function of its own per form, compiled for the form's
-// instruction set, with the form inlined into it (flatten): no call per span.
-template <auto kFill, class Span, class... Inputs>
-[[gnu::flatten]] void FillEachSpanScalar(const Span* spans, int count, ColorBuffer& color, DepthBuffer& depth,
-                                         const Inputs&... inputs) {
+// All spans of a face set up, then filled by one span form `kFill(span,
+// inputs..., color, depth)`. A function of its own per form, compiled for the
+// form's instruction set, with the walk and the form inlined into it
+// (flatten): no call per span, and the setup too gains the wider form's
+// instructions.
+template <int N, class Rule, auto kFill, class... Inputs>
+[[gnu::flatten]] void FillFaceSpansScalar(const SetupVertex<N> corner[3], RowBand band, ColorBuffer& color,
+                                          DepthBuffer& depth, const Inputs&... inputs) {
+  SpanSetup<N> spans[kScreenHeight];
+  const int count = SetUpFaceSpans<N, Rule>(corner, band, color, depth, spans);
   for (int i = 0; i < count; ++i) kFill(spans[i], inputs..., color, depth);
 }
 
-template <auto kFill, class Span, class... Inputs>
-[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillEachSpanSse41(const Span* spans, int count, ColorBuffer& color,
-                                                           DepthBuffer& depth, const Inputs&... inputs) {
+template <int N, class Rule, auto kFill, class... Inputs>
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillFaceSpansSse41(const SetupVertex<N> corner[3], RowBand band,
+                                                            ColorBuffer& color, DepthBuffer& depth,
+                                                            const Inputs&... inputs) {
+  SpanSetup<N> spans[kScreenHeight];
+  const int count = SetUpFaceSpans<N, Rule>(corner, band, color, depth, spans);
   for (int i = 0; i < count; ++i) kFill(spans[i], inputs..., color, depth);
 }
 
-template <auto kFill, class Span, class... Inputs>
-[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillEachSpanAvx2(const Span* spans, int count, ColorBuffer& color,
-                                                         DepthBuffer& depth, const Inputs&... inputs) {
+template <int N, class Rule, auto kFill, class... Inputs>
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillFaceSpansAvx2(const SetupVertex<N> corner[3], RowBand band,
+                                                          ColorBuffer& color, DepthBuffer& depth,
+                                                          const Inputs&... inputs) {
+  SpanSetup<N> spans[kScreenHeight];
+  const int count = SetUpFaceSpans<N, Rule>(corner, band, color, depth, spans);
   for (int i = 0; i < count; ++i) kFill(spans[i], inputs..., color, depth);
 }
 
@@ -130,10 +140,8 @@ inline void DrawFaceAs(simd::SpanForm form, SetupVertex<N> corner[3], RowBand ba
     CallForm<FillEachRowScalar<N, Rule, kScalar, Inputs...>, FillEachRowSse41<N, Rule, kSse41, Inputs...>,
              FillEachRowAvx2<N, Rule, kAvx2, Inputs...>>(form, corner, band, color, depth, inputs...);
   } else {
-    SpanSetup<N> spans[kScreenHeight];
-    const int count = SetUpFaceSpans<N, Rule>(corner, band, color, depth, spans);
-    CallForm<FillEachSpanScalar<kScalar, SpanSetup<N>, Inputs...>, FillEachSpanSse41<kSse41, SpanSetup<N>, Inputs...>,
-             FillEachSpanAvx2<kAvx2, SpanSetup<N>, Inputs...>>(form, spans, count, color, depth, inputs...);
+    CallForm<FillFaceSpansScalar<N, Rule, kScalar, Inputs...>, FillFaceSpansSse41<N, Rule, kSse41, Inputs...>,
+             FillFaceSpansAvx2<N, Rule, kAvx2, Inputs...>>(form, corner, band, color, depth, inputs...);
   }
 }
 

@@ -148,18 +148,11 @@ inline void FillSpotSpanScalar(const SpotSpan& span, const Texel& texel, ColorBu
 }
 
 // The longest span a grouped form of kLanes lanes hands to the scalar loop:
-// half a group where the shade asks for it (Shade::kShortSpansScalar), none
-// otherwise. The bump-mapped shades do: their lane ramps, texel window and
-// lane-by-lane reads cost more than a few lookups one by one, and a model of
-// many small faces is mostly spans of one to three pixels. (The plain spot
-// shade's group measured no slower.)
-template <class Shade, int kLanes>
-constexpr int32_t LongestScalarSpan() {
-  if constexpr (requires { Shade::kShortSpansScalar; })
-    return Shade::kShortSpansScalar ? kLanes / 2 : 0;
-  else
-    return 0;
-}
+// half a group. The lane ramps, texel windows and lane-by-lane reads of a
+// group cost more than a few texels looked up one by one, and a model of
+// many small faces is mostly spans of one to three pixels.
+template <int kLanes>
+constexpr int32_t kLongestScalarSpan = kLanes / 2;
 
 // Where the texel positions of one group of lanes lie in a 512 x 512 image:
 // row and column of each (from the wrapped linear index), as offsets from

@@ -167,7 +167,7 @@ template <class Shade, class Texel>
 ORBIS_TARGET_AVX2 inline void FillSpotSpan(const SpotSpan& span, const Shade& shade, const Texel& texel,
                                            ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd::avx2;
-  if (span.count <= LongestScalarSpan<Shade, 8>()) {
+  if (span.count <= kLongestScalarSpan<8>) {
     FillSpotSpanScalar(span, texel, color, depth);
     return;
   }

@@ -125,7 +125,7 @@ template <class Shade, class Texel>
 ORBIS_TARGET_SSE41 inline void FillSpotSpan(const SpotSpan& span, const Shade& shade, const Texel& texel,
                                             ColorBuffer& color, DepthBuffer& depth) {
   using namespace simd;
-  if (span.count <= LongestScalarSpan<Shade, 4>()) {
+  if (span.count <= kLongestScalarSpan<4>) {
     FillSpotSpanScalar(span, texel, color, depth);
     return;
   }
