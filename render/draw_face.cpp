@@ -174,49 +174,77 @@ void DeriveNormalInputs(const Scene& scene, const uint32_t index[3], int corner,
 
 }  // namespace
 
-void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint32_t index[3],
-                        NormalInputs& inputs) {
-  const NormalRead reads = ModeReadsOf(scene.view.renderMode).normals;
-  if (reads == NormalRead::kFaceColor) {
-    DeriveNormalInputs(scene, index, 0, inputs);
-    return;
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (index[i] >= scene.mesh.vertexCount)
-      DeriveNormalInputs(scene, index, i, inputs);
-    else if (reads == NormalRead::kMapCoords)
-      inputs.map[i] = table.map[index[i]];
-    else if (reads == NormalRead::kShadeColors)
-      inputs.shade[i] = table.shade[index[i]];
+namespace {
+
+// A corner's value from the frame's table, or derived afresh for a vertex
+// past the table's (which only the corners of such faces read).
+template <class Value, class Derive>
+inline Value TableValue(const Value* table, uint32_t vertex, uint32_t vertexCount, Derive&& derive) {
+  return vertex < vertexCount ? table[vertex] : derive(vertex);
+}
+
+inline void GatherCornerInputs(const Scene& scene, NormalRead reads, const VertexInputTable& table,
+                               const uint32_t index[3], NormalInputs& inputs) {
+  const Vector3* const normals = scene.mesh.rotatedNormals;
+  const uint32_t vertexCount = scene.mesh.vertexCount;
+  if (reads == NormalRead::kMapCoords) {
+    for (int i = 0; i < 3; ++i)
+      inputs.map[i] = TableValue(table.map, index[i], vertexCount,
+                                 [&](uint32_t n) { return MapCoordOf(normals[n], scene.view); });
+  } else if (reads == NormalRead::kShadeColors) {
+    for (int i = 0; i < 3; ++i)
+      inputs.shade[i] = TableValue(table.shade, index[i], vertexCount, [&](uint32_t n) {
+        return ShadeColorOf(normals[n], scene.view, scene.sphereLightMap);
+      });
   }
 }
 
-void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Face faces[], int count,
-                     NormalInputs inputs[]) {
-  if (ModeReadsOf(scene.view.renderMode).normals != NormalRead::kFaceColor) {
-    for (int k = 0; k < count; ++k) {
-      const uint32_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
-      GatherNormalInputs(scene, table, index, inputs[k]);
-    }
-    return;
-  }
-  // Every face's light-map index first, each read asked for at once; the
-  // reads then find their texels on the way or already there.
+// The face colours of a run: every face's light-map index first, each read
+// asked for at once; the reads then find their texels on the way or
+// already there.
+void GatherFaceColors(const Scene& scene, const FaceRun& run, uint32_t faceColor[]) {
   const Vector3* const normals = scene.mesh.rotatedNormals;
   const uint32_t* const texels = scene.sphereLightMap.texels;
-  for (int k = 0; k < count; ++k) {
-    const uint32_t at = FaceColorIndexOf(normals[faces[k].a], normals[faces[k].b], normals[faces[k].c], scene.view);
+  for (int k = 0; k < run.count; ++k) {
+    const uint32_t* const index = run.index[k];
+    const uint32_t at = FaceColorIndexOf(normals[index[0]], normals[index[1]], normals[index[2]], scene.view);
     _mm_prefetch(reinterpret_cast<const char*>(texels + at), _MM_HINT_T0);
-    inputs[k].faceColor = at;
+    faceColor[k] = at;
   }
-  for (int k = 0; k < count; ++k) inputs[k].faceColor = texels[inputs[k].faceColor] | 0xFF000000u;
+  for (int k = 0; k < run.count; ++k) faceColor[k] = texels[faceColor[k]] | 0xFF000000u;
 }
 
-void DrawFace(Scene& scene, const uint32_t index[3], const ScreenVertex v[3]) {
-  NormalInputs inputs;
-  for (int i = 0; i < 3; ++i) DeriveNormalInputs(scene, index, i, inputs);
-  DrawFaceWith(scene, index, v, inputs, kAllRows);
+// One mode's run, its filler called directly for every face.
+template <int kMode>
+void DrawRunIn(Scene& scene, const VertexInputTable& table, const FaceRun& run) {
+  constexpr ModeReads kReads = kModeReads[kMode];
+  uint32_t faceColor[kFaceRun];
+  if constexpr (kReads.normals == NormalRead::kFaceColor) GatherFaceColors(scene, run, faceColor);
+  for (int k = 0; k < run.count; ++k) {
+    const uint32_t* const index = run.index[k];
+    NormalInputs inputs;
+    if constexpr (kReads.normals == NormalRead::kFaceColor)
+      inputs.faceColor = faceColor[k];
+    else
+      GatherCornerInputs(scene, kReads.normals, table, index, inputs);
+    TexCoord tex[3];
+    if constexpr (kReads.texCoords)
+      for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
+    kReads.draw(scene, {run.corner[k], tex, inputs, run.band});
+  }
 }
+
+constexpr void (*kRunDrawers[8])(Scene&, const VertexInputTable&, const FaceRun&) = {
+    DrawRunIn<0>, DrawRunIn<1>, DrawRunIn<2>, DrawRunIn<3>, DrawRunIn<4>, DrawRunIn<5>, DrawRunIn<6>, DrawRunIn<7>};
+
+}  // namespace
+
+void DrawFaceRun(Scene& scene, const VertexInputTable& table, const FaceRun& run) {
+  const uint8_t mode = scene.view.renderMode;
+  kRunDrawers[mode < 8 ? mode : 1](scene, table, run);
+}
+
+namespace {
 
 void DrawFaceWith(Scene& scene, const uint32_t index[3], const ScreenVertex v[3], const NormalInputs& inputs,
                   RowBand band) {
@@ -225,4 +253,12 @@ void DrawFaceWith(Scene& scene, const uint32_t index[3], const ScreenVertex v[3]
   if (mode.texCoords)
     for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
   mode.draw(scene, {v, tex, inputs, band});
+}
+
+}  // namespace
+
+void DrawFace(Scene& scene, const uint32_t index[3], const ScreenVertex v[3]) {
+  NormalInputs inputs;
+  for (int i = 0; i < 3; ++i) DeriveNormalInputs(scene, index, i, inputs);
+  DrawFaceWith(scene, index, v, inputs, kAllRows);
 }

@@ -7,7 +7,7 @@
 #include "scene/state.h"
 
 // Draws one projected face, of vertices `index`, its inputs derived from the
-// normals alone: what DrawFaceWith draws from the frame's gathered inputs.
+// normals alone: what DrawFaceRun draws from the frame's table.
 void DrawFace(Scene& scene, const uint32_t index[3], const ScreenVertex v[3]);
 
 // What a face's filler needs from its vertices' rotated normals and the
@@ -30,18 +30,20 @@ struct VertexInputTable {
 // Vertices first..end-1 only; the others are left as they were.
 void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table, uint32_t first, uint32_t end);
 
-// A face's inputs from the table (vertices beyond vertexCount are derived afresh).
-void GatherNormalInputs(const Scene& scene, const VertexInputTable& table, const uint32_t index[3],
-                        NormalInputs& inputs);
+// Faces of one run that reach a band, in list order: their vertex indices
+// and projected corners.
+struct FaceRun {
+  const uint32_t (*index)[3];
+  const ScreenVertex (*corner)[3];
+  int count;  // at most kFaceRun
+  RowBand band;
+};
 
-// The inputs of `count` consecutive faces, their light-map reads under way together.
-void GatherRunInputs(const Scene& scene, const VertexInputTable& table, const Face faces[], int count,
-                     NormalInputs inputs[]);
-
-// DrawFace with the inputs gathered ahead, for the face of vertices `index`,
-// drawing only the rows of `band`.
-void DrawFaceWith(Scene& scene, const uint32_t index[3], const ScreenVertex v[3], const NormalInputs& inputs,
-                  RowBand band);
+// Draws the run's faces, in order, within its band: each face's inputs
+// from the table (a vertex beyond vertexCount derived afresh), then the
+// mode's filler. The face colours' light-map reads of the run are under way
+// together, not one by one.
+void DrawFaceRun(Scene& scene, const VertexInputTable& table, const FaceRun& run);
 
 // Light-map column and row facing a rotated normal: round(n x 255 + 255).
 MapCoord MapCoordOf(const Vector3& normal, const ViewSettings& view);

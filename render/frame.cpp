@@ -96,10 +96,20 @@ void TransformVertices(const FrameWork& frame, int piece) {
 }
 
 // The corners of a face; a vertex index past the mesh's is projected afresh.
-void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3], ScreenVertex corner[3]) {
+[[gnu::noinline]] void ProjectCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
+                                      ScreenVertex corner[3]) {
   for (int i = 0; i < 3; ++i)
     corner[i] = index[i] < mesh.vertexCount ? mesh.projectedVertices[index[i]]
                                             : ProjectVertex(mesh.rotatedVertices[index[i]], view);
+}
+
+// (Read from the frame's projections inline: this runs for every face in
+// every band.)
+inline void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
+                        ScreenVertex corner[3]) {
+  const uint32_t count = mesh.vertexCount;
+  if (index[0] >= count || index[1] >= count || index[2] >= count) return ProjectCorners(mesh, view, index, corner);
+  for (int i = 0; i < 3; ++i) corner[i] = mesh.projectedVertices[index[i]];
 }
 
 // Whether a face's walk (rows min y .. max y - 1) or a run's reaches a row of the band.
@@ -247,23 +257,21 @@ void DrawBand(const FrameWork& frame, RowBand band) {
   for (uint32_t run = 0; run < runCount; ++run) {
     if (frame.facePieces > 0 && !ReachesBand(mesh.runRows[run], band)) continue;
     const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
-    Face faces[kFaceRun];
+    uint32_t index[kFaceRun][3];
     ScreenVertex corners[kFaceRun][3];
     int reaching = 0;
     for (uint32_t f = first; f < end; ++f) {
       if (frame.facePieces > 0 && !ReachesBand(mesh.faceRows[f], band)) continue;
       const Face& face = mesh.faces[f];
-      const uint32_t index[3] = {face.a, face.b, face.c};
-      FaceCorners(mesh, scene.view, index, corners[reaching]);
+      uint32_t* const vertices = index[reaching];
+      vertices[0] = face.a;
+      vertices[1] = face.b;
+      vertices[2] = face.c;
+      FaceCorners(mesh, scene.view, vertices, corners[reaching]);
       if (frame.facePieces == 0 && !ReachesBand(RowsOf(corners[reaching]), band)) continue;
-      faces[reaching++] = face;
+      ++reaching;
     }
-    NormalInputs inputs[kFaceRun];
-    GatherRunInputs(scene, vertexInputs, faces, reaching, inputs);
-    for (int k = 0; k < reaching; ++k) {
-      const uint32_t index[3] = {faces[k].a, faces[k].b, faces[k].c};
-      DrawFaceWith(scene, index, corners[k], inputs[k], band);
-    }
+    DrawFaceRun(scene, vertexInputs, {index, corners, reaching, band});
   }
 }
 
