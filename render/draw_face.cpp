@@ -216,7 +216,7 @@ void GatherFaceColors(const Scene& scene, const FaceRun& run, uint32_t faceColor
 
 // One mode's run, its filler called directly for every face.
 template <int kMode>
-void DrawRunIn(Scene& scene, const VertexInputTable& table, const FaceRun& run) {
+void DrawRunOfMode(Scene& scene, const VertexInputTable& table, const FaceRun& run) {
   constexpr ModeReads kReads = kModeReads[kMode];
   uint32_t faceColor[kFaceRun];
   if constexpr (kReads.normals == NormalRead::kFaceColor) GatherFaceColors(scene, run, faceColor);
@@ -235,7 +235,8 @@ void DrawRunIn(Scene& scene, const VertexInputTable& table, const FaceRun& run) 
 }
 
 constexpr void (*kRunDrawers[8])(Scene&, const VertexInputTable&, const FaceRun&) = {
-    DrawRunIn<0>, DrawRunIn<1>, DrawRunIn<2>, DrawRunIn<3>, DrawRunIn<4>, DrawRunIn<5>, DrawRunIn<6>, DrawRunIn<7>};
+    DrawRunOfMode<0>, DrawRunOfMode<1>, DrawRunOfMode<2>, DrawRunOfMode<3>,
+    DrawRunOfMode<4>, DrawRunOfMode<5>, DrawRunOfMode<6>, DrawRunOfMode<7>};
 
 }  // namespace
 

@@ -257,7 +257,8 @@ template <int N, class Rule, bool kInLanes>
 // An edge from vertex v, `rows` steps down: the same wrapped sum the
 // stepping makes.
 template <int N, class Rule, bool kInLanes>
-[[gnu::always_inline]] inline void StartEdge(const SetupVertex<N>& v, const EdgeSlopes<N>& slope, int32_t rows, EdgeValues<N>& e) {
+[[gnu::always_inline]] inline void StartEdge(const SetupVertex<N>& v, const EdgeSlopes<N>& slope, int32_t rows,
+                                             EdgeValues<N>& e) {
   int32_t value[kQuantityLanes<N>];
 #pragma GCC unroll 8
   for (int i = 0; i < kQuantityLanes<N>; ++i) value[i] = i < N ? AdvanceFixed(Rule::Enter(i, v.q[i]), slope.q[i], rows) : 0;
@@ -345,7 +346,8 @@ inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
 // Span steps 1 to 7. Returns false when the row draws nothing. `a` is the
 // long-edge end, `b` the short-edge end; either may be the left one.
 template <int N, class Rule>
-[[gnu::always_inline]] inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b, SpanSetup<N>& s) {
+[[gnu::always_inline]] inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b,
+                                             SpanSetup<N>& s) {
   if (row < 0 || row >= kScreenHeight) return false;
   const int32_t xa = FloorFixed(a.q[0]);
   const int32_t xb = FloorFixed(b.q[0]);
