@@ -95,7 +95,8 @@ void TransformVertices(const FrameWork& frame, int piece) {
   DeriveVertexInputs(scene, VertexInputsOf(mesh), first, end);
 }
 
-// The corners of a face; a vertex index past the mesh's is projected afresh.
+// The corners of a face of which a vertex index lies past the mesh's: that
+// vertex is projected afresh. Out of line, since few faces come here.
 [[gnu::noinline]] void ProjectCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
                                       ScreenVertex corner[3]) {
   for (int i = 0; i < 3; ++i)
@@ -103,8 +104,8 @@ void TransformVertices(const FrameWork& frame, int piece) {
                                             : ProjectVertex(mesh.rotatedVertices[index[i]], view);
 }
 
-// (Read from the frame's projections inline: this runs for every face in
-// every band.)
+// The corners of a face, read inline from the frame's projections: this
+// runs for every face in every band.
 inline void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
                         ScreenVertex corner[3]) {
   const uint32_t count = mesh.vertexCount;
