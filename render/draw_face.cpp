@@ -129,7 +129,8 @@ constexpr ModeReads kModeReads[8] = {
 };
 
 // A value the keyboard never produces draws as mode 1.
-inline const ModeReads& ModeReadsOf(uint8_t mode) { return kModeReads[mode < 8 ? mode : 1]; }
+inline uint8_t DrawnMode(uint8_t mode) { return mode < 8 ? mode : 1; }
+inline const ModeReads& ModeReadsOf(uint8_t mode) { return kModeReads[DrawnMode(mode)]; }
 
 // The shade colours are read at the map positions.
 inline bool NeedsMapCoords(NormalRead reads) {
@@ -171,10 +172,6 @@ void DeriveNormalInputs(const Scene& scene, const uint32_t index[3], int corner,
       return;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A corner's value from the frame's table, or derived afresh for a vertex
 // past the table's (which only the corners of such faces read).
@@ -241,8 +238,7 @@ constexpr void (*kRunDrawers[8])(Scene&, const VertexInputTable&, const FaceRun&
 }  // namespace
 
 void DrawFaceRun(Scene& scene, const VertexInputTable& table, const FaceRun& run) {
-  const uint8_t mode = scene.view.renderMode;
-  kRunDrawers[mode < 8 ? mode : 1](scene, table, run);
+  kRunDrawers[DrawnMode(scene.view.renderMode)](scene, table, run);
 }
 
 namespace {
