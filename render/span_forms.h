@@ -59,66 +59,67 @@ int SetUpFaceSpans(const SetupVertex<N> corner[3], RowBand band, const ColorBuff
   return count;
 }
 
-// All spans of a face set up, then filled by one span form `kFill(span,
-// inputs..., color, depth)`. A function of its own per form, compiled for the
-// form's instruction set, with the walk and the form inlined into it
-// (flatten): no call per span, and the setup too gains the wider form's
-// instructions.
+// A face's spans by one span form `kFill(span, inputs..., color, depth)`, in
+// either order: all spans set up, then filled (FillFaceSpans), or each span
+// filled as the walk reaches it (FillFaceRows).
 template <int N, class Rule, auto kFill, class... Inputs>
-[[gnu::flatten]] void FillFaceSpansScalar(const SetupVertex<N> corner[3], RowBand band, ColorBuffer& color,
-                                          DepthBuffer& depth, const Inputs&... inputs) {
+[[gnu::always_inline]] inline void FillFaceSpans(const SetupVertex<N> corner[3], RowBand band, ColorBuffer& color,
+                                                 DepthBuffer& depth, const Inputs&... inputs) {
   SpanSetup<N> spans[kScreenHeight];
   const int count = SetUpFaceSpans<N, Rule>(corner, band, color, depth, spans);
   for (int i = 0; i < count; ++i) kFill(spans[i], inputs..., color, depth);
+}
+
+template <int N, class Rule, auto kFill, class... Inputs>
+[[gnu::always_inline]] inline void FillFaceRows(const SetupVertex<N> corner[3], RowBand band, ColorBuffer& color,
+                                                DepthBuffer& depth, const Inputs&... inputs) {
+  WalkEdges<N, Rule>(corner, band, [&](int32_t row, const EdgeValues<N>& longEnd, const EdgeValues<N>& shortEnd) {
+    SpanSetup<N> span;
+    if (SetupSpan<N, Rule>(row, longEnd, shortEnd, span)) kFill(span, inputs..., color, depth);
+  });
+}
+
+// Either order as a function of its own per form, compiled for the form's
+// instruction set, with the walk and the form inlined into it (flatten): no
+// call per span, and the setup too gains the wider form's instructions.
+template <int N, class Rule, auto kFill, class... Inputs>
+[[gnu::flatten]] void FillFaceSpansScalar(const SetupVertex<N> corner[3], RowBand band, ColorBuffer& color,
+                                          DepthBuffer& depth, const Inputs&... inputs) {
+  FillFaceSpans<N, Rule, kFill>(corner, band, color, depth, inputs...);
 }
 
 template <int N, class Rule, auto kFill, class... Inputs>
 [[gnu::flatten]] ORBIS_TARGET_SSE41 void FillFaceSpansSse41(const SetupVertex<N> corner[3], RowBand band,
                                                             ColorBuffer& color, DepthBuffer& depth,
                                                             const Inputs&... inputs) {
-  SpanSetup<N> spans[kScreenHeight];
-  const int count = SetUpFaceSpans<N, Rule>(corner, band, color, depth, spans);
-  for (int i = 0; i < count; ++i) kFill(spans[i], inputs..., color, depth);
+  FillFaceSpans<N, Rule, kFill>(corner, band, color, depth, inputs...);
 }
 
 template <int N, class Rule, auto kFill, class... Inputs>
 [[gnu::flatten]] ORBIS_TARGET_AVX2 void FillFaceSpansAvx2(const SetupVertex<N> corner[3], RowBand band,
                                                           ColorBuffer& color, DepthBuffer& depth,
                                                           const Inputs&... inputs) {
-  SpanSetup<N> spans[kScreenHeight];
-  const int count = SetUpFaceSpans<N, Rule>(corner, band, color, depth, spans);
-  for (int i = 0; i < count; ++i) kFill(spans[i], inputs..., color, depth);
-}
-
-// All rows of a face by one span form, each span filled as the walk reaches
-// it; one function per form, as above.
-template <int N, class Rule, auto kFill, class... Inputs>
-[[gnu::flatten]] void FillEachRowScalar(const SetupVertex<N> corner[3], RowBand band, ColorBuffer& color,
-                                        DepthBuffer& depth, const Inputs&... inputs) {
-  WalkEdges<N, Rule>(corner, band, [&](int32_t row, const EdgeValues<N>& longEnd, const EdgeValues<N>& shortEnd) {
-    SpanSetup<N> span;
-    if (SetupSpan<N, Rule>(row, longEnd, shortEnd, span)) kFill(span, inputs..., color, depth);
-  });
+  FillFaceSpans<N, Rule, kFill>(corner, band, color, depth, inputs...);
 }
 
 template <int N, class Rule, auto kFill, class... Inputs>
-[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillEachRowSse41(const SetupVertex<N> corner[3], RowBand band,
-                                                          ColorBuffer& color, DepthBuffer& depth,
-                                                          const Inputs&... inputs) {
-  WalkEdges<N, Rule>(corner, band, [&](int32_t row, const EdgeValues<N>& longEnd, const EdgeValues<N>& shortEnd) {
-    SpanSetup<N> span;
-    if (SetupSpan<N, Rule>(row, longEnd, shortEnd, span)) kFill(span, inputs..., color, depth);
-  });
+[[gnu::flatten]] void FillFaceRowsScalar(const SetupVertex<N> corner[3], RowBand band, ColorBuffer& color,
+                                         DepthBuffer& depth, const Inputs&... inputs) {
+  FillFaceRows<N, Rule, kFill>(corner, band, color, depth, inputs...);
 }
 
 template <int N, class Rule, auto kFill, class... Inputs>
-[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillEachRowAvx2(const SetupVertex<N> corner[3], RowBand band,
-                                                        ColorBuffer& color, DepthBuffer& depth,
-                                                        const Inputs&... inputs) {
-  WalkEdges<N, Rule>(corner, band, [&](int32_t row, const EdgeValues<N>& longEnd, const EdgeValues<N>& shortEnd) {
-    SpanSetup<N> span;
-    if (SetupSpan<N, Rule>(row, longEnd, shortEnd, span)) kFill(span, inputs..., color, depth);
-  });
+[[gnu::flatten]] ORBIS_TARGET_SSE41 void FillFaceRowsSse41(const SetupVertex<N> corner[3], RowBand band,
+                                                           ColorBuffer& color, DepthBuffer& depth,
+                                                           const Inputs&... inputs) {
+  FillFaceRows<N, Rule, kFill>(corner, band, color, depth, inputs...);
+}
+
+template <int N, class Rule, auto kFill, class... Inputs>
+[[gnu::flatten]] ORBIS_TARGET_AVX2 void FillFaceRowsAvx2(const SetupVertex<N> corner[3], RowBand band,
+                                                         ColorBuffer& color, DepthBuffer& depth,
+                                                         const Inputs&... inputs) {
+  FillFaceRows<N, Rule, kFill>(corner, band, color, depth, inputs...);
 }
 
 // The order in which a face's spans are set up and filled. Where a pixel
@@ -137,8 +138,8 @@ inline void DrawFaceAs(simd::SpanForm form, SetupVertex<N> corner[3], RowBand ba
   SortByRow(corner);
   if (IsTriviallyRejected(corner)) return;
   if constexpr (kOrder == FaceOrder::kRowByRow) {
-    CallForm<FillEachRowScalar<N, Rule, kScalar, Inputs...>, FillEachRowSse41<N, Rule, kSse41, Inputs...>,
-             FillEachRowAvx2<N, Rule, kAvx2, Inputs...>>(form, corner, band, color, depth, inputs...);
+    CallForm<FillFaceRowsScalar<N, Rule, kScalar, Inputs...>, FillFaceRowsSse41<N, Rule, kSse41, Inputs...>,
+             FillFaceRowsAvx2<N, Rule, kAvx2, Inputs...>>(form, corner, band, color, depth, inputs...);
   } else {
     CallForm<FillFaceSpansScalar<N, Rule, kScalar, Inputs...>, FillFaceSpansSse41<N, Rule, kSse41, Inputs...>,
              FillFaceSpansAvx2<N, Rule, kAvx2, Inputs...>>(form, corner, band, color, depth, inputs...);
