@@ -173,27 +173,29 @@ void DeriveNormalInputs(const Scene& scene, const uint32_t index[3], int corner,
   }
 }
 
-// A corner's value from the frame's table, or derived afresh for a vertex
-// past the table's (which only the corners of such faces read).
-template <class Value, class Derive>
-inline Value TableValue(const Value* table, uint32_t vertex, uint32_t vertexCount, Derive&& derive) {
-  return vertex < vertexCount ? table[vertex] : derive(vertex);
-}
-
+// Each corner's MapCoord or ShadeColor from the frame's table; a vertex past
+// the table's is derived afresh.
 inline void GatherCornerInputs(const Scene& scene, NormalRead reads, const VertexInputTable& table,
                                const uint32_t index[3], NormalInputs& inputs) {
-  const Vector3* const normals = scene.mesh.rotatedNormals;
-  const uint32_t vertexCount = scene.mesh.vertexCount;
-  if (reads == NormalRead::kMapCoords) {
-    for (int i = 0; i < 3; ++i)
-      inputs.map[i] = TableValue(table.map, index[i], vertexCount,
-                                 [&](uint32_t n) { return MapCoordOf(normals[n], scene.view); });
-  } else if (reads == NormalRead::kShadeColors) {
-    for (int i = 0; i < 3; ++i)
-      inputs.shade[i] = TableValue(table.shade, index[i], vertexCount, [&](uint32_t n) {
-        return ShadeColorOf(normals[n], scene.view, scene.sphereLightMap);
-      });
+  for (int i = 0; i < 3; ++i) {
+    if (index[i] >= scene.mesh.vertexCount)
+      DeriveNormalInputs(scene, index, i, inputs);
+    else if (reads == NormalRead::kMapCoords)
+      inputs.map[i] = table.map[index[i]];
+    else if (reads == NormalRead::kShadeColors)
+      inputs.shade[i] = table.shade[index[i]];
   }
+}
+
+// A face with its inputs by the mode's filler, the texture coordinates read
+// where the mode uses them. (Inlined: in a run the mode is a constant, so the
+// filler is called directly.)
+[[gnu::always_inline]] inline void DrawFaceWith(Scene& scene, const ModeReads& mode, const uint32_t index[3],
+                                                const ScreenVertex v[3], const NormalInputs& inputs, RowBand band) {
+  TexCoord tex[3];
+  if (mode.texCoords)
+    for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
+  mode.draw(scene, {v, tex, inputs, band});
 }
 
 // The face colours of a run: every face's light-map index first, each read
@@ -224,10 +226,7 @@ void DrawRunOfMode(Scene& scene, const VertexInputTable& table, const FaceRun& r
       inputs.faceColor = faceColor[k];
     else
       GatherCornerInputs(scene, kReads.normals, table, index, inputs);
-    TexCoord tex[3];
-    if constexpr (kReads.texCoords)
-      for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
-    kReads.draw(scene, {run.corner[k], tex, inputs, run.band});
+    DrawFaceWith(scene, kModeReads[kMode], index, run.corner[k], inputs, run.band);
   }
 }
 
@@ -241,21 +240,8 @@ void DrawFaceRun(Scene& scene, const VertexInputTable& table, const FaceRun& run
   kRunDrawers[DrawnMode(scene.view.renderMode)](scene, table, run);
 }
 
-namespace {
-
-void DrawFaceWith(Scene& scene, const uint32_t index[3], const ScreenVertex v[3], const NormalInputs& inputs,
-                  RowBand band) {
-  const ModeReads& mode = ModeReadsOf(scene.view.renderMode);
-  TexCoord tex[3];
-  if (mode.texCoords)
-    for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
-  mode.draw(scene, {v, tex, inputs, band});
-}
-
-}  // namespace
-
 void DrawFace(Scene& scene, const uint32_t index[3], const ScreenVertex v[3]) {
   NormalInputs inputs;
   for (int i = 0; i < 3; ++i) DeriveNormalInputs(scene, index, i, inputs);
-  DrawFaceWith(scene, index, v, inputs, kAllRows);
+  DrawFaceWith(scene, ModeReadsOf(scene.view.renderMode), index, v, inputs, kAllRows);
 }
