@@ -197,17 +197,21 @@ int main(int argc, char** argv) {
     PrintError(error);
     return kExitBadArguments;
   }
-  StartSceneWorkers(gScene, gWorkers, options.threads);
-  if (options.meshPath.empty()) {
-    PrepareScene(gScene);
-  } else {
-    // As the window program does: a file that cannot be shown ends the run
-    // before anything is drawn or written.
+  // As the window program does: a file that cannot be shown ends the run
+  // before anything is drawn or written. It ends it before any worker starts,
+  // too: a process that exits while its threads are still starting has been
+  // seen to crash under Wine after the message was printed.
+  if (!options.meshPath.empty()) {
     char error[kLoadErrorSize];
     if (!LoadMeshFile(options.meshPath.c_str(), gScene, error, sizeof error)) {
       PrintError(error);
       return kExitBadArguments;
     }
+  }
+  StartSceneWorkers(gScene, gWorkers, options.threads);
+  if (options.meshPath.empty()) {
+    PrepareScene(gScene);
+  } else {
     PrepareSceneFromMesh(gScene);
   }
   ApplyKeys(gScene, options.keys);
