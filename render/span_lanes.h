@@ -9,6 +9,13 @@
 #include "render/simd.h"
 #include "render/texel_address.h"
 
+// The longest span a grouped form of kLanes lanes that reads texels hands to
+// the scalar loop: half a group. The lane ramps and lane-by-lane texel reads
+// of a group cost more than a few texels looked up one by one, and a model of
+// many small faces is mostly spans of one to three pixels.
+template <int kLanes>
+constexpr int32_t kLongestScalarSpan = kLanes / 2;
+
 // The span from offset k on: its first k pixels dropped, values advanced.
 template <int N>
 SpanSetup<N> SpanFrom(const SpanSetup<N>& s, int32_t k) {

@@ -147,13 +147,6 @@ inline void FillSpotSpanScalar(const SpotSpan& span, const Texel& texel, ColorBu
   }
 }
 
-// The longest span a grouped form of kLanes lanes hands to the scalar loop:
-// half a group. The lane ramps, texel windows and lane-by-lane reads of a
-// group cost more than a few texels looked up one by one, and a model of
-// many small faces is mostly spans of one to three pixels.
-template <int kLanes>
-constexpr int32_t kLongestScalarSpan = kLanes / 2;
-
 // Where the texel positions of one group of lanes lie in a 512 x 512 image:
 // row and column of each (from the wrapped linear index), as offsets from
 // the lowest row and column of its first and last lane. Along a span the

@@ -77,6 +77,10 @@ void FillTexturedSpanScalar(const TexturedSpan& span, const Image32& image, Colo
 
 [[gnu::flatten]] ORBIS_TARGET_SSE41 void FillTexturedSpanSse41(const TexturedSpan& span, const Image32& image, ColorBuffer& color,
                                               DepthBuffer& depth) {
+  if (span.count <= kLongestScalarSpan<4>) {
+    FillTexturedSpanScalar(span, image, color, depth);
+    return;
+  }
   using namespace simd;
   const int32_t first = span.row * kScreenWidth + span.left;
   uint32_t* const pixels = color.pixels + first;
@@ -102,6 +106,10 @@ void FillTexturedSpanScalar(const TexturedSpan& span, const Image32& image, Colo
 #if ORBIS_HAVE_AVX2
 [[gnu::flatten]] ORBIS_TARGET_AVX2 void FillTexturedSpanAvx2(const TexturedSpan& span, const Image32& image, ColorBuffer& color,
                                             DepthBuffer& depth) {
+  if (span.count <= kLongestScalarSpan<8>) {
+    FillTexturedSpanScalar(span, image, color, depth);
+    return;
+  }
   using namespace simd::avx2;
   const int32_t first = span.row * kScreenWidth + span.left;
   uint32_t* const pixels = color.pixels + first;
