@@ -44,21 +44,6 @@ struct BumpSpotShadeAvx2 {
 
 }  // namespace
 
-uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise, const Image32& spotMap) {
-  // The map position is read as unsigned: a negative one is never inside.
-  if (mx < 0 || my < 0) return 0;
-  // The noise is one ring of bytes: neighbours past a row's end come from the
-  // next row, rows past the last from the first.
-  const uint32_t centre = (static_cast<uint32_t>(FloorFixed(v)) << 9) + static_cast<uint32_t>(FloorFixed(u));
-  const auto height = [&noise](uint32_t index) { return static_cast<int32_t>(noise.texels[index & (kMapTexels - 1)]); };
-  const int32_t gx = height(centre - 1) - height(centre + 1);
-  const int32_t gy = height(centre - kMapSize) - height(centre + kMapSize);
-  const int32_t column = gx + FloorFixed(mx);
-  const int32_t row = gy + FloorFixed(my);
-  if (column < 0 || column >= kMapSize || row < 0 || row >= kMapSize) return 0;
-  return spotMap.texels[row * kMapSize + column];
-}
-
 void FillBumpSpotSpanScalar(const SpotSpan& span, const Image8& noise, const Image32& spotMap, ColorBuffer& color,
                             DepthBuffer& depth) {
   FillSpotSpanScalar(span, BumpSpotTexelOf{noise, spotMap}, color, depth);

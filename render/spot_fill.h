@@ -122,8 +122,23 @@ struct SpotSpanRule : DefaultFillRule {
 
 // The spot light map read at the normal's map position (mx, my), moved by the
 // slope of the noise at the texture position (u, v); black off the map.
-// Modes 3 and 7 (values in 24.8).
-uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise, const Image32& spotMap);
+// Modes 3 and 7 (values in 24.8). Here, not out of line: on a model of small
+// faces most pixels go through the scalar loop, which paid a call for each.
+inline uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise,
+                              const Image32& spotMap) {
+  // The map position is read as unsigned: a negative one is never inside.
+  if (mx < 0 || my < 0) return 0;
+  // The noise is one ring of bytes: neighbours past a row's end come from the
+  // next row, rows past the last from the first.
+  const uint32_t centre = (static_cast<uint32_t>(FloorFixed(v)) << 9) + static_cast<uint32_t>(FloorFixed(u));
+  const auto height = [&noise](uint32_t index) { return static_cast<int32_t>(noise.texels[index & (kMapTexels - 1)]); };
+  const int32_t gx = height(centre - 1) - height(centre + 1);
+  const int32_t gy = height(centre - kMapSize) - height(centre + kMapSize);
+  const int32_t column = gx + FloorFixed(mx);
+  const int32_t row = gy + FloorFixed(my);
+  if (column < 0 || column >= kMapSize || row < 0 || row >= kMapSize) return 0;
+  return spotMap.texels[row * kMapSize + column];
+}
 
 // The scalar rule's pixel loop: a pixel nearer than its cell takes
 // texel(u, v, mx, my) and its depth (a black one keeps its depth too).
