@@ -9,10 +9,11 @@
 #include "render/simd.h"
 #include "render/texel_address.h"
 
-// The longest span a grouped form of kLanes lanes that reads texels hands to
-// the scalar loop: half a group. The lane ramps and lane-by-lane texel reads
-// of a group cost more than a few texels looked up one by one, and a model of
-// many small faces is mostly spans of one to three pixels.
+// The longest span the textured and spot forms of kLanes lanes hand to the
+// scalar loop: half a group. The lane ramps and lane-by-lane texel reads of a
+// group cost more than a few texels looked up one by one, and a model of many
+// small faces is mostly spans of one to three pixels. (The modulated form's
+// scalar pixel, three products, measured slower that way.)
 template <int kLanes>
 constexpr int32_t kLongestScalarSpan = kLanes / 2;
 
