@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "assets/version.h"
+
 const char kWindowUsage[] =
     "usage: orbis [--fps N] [--threads N] [FILE.3ds]\n"
     "Shows the knot (or the triangle meshes of FILE.3ds) turning in an 800 x 450 window.\n"
@@ -10,6 +12,7 @@ const char kWindowUsage[] =
     "  --fps N      at most N frames a second, 1 to 1000 (default: as fast as it draws)\n"
     "  --threads N  N threads share each frame, 1 to 64 (default: one per processor)\n"
     "  --help       this text\n"
+    "  --version    the version and the commit it was built from\n"
     "Bad arguments or a model that cannot be shown give one line on stderr and exit status 2.\n";
 
 namespace {
@@ -32,6 +35,12 @@ std::string ParseRanged(std::string_view option, std::string_view text, int lo, 
 
 std::string ParseThreadCount(std::string_view text, int& threads) {
   return ParseRanged("--threads", text, 1, kMaxThreadOption, threads);
+}
+
+std::string VersionText(std::string_view program) {
+  std::string text = std::string(program) + " " + kOrbisVersion;
+  if (kOrbisCommit[0] != '\0') text = text + " (commit " + kOrbisCommit + ")";
+  return text + "\n";
 }
 
 std::string EscapeControlCharacters(std::string_view text) {
@@ -83,6 +92,10 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
     }
     if (word == "--help" || word == "-h") {
       options.help = true;
+      return result;
+    }
+    if (word == "--version") {
+      options.version = true;
       return result;
     }
     bool* seen = word == "--fps" ? &fpsSeen : word == "--threads" ? &threadsSeen : nullptr;

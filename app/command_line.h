@@ -12,6 +12,7 @@ struct CommandLine {
   int framesPerSecond = 0;  // 0: not paced, the loop's own 1 ms pause
   int threads = 0;          // 0: the default number of threads
   bool help = false;
+  bool version = false;
 };
 
 struct CommandLineResult {
@@ -29,5 +30,8 @@ std::string ParseThreadCount(std::string_view text, int& threads);
 // The text with each control character as \n, \t, \r or \xHH, so that a
 // message quoting it stays one line and cannot steer the terminal.
 std::string EscapeControlCharacters(std::string_view text);
+
+// "NAME 1.0.0 (commit 0123456789ab)\n": what --version prints.
+std::string VersionText(std::string_view program);
 
 extern const char kWindowUsage[];

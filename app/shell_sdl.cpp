@@ -189,8 +189,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CommandLine& options = parsed.options;
-  if (options.help) {
-    if (std::fputs(kWindowUsage, stdout) < 0 || std::fflush(stdout) != 0) return 1;
+  if (options.help || options.version) {
+    const std::string text = options.help ? kWindowUsage : VersionText("orbis");
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
     return 0;
   }
   StartFramePacer(pacer, options.framesPerSecond);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
@@ -84,6 +86,16 @@ EMSCRIPTEN_KEEPALIVE int OrbisLoadModel(const char* path) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* OrbisLoadError() { return loadError; }
+
+// "orbis 1.0.0 (commit ...)", without the line end, for the page to show.
+EMSCRIPTEN_KEEPALIVE const char* OrbisVersionText() {
+  static const std::string text = [] {
+    std::string line = VersionText("orbis");
+    line.pop_back();
+    return line;
+  }();
+  return text.c_str();
+}
 
 // The page copies no more of a file than this and one byte: enough for the
 // loader to refuse it by its size, as it refuses a larger file on disk.

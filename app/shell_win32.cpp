@@ -169,9 +169,9 @@ CommandLine ReadCommandLine() {
 
 // A GUI program started from a console or Explorer has no standard output:
 // then the text is shown in a box.
-[[noreturn]] void ShowUsage() {
-  if (!WriteText(STD_OUTPUT_HANDLE, kWindowUsage)) {
-    MessageBoxA(nullptr, kWindowUsage, "orbis", MB_ICONINFORMATION);
+[[noreturn]] void ShowText(const char* text) {
+  if (!WriteText(STD_OUTPUT_HANDLE, text)) {
+    MessageBoxA(nullptr, text, "orbis", MB_ICONINFORMATION);
   }
   EndProcess(0);
 }
@@ -257,7 +257,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // runs: at the stock 15.6 ms a Sleep(1) would hold each frame 15 ms or more.
   timeBeginPeriod(1);
   const CommandLine options = ReadCommandLine();
-  if (options.help) ShowUsage();
+  if (options.help) ShowText(kWindowUsage);
+  if (options.version) ShowText(VersionText("orbis").c_str());
   StartPacing(options.framesPerSecond);
   LookUpDpiCalls();
   // A model of the user's is read and checked before anything else (its

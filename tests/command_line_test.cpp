@@ -42,10 +42,11 @@ TEST(CommandLine, AcceptsOptionsAndFileInAnyOrder) {
   }
 }
 
-TEST(CommandLine, HelpWinsOverWhatFollows) {
-  for (const char* word : {"--help", "-h"}) {
+TEST(CommandLine, HelpAndVersionWinOverWhatFollows) {
+  for (const char* word : {"--help", "-h", "--version"}) {
     const CommandLineResult r = Parse({"m.3ds", word, "--bogus"});
-    EXPECT_TRUE(r.options.help);
+    EXPECT_EQ(r.options.help, word[2] != 'v') << word;
+    EXPECT_EQ(r.options.version, word[2] == 'v') << word;
     EXPECT_EQ(r.error, "");
   }
 }

@@ -113,6 +113,18 @@ TEST_F(OrbisRenderTest, HelpPrintsUsageAndSucceeds) {
   EXPECT_TRUE(fs::is_empty(work_));
 }
 
+// The version CMake sets, and the commit wherever the build had one to read.
+TEST_F(OrbisRenderTest, VersionNamesTheProjectVersionAndCommit) {
+  const RunResult result = Run({"--version", "--bogus"});
+  EXPECT_EQ(result.status, 0);
+  const std::string commit = fs::exists(fs::path(ORBIS_SOURCE_DIR) / ".git")
+                                 ? R"( \(commit [0-9a-f]{12}(-dirty)?\))"
+                                 : "";
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("orbis-render " ORBIS_PROJECT_VERSION + commit + "\n")))
+      << result.out;
+  EXPECT_TRUE(fs::is_empty(work_));
+}
+
 TEST_F(OrbisRenderTest, RawFilesHoldWholeBuffers) {
   const RunResult result = Run({"--frame", "5", "--out", "f.bgra", "--depth-out", "f.depth"});
   ASSERT_EQ(result.status, 0) << result.err;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/extended_precision.h"
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
@@ -186,8 +187,8 @@ int main(int argc, char** argv) {
     return kExitBadArguments;
   }
   const RenderOptions& options = parsed.options;
-  if (options.help) {
-    std::fputs(kRenderUsage, stdout);
+  if (options.help || options.version) {
+    std::fputs(options.help ? kRenderUsage : VersionText("orbis-render").c_str(), stdout);
     return FinishPrinting();
   }
   if (options.spanForm) simd::LimitSpanForms(*options.spanForm);

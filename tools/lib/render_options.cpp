@@ -37,6 +37,7 @@ const char kRenderUsage[] =
     "                    widest this processor runs; one it does not run is refused, status 2).\n"
     "                    Every form draws the same bits\n"
     "  --help            this text\n"
+    "  --version         the version and the commit it was built from\n"
     "Every file is written whole or not at all: into a new file beside it, then renamed\n"
     "over it. A symbolic link is followed to the file it names; a device, FIFO or folder\n"
     "there is refused. No output may be the model file or another output of the run.\n"
@@ -249,6 +250,10 @@ ParseResult ParseRenderOptions(int argc, const char* const* argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       result.options.help = true;
+      return result;
+    }
+    if (arg == "--version") {
+      result.options.version = true;
       return result;
     }
     const OptionRule* rule = FindRule(arg);

@@ -30,6 +30,7 @@ struct RenderOptions {
   int threads = 0;                      // threads drawing each frame; 0: one per processor it may use
   std::optional<simd::SpanForm> spanForm;  // the widest pixel loops to use, unset: the processor's widest
   bool help = false;
+  bool version = false;
 };
 
 // Stands for the three-digit frame number in output paths under --frame all.
