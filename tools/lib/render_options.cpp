@@ -128,10 +128,20 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
   return true;
 }
 
+// The name as the file system keeps it: Windows drops the trailing dots and
+// spaces of a name, so "d.png. " is the file d.png there.
+std::string_view StoredName(std::string_view path) {
+#ifdef _WIN32
+  while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.remove_suffix(1);
+#endif
+  return path;
+}
+
 // Raw depth never goes under a picture's name, where a viewer would take it for one.
 std::string ParseDepthOut(const std::string& path, RenderOptions& options) {
   if (path.empty()) return "--depth-out wants a file name";
-  if (EndsWithIgnoringCase(path, ".png") || EndsWithIgnoringCase(path, ".bgra")) {
+  const std::string_view stored = StoredName(path);
+  if (EndsWithIgnoringCase(stored, ".png") || EndsWithIgnoringCase(stored, ".bgra")) {
     return "--depth-out: '" + path + "' is a picture's name, but the file holds raw depth (use e.g. .depth)";
   }
   options.depthOut = path;
