@@ -325,9 +325,12 @@ bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, 
     RemoveTemp();
     return Refuse(target.given, std::strerror(failure), error);
   }
+  // A name that was free at the check is not replaced now: it may since
+  // have become another name of a file this run wrote (the short name
+  // Windows gives a long one).
+  const DWORD replace = target.exists ? MOVEFILE_REPLACE_EXISTING : 0;
   EnterCriticalSection(&gTempLock.section);
-  const bool moved =
-      MoveFileExW(gTempWide, wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const bool moved = MoveFileExW(gTempWide, wideTarget.c_str(), replace | MOVEFILE_WRITE_THROUGH) != 0;
   code = moved ? 0 : GetLastError();
   if (moved) gTempMade.store(false);
   LeaveCriticalSection(&gTempLock.section);
