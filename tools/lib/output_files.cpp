@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -99,7 +100,7 @@ struct TempLock {
   CRITICAL_SECTION section;
 } gTempLock;
 
-void FillTempName(const std::wstring& folder, unsigned seed) {
+void FillTempName(std::wstring_view folder, unsigned seed) {
   constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
   size_t at = folder.copy(gTempWide, folder.size());
   for (size_t i = 0; i < kTempNameLength; ++i) gTempWide[at + i] = static_cast<unsigned char>(kTempName[i]);
@@ -129,13 +130,15 @@ BOOL WINAPI RemoveTempOnConsoleEvent(DWORD event) {
 
 #else
 
-// The folder part of a path, "" for a bare name (the working folder).
-std::string FolderOf(const std::string& path) {
+// The length of a path's folder part, 0 for a bare name (the working folder).
+size_t FolderLength(const std::string& path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return slash == std::string::npos ? 0 : slash + 1;
 }
 
-std::string NameOf(const std::string& path) { return path.substr(FolderOf(path).size()); }
+std::string FolderOf(const std::string& path) { return path.substr(0, FolderLength(path)); }
+
+std::string NameOf(const std::string& path) { return path.substr(FolderLength(path)); }
 
 // Follows symbolic links at the last part of the path to the name that is
 // finally replaced; the folders on the way are the system's to follow.
@@ -272,8 +275,8 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
   // A file to be made: its folder must be there. The name is the one the
   // system resolved (trailing dots and spaces gone) and is compared without
   // letter case, as the file system does.
-  if (slash == std::wstring::npos || slash == 0) return Refuse(given, "not a name in a folder", error);
-  const std::wstring folder = full.substr(0, slash + (full[slash - 1] == L':' ? 1 : 0));
+  if (slash == std::wstring::npos) return Refuse(given, "not a name in a folder", error);
+  const std::wstring folder = full.substr(0, slash + 1);
   DWORD type = 0;
   if (!IdentifyWide(folder, target.identity, type)) return Refuse(given, WindowsErrorText(GetLastError()), error);
   std::wstring caseless = name;
@@ -285,9 +288,10 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
 
 bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, const void* context),
                      const void* context, std::string& error) {
-  std::wstring wideTarget;
+  // Kept from write to write, so that a run of frames reuses its room.
+  static std::wstring wideTarget;
   if (!WidenPath(target.path.c_str(), wideTarget)) return Refuse(target.given, "not a valid UTF-8 name", error);
-  const std::wstring folder = wideTarget.substr(0, wideTarget.rfind(L'\\') + 1);
+  const std::wstring_view folder(wideTarget.data(), wideTarget.rfind(L'\\') + 1);
   if (folder.size() + kTempNameLength >= kTempPathCapacity) return Refuse(target.given, "File name too long", error);
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD code = ERROR_FILE_EXISTS;
@@ -407,14 +411,14 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
 bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, const void* context),
                      const void* context, std::string& error) {
   // A hidden name beside the target: the rename stays within one file system.
-  const std::string folder = FolderOf(target.path);
-  if (folder.size() + kTempNameLength >= kTempPathCapacity) {
+  const size_t folderLength = FolderLength(target.path);
+  if (folderLength + kTempNameLength >= kTempPathCapacity) {
     return Refuse(target.given, std::strerror(ENAMETOOLONG), error);
   }
   sigset_t mask;
   BlockStopSignals(mask);
-  std::memcpy(gTempPath, folder.data(), folder.size());
-  std::memcpy(gTempPath + folder.size(), kTempName, kTempNameLength + 1);
+  std::memcpy(gTempPath, target.path.data(), folderLength);
+  std::memcpy(gTempPath + folderLength, kTempName, kTempNameLength + 1);
   const int fd = mkstemp(gTempPath);
   const int openFailure = errno;
   gTempMade = fd >= 0;
