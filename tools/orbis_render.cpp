@@ -200,17 +200,18 @@ int main(int argc, char** argv) {
   UseExtendedPrecision();
   ReportFileLimitsAsErrors();
   RemoveTemporaryWhenStopped();
+  const char* const* words = argv;
 #ifdef _WIN32
   // Names outside the ANSI code page arrive only on the wide command line.
-  const std::vector<std::string> words = ReadWideCommandLine();
-  std::vector<const char*> wideArgv(words.size());
-  for (size_t i = 0; i < words.size(); ++i) wideArgv[i] = words[i].c_str();
-  if (!words.empty()) {
+  const std::vector<std::string> wideWords = ReadWideCommandLine();
+  std::vector<const char*> wideArgv(wideWords.size());
+  for (size_t i = 0; i < wideWords.size(); ++i) wideArgv[i] = wideWords[i].c_str();
+  if (!wideArgv.empty()) {
     argc = static_cast<int>(wideArgv.size());
-    argv = const_cast<char**>(wideArgv.data());
+    words = wideArgv.data();
   }
 #endif
-  const ParseResult parsed = ParseRenderOptions(argc, argv);
+  const ParseResult parsed = ParseRenderOptions(argc, words);
   if (!parsed.error.empty()) {
     PrintError(parsed.error);
     return kExitBadArguments;
