@@ -5,6 +5,13 @@
 
 #include "assets/version.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN  // no rpcndr.h, whose `byte` would shadow names here
+#include <windows.h>
+
+#include "scene/file_bytes.h"
+#endif
+
 const char kWindowUsage[] =
     "usage: orbis [--fps N] [--threads N] [FILE.3ds]\n"
     "Shows the knot (or the triangle meshes of FILE.3ds) turning in an 800 x 450 window.\n"
@@ -120,3 +127,24 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
   }
   return result;
 }
+
+#ifdef _WIN32
+// msvcrt's splitting of the wide command line, the one a wmain program gets
+// (CommandLineToArgvW would add shell32.dll to the DLLs the program needs).
+struct CrtStartupInfo {
+  int newMode;
+};
+extern "C" int __cdecl __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment, int expandWildcards,
+                                      CrtStartupInfo* startup);
+
+std::vector<std::string> ReadWideCommandLine() {
+  int count = 0;
+  wchar_t** words = nullptr;
+  wchar_t** environment = nullptr;
+  CrtStartupInfo startup = {0};
+  if (__wgetmainargs(&count, &words, &environment, 0, &startup) != 0 || count <= 0) return {};
+  std::vector<std::string> utf8(static_cast<size_t>(count));
+  for (size_t i = 0; i < utf8.size(); ++i) utf8[i] = NarrowText(words[i]);
+  return utf8;
+}
+#endif

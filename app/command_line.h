@@ -3,6 +3,7 @@
 //   orbis [--fps N] [--threads N] [FILE.3ds]
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kMaxFramesPerSecond = 1000;
 constexpr int kMaxThreadOption = 64;  // as many as the worker pool takes
@@ -35,3 +36,10 @@ std::string EscapeControlCharacters(std::string_view text);
 std::string VersionText(std::string_view program);
 
 extern const char kWindowUsage[];
+
+#ifdef _WIN32
+// The command line as UTF-8 words, split from the wide one as a wmain
+// program gets it: the ANSI one spells only the names its code page can.
+// Empty if the system gives none.
+std::vector<std::string> ReadWideCommandLine();
+#endif

@@ -130,39 +130,13 @@ bool WriteText(DWORD handle, const char* text) {
   EndProcess(2);
 }
 
-// msvcrt's splitting of the wide command line, the one a wmain program gets
-// (CommandLineToArgvW would add shell32.dll to the DLLs the program needs).
-struct CrtStartupInfo {
-  int newMode;
-};
-extern "C" int __cdecl __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment, int expandWildcards,
-                                      CrtStartupInfo* startup);
-
-// The wide command line names any file; the ANSI one only those its code
-// page can spell. The name is passed on as UTF-8, opened as given.
-std::string Utf8Of(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string utf8(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.pop_back();  // the terminator the count included
-  return utf8;
-}
-
 // The command line, as UTF-8 words; bad options end the start here.
 CommandLine ReadCommandLine() {
-  int count = 0;
-  wchar_t** words = nullptr;
-  wchar_t** environment = nullptr;
-  CrtStartupInfo startup = {0};
-  if (__wgetmainargs(&count, &words, &environment, 0, &startup) != 0) return {};
-  std::vector<std::string> utf8(static_cast<size_t>(count));
-  std::vector<const char*> argv(static_cast<size_t>(count));
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    utf8[i] = Utf8Of(words[i]);
-    argv[i] = utf8[i].c_str();
-  }
-  const CommandLineResult parsed = ParseCommandLine(count, argv.data());
+  const std::vector<std::string> utf8 = ReadWideCommandLine();
+  if (utf8.empty()) return {};
+  std::vector<const char*> argv(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) argv[i] = utf8[i].c_str();
+  const CommandLineResult parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
   if (!parsed.error.empty()) RefuseStart(("orbis: " + parsed.error).c_str());
   return parsed.options;
 }

@@ -115,6 +115,15 @@ bool WidenPath(const char* path, std::wstring& wide) {
   wide.pop_back();  // the terminator the count included
   return true;
 }
+
+std::string NarrowText(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string utf8(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+  utf8.pop_back();  // the terminator the count included
+  return utf8;
+}
 #endif
 
 const char* DescribeFileKind(FileKind kind) {

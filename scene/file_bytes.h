@@ -37,6 +37,9 @@ const char* DescribeFileKind(FileKind kind);
 // The UTF-8 path in the wide form the Windows file functions take; false
 // (and errno EINVAL) when it is not valid UTF-8.
 bool WidenPath(const char* path, std::wstring& wide);
+
+// The UTF-8 form of a wide name or message ("" for an empty one).
+std::string NarrowText(const wchar_t* text);
 #endif
 
 // A byte of a name or argument as a message shows it: a control character (a

@@ -2,17 +2,23 @@
 // not at all, never over the model or each other, special files refused
 // without blocking, and every failure said in one line with its reason.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/embedded_mesh.h"
@@ -49,6 +55,27 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> entries;
   AddEntries(dir, dir, entries);
   return entries;
+}
+
+// The shell words that run the renderer as user `uid` (root may write
+// anywhere, so a test of a refusal needs an ordinary user), or "" where that
+// user cannot run the build (or setpriv is missing).
+std::string RunAsUser(int uid) {
+  const std::string id = std::to_string(uid);
+  const std::string drop = "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups";
+  const std::string probe = drop + " test -x " + Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render") + " 2>/dev/null";
+  return std::system(probe.c_str()) == 0 ? drop : std::string();
+}
+
+// The hidden new files in a folder (every one starts with a dot).
+std::vector<std::string> HiddenFiles(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(".")) names.push_back(name);
+  }
+  return names;
 }
 
 void ExpectOneLine(const RunResult& result, const std::string& what, const std::string& label) {
@@ -199,14 +226,10 @@ TEST_F(OutputFilesTest, ReadOnlyFolderIsRefusedBeforeDrawing) {
   if (geteuid() == 0) {
     // Root may write into any folder: the run drops to an ordinary user who
     // owns the folder, so that only the folder's mode stands in the way.
-    const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    const std::string probe = drop + " test -x " + Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render") + " 2>/dev/null";
-    if (std::system(probe.c_str()) != 0) {
-      GTEST_SKIP() << "running as root, and user 65534 cannot run the build (or setpriv is missing)";
-    }
+    before = RunAsUser(65534);
+    if (before.empty()) GTEST_SKIP() << "running as root, and user 65534 cannot run the build (or setpriv is missing)";
     ASSERT_EQ(chown((work_ / "ro").c_str(), 65534, 65534), 0);
     ASSERT_EQ(chown((work_ / "ro/old.png").c_str(), 65534, 65534), 0);
-    before = drop;
   }
   fs::permissions(work_ / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -214,6 +237,146 @@ TEST_F(OutputFilesTest, ReadOnlyFolderIsRefusedBeforeDrawing) {
   ExpectRefused({"--out", "ro/new.png"}, "cannot write 'ro/new.png': Permission denied", "read-only folder, new",
                 before);
   fs::permissions(work_ / "ro", fs::perms::owner_all);
+}
+
+// A folder with the sticky bit (the system's temporary folder) lets only a
+// file's owner, the folder's owner or root rename over it; the check made
+// before drawing refuses what that rename would. The fixture needs two other
+// users, so only root can make it.
+TEST_F(OutputFilesTest, StickyFolderFileOfAnotherUserIsRefusedBeforeDrawing) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: a file of another user in a sticky folder cannot be made";
+  const std::string before = RunAsUser(65533);
+  if (before.empty()) GTEST_SKIP() << "user 65533 cannot run the build (or setpriv is missing)";
+  fs::create_directories(work_ / "sticky");
+  fs::permissions(work_ / "sticky", fs::perms::all | fs::perms::sticky_bit);
+  const struct {
+    const char* label;
+    uid_t fileOwner;
+    uid_t folderOwner;
+    int status;
+  } cases[] = {
+      {"another user's file in another user's sticky folder", 65534, 0, 2},
+      {"another user's file in our own sticky folder", 65534, 65533, 0},
+      {"our own file in another user's sticky folder", 65533, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Put("sticky/theirs.bgra", kOldBytes);
+    fs::permissions(work_ / "sticky/theirs.bgra", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                                                     fs::perms::others_exec));
+    ASSERT_EQ(chown((work_ / "sticky/theirs.bgra").c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(chown((work_ / "sticky").c_str(), c.folderOwner, c.folderOwner), 0);
+    if (c.status == 2) {
+      ExpectRefused({"--out", "sticky/theirs.bgra"},
+                    "cannot write 'sticky/theirs.bgra': Operation not permitted (a file of another user in a folder "
+                    "with the sticky bit",
+                    c.label, before);
+    } else {
+      const RunResult result = Run({"--out", "sticky/theirs.bgra"}, before);
+      EXPECT_EQ(result.status, 0) << c.label << ": " << result.err;
+      EXPECT_EQ(fs::file_size(work_ / "sticky/theirs.bgra"), kBufferBytes) << c.label;
+    }
+  }
+}
+
+// A file written over another keeps its permissions, never a set-user-ID,
+// set-group-ID or sticky bit: those belonged to the program that was there.
+TEST_F(OutputFilesTest, RewritingKeepsOnlyThePermissionBits) {
+  const struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {
+      {06755, 0755},
+      {04711, 0711},
+      {02775, 0775},
+      {01644, 0644},
+      {0640, 0640},
+  };
+  for (const auto& c : cases) {
+    Put("old.bgra", kOldBytes);
+    ASSERT_EQ(chmod((work_ / "old.bgra").c_str(), c.before), 0);
+    const RunResult result = Run({"--out", "old.bgra"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    struct stat info;
+    ASSERT_EQ(stat((work_ / "old.bgra").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after) << std::oct << "was " << c.before;
+    EXPECT_EQ(info.st_size, static_cast<off_t>(kBufferBytes));
+  }
+}
+
+// Any name the folder takes can be written: the new file beside it has a
+// short name of its own, not one longer than the target's. A name the
+// folder does not take is refused before anything is drawn.
+TEST_F(OutputFilesTest, NamesUpToTheLongestAreWritten) {
+  const std::string a245(245, 'a');
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"a 250-byte name", {"--out", a245 + ".bgra"}, 0, {a245 + ".bgra"}},
+      {"a 255-byte name", {"--depth-out", a245 + "bbbb.depth"}, 0, {a245 + "bbbb.depth"}},
+      {"a 255-byte name beside a short one",
+       {"--out", "ok.bgra", "--depth-out", a245 + "bbbb.depth"}, 0, {a245 + "bbbb.depth", "ok.bgra"}},
+      {"a 256-byte name beside a short one", {"--out", "ok.bgra", "--depth-out", a245 + "bbbbb.depth"}, 2, {}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    const RunResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.label << ": " << result.err;
+    if (c.status == 2) ExpectOneLine(result, "File name too long", c.label);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.written) << c.label;
+    for (const std::string& name : c.written) EXPECT_EQ(fs::file_size(work_ / name), kBufferBytes) << c.label;
+  }
+}
+
+// A stop signal that comes while a new file is there removes it before the
+// process ends, and the process still ends by that signal. Each run is
+// stopped as soon as a new file appears.
+TEST_F(OutputFilesTest, StopSignalsRemoveTheNewFile) {
+  const std::string binary = std::string(ORBIS_BINARY_DIR) + "/orbis-render";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (chdir(work_.c_str()) != 0 || quiet < 0) _exit(127);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      execl(binary.c_str(), "orbis-render", "--frame", "all", "--out", "f_%03d.bgra", "--depth-out", "d_%03d.depth",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int raw = 0;
+    bool ended = false;
+    while (HiddenFiles(work_).empty() && std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(child, &raw, WNOHANG) == child) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!ended) {
+      kill(child, signal);
+      ASSERT_EQ(waitpid(child, &raw, 0), child);
+    }
+    ASSERT_FALSE(ended) << "signal " << signal << ": the run ended before a new file was seen";
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << "signal " << signal << ": status " << raw;
+    EXPECT_EQ(HiddenFiles(work_), std::vector<std::string>()) << "signal " << signal;
+    for (const auto& entry : fs::directory_iterator(work_)) {
+      EXPECT_EQ(fs::file_size(entry.path()), kBufferBytes) << "signal " << signal << ": " << entry.path();
+    }
+  }
 }
 
 // Devices, FIFOs and folders at the target, directly or through a link, are

@@ -239,6 +239,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Whole or not at all: the committed asset is never left half written.
+  RemoveTemporaryWhenStopped();
   if (std::string error; !WriteWholeFile(argv[1], bytes, error)) {
     std::fprintf(stderr, "make-knot: %s\n", error.c_str());
     return 1;

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<uint8_t> bytes = MakeTorusModel3ds(rings, sides);
+  RemoveTemporaryWhenStopped();
   if (std::string error; !WriteWholeFile(argv[1], bytes, error)) {
     std::fprintf(stderr, "make-torus: %s\n", error.c_str());
     return 1;

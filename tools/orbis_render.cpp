@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "app/command_line.h"
 #include "app/extended_precision.h"
 #include "app/command_line.h"
 #include "app/startup.h"
@@ -16,6 +21,7 @@
 #include "scene/worker_pool.h"
 #include "tools/lib/frame_timer.h"
 #include "tools/lib/image_files.h"
+#include "tools/lib/output_files.h"
 #include "tools/lib/render_options.h"
 
 namespace {
@@ -50,7 +56,20 @@ constexpr int kExitBadArguments = 2;
 void PrintError(const std::string& line) {
   std::string shown = line;
   for (char& c : shown) c = ShownNameByte(c);
-  std::fprintf(stderr, "orbis-render: %s\n", shown.c_str());
+  shown = "orbis-render: " + shown + "\n";
+#ifdef _WIN32
+  // A console shows its own code page, not UTF-8: a name outside ASCII is
+  // handed to it in wide characters. Redirected, the line stays UTF-8.
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD consoleMode = 0;
+  std::wstring wide;
+  if (GetConsoleMode(console, &consoleMode) != 0 && WidenPath(shown.c_str(), wide)) {
+    DWORD written = 0;
+    WriteConsoleW(console, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+#endif
+  std::fputs(shown.c_str(), stderr);
 }
 
 // The first failure to print; later ones tend to lose the reason.
@@ -181,7 +200,19 @@ int RunBench(const RenderOptions& options, Scene& scene) {
 int main(int argc, char** argv) {
   UseExtendedPrecision();
   ReportFileLimitsAsErrors();
-  const ParseResult parsed = ParseRenderOptions(argc, argv);
+  RemoveTemporaryWhenStopped();
+  const char* const* words = argv;
+#ifdef _WIN32
+  // Names outside the ANSI code page arrive only on the wide command line.
+  const std::vector<std::string> wideWords = ReadWideCommandLine();
+  std::vector<const char*> wideArgv(wideWords.size());
+  for (size_t i = 0; i < wideWords.size(); ++i) wideArgv[i] = wideWords[i].c_str();
+  if (!wideArgv.empty()) {
+    argc = static_cast<int>(wideArgv.size());
+    words = wideArgv.data();
+  }
+#endif
+  const ParseResult parsed = ParseRenderOptions(argc, words);
   if (!parsed.error.empty()) {
     PrintError(parsed.error);
     return kExitBadArguments;
@@ -209,7 +240,11 @@ int main(int argc, char** argv) {
       return kExitBadArguments;
     }
   }
+  // A stop signal must reach the thread that writes the files: its handler
+  // then sees the new file's state as that thread left it.
+  HoldStopSignals();
   StartSceneWorkers(gScene, gWorkers, options.threads);
+  ReleaseStopSignals();
   if (options.meshPath.empty()) {
     PrepareScene(gScene);
   } else {

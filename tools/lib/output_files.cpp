@@ -1,8 +1,11 @@
 #include "tools/lib/output_files.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -12,6 +15,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -28,20 +32,11 @@ bool Refuse(const std::string& given, const std::string& why, std::string& error
   return false;
 }
 
-// The folder part of a path, "" for a bare name (the working folder).
-std::string FolderOf(const std::string& path) {
-#ifdef _WIN32
-  const size_t slash = path.find_last_of("/\\:");
-#else
-  const size_t slash = path.rfind('/');
-#endif
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) { return path.substr(FolderOf(path).size()); }
-
-// Scratch for the new file's name; built per write but reused.
-std::string gTempPath;
+// The new file's name beside the target: short and of one length, so that
+// any name the folder takes leaves room for it (a name built from the
+// target's would be longer than the longest name the system allows).
+constexpr char kTempName[] = ".orbis-XXXXXX";
+constexpr size_t kTempNameLength = sizeof kTempName - 1;
 
 #ifdef _WIN32
 
@@ -73,7 +68,77 @@ bool IdentifyWide(const std::wstring& path, FileIdentity& identity, DWORD& type)
   return true;
 }
 
+// The path as the system resolves it: made absolute, "." and ".." gone, the
+// last part's trailing dots and spaces dropped ("x.bgra." is x.bgra), then
+// given the \\?\ prefix, so that a path beyond MAX_PATH reaches the file
+// too. A device ("\\.\NUL") stays as it is.
+bool ResolveFullPath(const std::wstring& wide, std::wstring& full) {
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  full.assign(size, L'\0');
+  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return false;
+  full.resize(size);
+  if (full.size() > 2 && full[1] == L':' && full[2] == L'\\') {
+    full.insert(0, L"\\\\?\\");
+  } else if (full.starts_with(L"\\\\") && !full.starts_with(L"\\\\.\\") && !full.starts_with(L"\\\\?\\")) {
+    full.replace(0, 2, L"\\\\?\\UNC\\");
+  }
+  return true;
+}
+
+// The new file's wide path, fixed in size: a console event handler, on a
+// thread of its own, removes it. The lock keeps that handler from reading
+// the path half written and from running between a making or renaming and
+// the flag that says so; once it has removed the file it keeps the lock, so
+// that no new file is made while the process ends.
+constexpr size_t kTempPathCapacity = 32768;
+wchar_t gTempWide[kTempPathCapacity];
+std::atomic<bool> gTempMade{false};
+struct TempLock {
+  TempLock() { InitializeCriticalSection(&section); }
+  CRITICAL_SECTION section;
+} gTempLock;
+
+void FillTempName(std::wstring_view folder, unsigned seed) {
+  constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+  size_t at = folder.copy(gTempWide, folder.size());
+  for (size_t i = 0; i < kTempNameLength; ++i) gTempWide[at + i] = static_cast<unsigned char>(kTempName[i]);
+  for (size_t i = kTempNameLength; i-- > 0 && kTempName[i] == 'X';) {
+    gTempWide[at + i] = kDigits[seed % 36];
+    seed /= 36;
+  }
+  gTempWide[at + kTempNameLength] = L'\0';
+}
+
+void RemoveTemp() {
+  EnterCriticalSection(&gTempLock.section);
+  DeleteFileW(gTempWide);
+  gTempMade.store(false);
+  LeaveCriticalSection(&gTempLock.section);
+}
+
+BOOL WINAPI RemoveTempOnConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+      event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
+    return FALSE;
+  }
+  EnterCriticalSection(&gTempLock.section);
+  if (gTempMade.load()) DeleteFileW(gTempWide);
+  return FALSE;  // the default handler then ends the process
+}
+
 #else
+
+// The length of a path's folder part, 0 for a bare name (the working folder).
+size_t FolderLength(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, FolderLength(path)); }
+
+std::string NameOf(const std::string& path) { return path.substr(FolderLength(path)); }
 
 // Follows symbolic links at the last part of the path to the name that is
 // finally replaced; the folders on the way are the system's to follow.
@@ -108,6 +173,51 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// A folder with the sticky bit lets only the owner of a file (or of the
+// folder, or root) rename over it; any other rename fails after drawing.
+bool MayReplaceIn(const struct stat& folder, const struct stat& file) {
+  const uid_t self = geteuid();
+  return (folder.st_mode & S_ISVTX) == 0 || self == 0 || file.st_uid == self || folder.st_uid == self;
+}
+
+// The new file's path, where a signal handler can read it: fixed in size,
+// with a flag set only while the file is there and ours. The stop signals
+// are held back while either changes, so the handler never sees one without
+// the other.
+constexpr size_t kTempPathCapacity = PATH_MAX + kTempNameLength + 1;
+char gTempPath[kTempPathCapacity];
+volatile sig_atomic_t gTempMade = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void BlockStopSignals(sigset_t& was) {
+  const sigset_t stop = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &stop, &was);
+}
+
+void RestoreSignals(const sigset_t& was) { pthread_sigmask(SIG_SETMASK, &was, nullptr); }
+
+void RemoveTemp() {
+  sigset_t mask;
+  BlockStopSignals(mask);
+  unlink(gTempPath);
+  gTempMade = 0;
+  RestoreSignals(mask);
+}
+
+// Only async-signal-safe calls; raise() under the default action then ends
+// the process by this signal, as its parent expects.
+void RemoveTempAndStop(int signal) {
+  if (gTempMade) unlink(gTempPath);
+  raise(signal);
+}
+
 #endif
 
 }  // namespace
@@ -135,18 +245,26 @@ bool IdentifyExistingFile(const char* path, FileIdentity& identity) {
 
 bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::string& error) {
   target.given = given;
-  target.path = given;
   target.mode = 0;
   std::wstring wide;
   if (!WidenPath(given.c_str(), wide)) return Refuse(given, "not a valid UTF-8 name", error);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  std::wstring full;
+  if (!ResolveFullPath(wide, full)) return Refuse(given, WindowsErrorText(GetLastError()), error);
+  const size_t slash = full.rfind(L'\\');
+  const std::wstring name = full.substr(slash + 1);
+  if (name.find(L':') != std::wstring::npos) {
+    return Refuse(given, "a stream of a file, which is not replaced whole (name the file itself)", error);
+  }
+  if (slash + 1 + kTempNameLength >= kTempPathCapacity) return Refuse(given, "File name too long", error);
+  target.path = NarrowText(full.c_str());
+  const DWORD attributes = GetFileAttributesW(full.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Refuse(given, "Is a directory", error);
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       return Refuse(given, "a link; it is not replaced (name the file it leads to)", error);
     }
     DWORD type = 0;
-    if (!IdentifyWide(wide, target.identity, type)) return Refuse(given, WindowsErrorText(GetLastError()), error);
+    if (!IdentifyWide(full, target.identity, type)) return Refuse(given, WindowsErrorText(GetLastError()), error);
     if (type != FILE_TYPE_DISK) return Refuse(given, "not a regular file (a device)", error);
     if (attributes & FILE_ATTRIBUTE_READONLY) return Refuse(given, "Permission denied (read-only file)", error);
     target.exists = true;
@@ -154,38 +272,50 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
   }
   const DWORD code = GetLastError();
   if (code != ERROR_FILE_NOT_FOUND) return Refuse(given, WindowsErrorText(code), error);
-  // A file to be made: its folder must be there. A name is compared without
+  // A file to be made: its folder must be there. The name is the one the
+  // system resolved (trailing dots and spaces gone) and is compared without
   // letter case, as the file system does.
-  std::wstring folder;
-  if (!WidenPath(FolderOf(given).c_str(), folder)) return Refuse(given, "not a valid UTF-8 name", error);
-  if (folder.empty()) folder = L".";
+  if (slash == std::wstring::npos) return Refuse(given, "not a name in a folder", error);
+  const std::wstring folder = full.substr(0, slash + 1);
   DWORD type = 0;
   if (!IdentifyWide(folder, target.identity, type)) return Refuse(given, WindowsErrorText(GetLastError()), error);
-  target.identity.name = NameOf(given);
-  for (char& c : target.identity.name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  std::wstring caseless = name;
+  CharUpperBuffW(caseless.data(), static_cast<DWORD>(caseless.size()));
+  target.identity.name = NarrowText(caseless.c_str());
   target.exists = false;
   return true;
 }
 
 bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, const void* context),
                      const void* context, std::string& error) {
-  std::wstring wideTarget;
+  // Kept from write to write, so that a run of frames reuses its room.
+  static std::wstring wideTarget;
   if (!WidenPath(target.path.c_str(), wideTarget)) return Refuse(target.given, "not a valid UTF-8 name", error);
-  std::wstring wideTemp;
-  int fd = -1;
-  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    gTempPath = FolderOf(target.path) + "." + NameOf(target.path) + "." +
-                std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt) + ".tmp";
-    if (!WidenPath(gTempPath.c_str(), wideTemp)) return Refuse(target.given, "not a valid UTF-8 name", error);
-    fd = _wopen(wideTemp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0 && errno != EEXIST) break;
+  const std::wstring_view folder(wideTarget.data(), wideTarget.rfind(L'\\') + 1);
+  if (folder.size() + kTempNameLength >= kTempPathCapacity) return Refuse(target.given, "File name too long", error);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD code = ERROR_FILE_EXISTS;
+  EnterCriticalSection(&gTempLock.section);
+  for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE && code == ERROR_FILE_EXISTS && attempt < 100; ++attempt) {
+    FillTempName(folder, GetCurrentProcessId() * 131u + attempt);
+    // Shared for deletion, so that a console event can remove it while open.
+    handle = CreateFileW(gTempWide, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    code = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   }
-  if (fd < 0) return Refuse(target.given, std::strerror(errno), error);
-  std::FILE* file = _fdopen(fd, "wb");
+  gTempMade.store(handle != INVALID_HANDLE_VALUE);
+  LeaveCriticalSection(&gTempLock.section);
+  if (handle == INVALID_HANDLE_VALUE) return Refuse(target.given, WindowsErrorText(code), error);
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
   if (file == nullptr) {
     const int failure = errno;
-    _close(fd);
-    _wunlink(wideTemp.c_str());
+    if (fd < 0) {
+      CloseHandle(handle);
+    } else {
+      _close(fd);
+    }
+    RemoveTemp();
     return Refuse(target.given, std::strerror(failure), error);
   }
   errno = 0;
@@ -196,18 +326,31 @@ bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, 
     failure = errno != 0 ? errno : EIO;
   }
   if (!ok) {
-    _wunlink(wideTemp.c_str());
+    RemoveTemp();
     return Refuse(target.given, std::strerror(failure), error);
   }
-  if (!MoveFileExW(wideTemp.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD code = GetLastError();
-    _wunlink(wideTemp.c_str());
+  // A name that was free at the check is not replaced now: it may since
+  // have become another name of a file this run wrote (the short name
+  // Windows gives a long one).
+  const DWORD replace = target.exists ? MOVEFILE_REPLACE_EXISTING : 0;
+  EnterCriticalSection(&gTempLock.section);
+  const bool moved = MoveFileExW(gTempWide, wideTarget.c_str(), replace | MOVEFILE_WRITE_THROUGH) != 0;
+  code = moved ? 0 : GetLastError();
+  if (moved) gTempMade.store(false);
+  LeaveCriticalSection(&gTempLock.section);
+  if (!moved) {
+    RemoveTemp();
     return Refuse(target.given, WindowsErrorText(code), error);
   }
   return true;
 }
 
 void ReportFileLimitsAsErrors() {}
+
+void RemoveTemporaryWhenStopped() { SetConsoleCtrlHandler(RemoveTempOnConsoleEvent, TRUE); }
+
+void HoldStopSignals() {}
+void ReleaseStopSignals() {}
 
 #else
 
@@ -236,7 +379,9 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
     if (access(target.path.c_str(), W_OK) != 0) return Refuse(given, std::strerror(errno), error);
     target.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), {}};
     target.exists = true;
-    target.mode = info.st_mode & 07777;
+    // The permissions only: a set-user-ID, set-group-ID or sticky bit belongs
+    // to the program that was there, not to a picture written over it.
+    target.mode = info.st_mode & 0777;
   } else if (errno == ENOENT) {
     target.exists = false;
     target.mode = 0666 & ~CurrentUmask();
@@ -245,11 +390,17 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
   }
   // The new file is made in the target's folder, so that folder must take it.
   std::string folder = FolderOf(target.path);
+  if (folder.size() + kTempNameLength >= kTempPathCapacity) return Refuse(given, std::strerror(ENAMETOOLONG), error);
   if (folder.empty()) folder = ".";
   struct stat folderInfo;
   if (stat(folder.c_str(), &folderInfo) != 0) return Refuse(given, std::strerror(errno), error);
   if (!S_ISDIR(folderInfo.st_mode)) return Refuse(given, std::strerror(ENOTDIR), error);
   if (access(folder.c_str(), W_OK | X_OK) != 0) return Refuse(given, std::strerror(errno), error);
+  if (target.exists && !MayReplaceIn(folderInfo, info)) {
+    return Refuse(given, std::string(std::strerror(EPERM)) +
+                             " (a file of another user in a folder with the sticky bit; only they may replace it)",
+                  error);
+  }
   if (!target.exists) {
     target.identity = {static_cast<uint64_t>(folderInfo.st_dev), static_cast<uint64_t>(folderInfo.st_ino),
                        NameOf(target.path)};
@@ -260,14 +411,24 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
 bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, const void* context),
                      const void* context, std::string& error) {
   // A hidden name beside the target: the rename stays within one file system.
-  gTempPath = FolderOf(target.path) + "." + NameOf(target.path) + ".XXXXXX";
-  const int fd = mkstemp(gTempPath.data());
-  if (fd < 0) return Refuse(target.given, std::strerror(errno), error);
+  const size_t folderLength = FolderLength(target.path);
+  if (folderLength + kTempNameLength >= kTempPathCapacity) {
+    return Refuse(target.given, std::strerror(ENAMETOOLONG), error);
+  }
+  sigset_t mask;
+  BlockStopSignals(mask);
+  std::memcpy(gTempPath, target.path.data(), folderLength);
+  std::memcpy(gTempPath + folderLength, kTempName, kTempNameLength + 1);
+  const int fd = mkstemp(gTempPath);
+  const int openFailure = errno;
+  gTempMade = fd >= 0;
+  RestoreSignals(mask);
+  if (fd < 0) return Refuse(target.given, std::strerror(openFailure), error);
   std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
     const int failure = errno;
     close(fd);
-    unlink(gTempPath.c_str());
+    RemoveTemp();
     return Refuse(target.given, std::strerror(failure), error);
   }
   errno = 0;
@@ -287,12 +448,18 @@ bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, 
     ok = false;
     failure = S_ISDIR(now.st_mode) ? EISDIR : EEXIST;
   }
-  if (ok && rename(gTempPath.c_str(), target.path.c_str()) != 0) {
-    ok = false;
-    failure = errno;
+  if (ok) {
+    BlockStopSignals(mask);
+    if (rename(gTempPath, target.path.c_str()) == 0) {
+      gTempMade = 0;
+    } else {
+      ok = false;
+      failure = errno;
+    }
+    RestoreSignals(mask);
   }
   if (!ok) {
-    unlink(gTempPath.c_str());
+    RemoveTemp();
     return Refuse(target.given, std::strerror(failure), error);
   }
   return true;
@@ -302,5 +469,25 @@ void ReportFileLimitsAsErrors() {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 }
+
+void RemoveTemporaryWhenStopped() {
+  struct sigaction action = {};
+  action.sa_handler = RemoveTempAndStop;
+  // The handler runs once; the default action is back when it re-raises.
+  action.sa_flags = SA_RESETHAND;
+  action.sa_mask = StopSignals();
+  for (const int signal : kStopSignals) {
+    struct sigaction was;
+    // One the process was started to ignore (nohup, a background job) stays ignored.
+    if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+  }
+}
+
+namespace {
+sigset_t gMaskBeforeHold;
+}  // namespace
+
+void HoldStopSignals() { BlockStopSignals(gMaskBeforeHold); }
+void ReleaseStopSignals() { RestoreSignals(gMaskBeforeHold); }
 
 #endif

@@ -34,7 +34,8 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
 // The identity of a file that must exist (the model read); false if it cannot be asked.
 bool IdentifyExistingFile(const char* path, FileIdentity& identity);
 
-// Writes a new file beside the target through `write` (which returns false
+// Writes a new file beside the target (".orbis-" and six letters, so any
+// name the folder takes leaves room for it) through `write` (which returns false
 // on a failed write), flushes it to the disk and renames it over the target.
 // On any failure the new file is removed, the target is as it was, and
 // `error` holds "cannot write 'NAME': why".
@@ -48,3 +49,15 @@ bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::st
 // killing the process with its partial file still there; a closed pipe fails
 // a print (EPIPE) instead of ending the process silently.
 void ReportFileLimitsAsErrors();
+
+// Set once at start: SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break
+// or the console closing) removes the new file being written, then ends the
+// process as that signal or event would have.
+void RemoveTemporaryWhenStopped();
+
+// Around starting threads: those started in between never take a stop
+// signal, so its handler runs on the thread that writes the files and sees
+// the new file as that thread left it. (Nothing to do on Windows, whose
+// console events come on a thread of their own.)
+void HoldStopSignals();
+void ReleaseStopSignals();

@@ -38,9 +38,12 @@ const char kRenderUsage[] =
     "                    Every form draws the same bits\n"
     "  --help            this text\n"
     "  --version         the version and the commit it was built from\n"
-    "Every file is written whole or not at all: into a new file beside it, then renamed\n"
-    "over it. A symbolic link is followed to the file it names; a device, FIFO or folder\n"
-    "there is refused. No output may be the model file or another output of the run.\n"
+    "Every file is written whole or not at all: into a new file beside it (.orbis-XXXXXX,\n"
+    "removed if the run is stopped by a signal or Ctrl+C), then renamed over it; the\n"
+    "file keeps its permission bits, not set-user-ID, set-group-ID or sticky ones. A\n"
+    "symbolic link is followed to the file it names; a device, FIFO or folder there is\n"
+    "refused, as is another user's file in a folder with the sticky bit. No output may\n"
+    "be the model file or another output of the run.\n"
     "Exit status: 0 done; 2 bad arguments, an output that cannot be written (all are\n"
     "checked before drawing) or a model that cannot be shown, with one line on stderr and\n"
     "nothing written; 1 a file or standard output failed while writing (the file that\n"
@@ -129,10 +132,20 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
   return true;
 }
 
+// The name as the file system keeps it: Windows drops the trailing dots and
+// spaces of a name, so "d.png. " is the file d.png there.
+std::string_view StoredName(std::string_view path) {
+#ifdef _WIN32
+  while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.remove_suffix(1);
+#endif
+  return path;
+}
+
 // Raw depth never goes under a picture's name, where a viewer would take it for one.
 std::string ParseDepthOut(const std::string& path, RenderOptions& options) {
   if (path.empty()) return "--depth-out wants a file name";
-  if (EndsWithIgnoringCase(path, ".png") || EndsWithIgnoringCase(path, ".bgra")) {
+  const std::string_view stored = StoredName(path);
+  if (EndsWithIgnoringCase(stored, ".png") || EndsWithIgnoringCase(stored, ".bgra")) {
     return "--depth-out: '" + path + "' is a picture's name, but the file holds raw depth (use e.g. .depth)";
   }
   options.depthOut = path;
