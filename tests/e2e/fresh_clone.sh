@@ -19,7 +19,8 @@ git -C "$clone" checkout --quiet --detach "$head"
 
 status=0
 echo "fresh_clone: $head cloned into $clone"
-if git -C "$clone" grep -n -e '\.\./shared' -e 'shared/samples'; then
+# (This script names the two patterns itself.)
+if git -C "$clone" grep -n -e '\.\./shared' -e 'shared/samples' -- ':!tests/e2e/fresh_clone.sh'; then
   echo "FAIL: the tracked files above still name a folder beside the checkout"
   status=1
 fi
