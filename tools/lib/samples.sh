@@ -1,6 +1,6 @@
 # Sourced by the scripts that use the sample 3DS files: sets orbis_samples to
 # their folder, ORBIS_SAMPLES if that is set, else the checkout's samples/.
-# This is the one definition: CMake takes ORBIS_SAMPLES_DIR's default from
+# This is the one definition: CMake takes ORBIS_SAMPLES_DIR from
 # here too.
 #
 # Without the folder, a developer's run passes over what needs it (saying
