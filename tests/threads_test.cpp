@@ -20,6 +20,7 @@
 #include "scene/state.h"
 #include "scene/user_mesh.h"
 #include "scene/worker_pool.h"
+#include "sample_files.h"
 
 namespace {
 
@@ -236,9 +237,8 @@ TEST(ThreadedFrameTest, TabKeyOnThePoolLeavesTheOneThreadMaps) {
 
 // A user's model: a mesh other than the knot, framed by its own scale.
 TEST(ThreadedFrameTest, UserModelInEveryModeAndThreadCount) {
-  const std::filesystem::path file =
-      std::filesystem::path(ORBIS_SOURCE_DIR) / ".." / "shared" / "samples" / "3ds" / "skull.3ds";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no sample file " << file;
+  NEED_SAMPLE_FILES();
+  const std::filesystem::path file = sample_files::kFolder / "skull.3ds";
   auto scene = std::make_unique<Scene>();
   char error[kLoadErrorSize];
   ASSERT_TRUE(LoadMeshFile(file.string().c_str(), *scene, error, sizeof error)) << error;

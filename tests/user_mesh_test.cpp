@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// CI lays the shared folder beside the checkout.
+// The repository's samples/, or the folder ORBIS_SAMPLES names (tools/lib/samples.sh).
 const fs::path kSamples = sample_files::kFolder;
 
 // Main, editor and one object of that name opened; where each starts,

@@ -6,14 +6,19 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # With --run: only what building and starting the Linux program needs; with
-# --web: what building and serving the web page needs.
+# --web: what building and serving the web page needs; with --peer: what
+# building orbis-render and the yardstick (bench/peer, Mesa's llvmpipe) needs.
 packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
           libgtest-dev libbenchmark-dev)
 # emscripten's tools need Debian's acorn (found through NODE_PATH).
 web_packages=(emscripten node-acorn python3)
+peer_packages=(libegl-dev libgl-dev libopengl-dev zlib1g-dev libegl-mesa0 libgl1-mesa-dri)
 if [ "${1:-}" = "--web" ]; then
   packages=(cmake ninja-build "${web_packages[@]}")
+elif [ "${1:-}" = "--peer" ]; then
+  packages+=("${peer_packages[@]}")
 elif [ "${1:-}" != "--run" ]; then
+  packages+=("${peer_packages[@]}")
   # The page's tests drive headless Chromium with Selenium.
   packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
   # g++-multilib lets the reader's fuzzer run as a 32-bit program too, where

@@ -5,7 +5,7 @@
 # Usage: tools/make_usermesh_picture.sh [BUILD_DIR] [FILE.3ds] [FRAME]
 #   BUILD_DIR  a build holding orbis-render (default build/release)
 #   FILE.3ds   the model (default: skull.3ds of the sample files: ORBIS_SAMPLES, or
-#              shared/samples/3ds beside the checkout; see tools/lib/samples.sh)
+#              the checkout's samples/; see tools/lib/samples.sh)
 #   FRAME      frame counter 0..255 (default 56: the skull seen from its side)
 # Needs ImageMagick's montage (tools/install_deps.sh installs it).
 set -euo pipefail

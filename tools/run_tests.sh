@@ -4,7 +4,8 @@
 # orbis-render), runs the unit tests in each (and the threaded ones under
 # ThreadSanitizer), checks that the builds draw the same bits (the Windows
 # one under Wine, the 32-bit one under qemu as older processors) and that
-# the 32-bit programs keep to their baseline, then runs the end-to-end,
+# the 32-bit programs keep to their baseline, then runs the end-to-end
+# checks, a short yardstick table, a fresh clone's build and tests, and the
 # fuzz and soak checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,6 +75,11 @@ fi
 echo "=== the web page in headless Chromium"
 /usr/bin/python3 tests/e2e/web_test.py --render build/release/orbis-render --site build/web \
   --samples "$orbis_samples"
+
+echo "=== the yardstick: a few frames beside llvmpipe, and the peer's own checks"
+bash tests/e2e/yardstick_smoke.sh
+echo "=== a fresh clone builds and passes its unit tests with nothing beside it"
+bash tests/e2e/fresh_clone.sh
 
 echo "=== fuzzing (short)"
 bash tests/fuzz/run_fuzz.sh --short
