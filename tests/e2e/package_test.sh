@@ -19,11 +19,12 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
 [ -n "$version" ] || { echo "FAIL: no project version in $linux/CMakeCache.txt" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orbis-package.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The Wine server of the prefix is waited for, so it writes nothing into a removed folder.
+trap 'if [ -d "$WINEPREFIX" ]; then wineserver -w || true; fi; rm -rf "$work"' EXIT
 # The programs run from a folder of their own, so nothing of the build tree
 # or the checkout can be found beside them.
 mkdir "$work/elsewhere"
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 checks=0
 failures=0
@@ -37,7 +38,10 @@ check() {
 }
 # same_lines WHAT EXPECTED ACTUAL: one check that two texts are equal, the difference shown if not.
 same_lines() {
-  if [ "$2" = "$3" ]; then pass; else fail "$1:"; diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /'; fi
+  if [ "$2" = "$3" ]; then pass; else
+    fail "$1:"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /' || true
+  fi
 }
 
 # A state with keys of every kind but escape, drawn by one program into $work/NAME.bgra.
@@ -197,12 +201,13 @@ done
 
 # Every error and warning fails; a tag the package must carry is overridden,
 # with its reason, in packaging/lintian-overrides.
-# lintian's status is 1 where it found a fault, and anything else where it
-# could not check.
 lintian_status=0
-lintian "$deb" >"$work/lintian.out" 2>&1 || lintian_status=$?
-check "lintian ran: status $lintian_status, $(tail -1 "$work/lintian.out")" test "$lintian_status" -le 1
-same_lines "lintian errors and warnings" "" "$(grep -E '^[EW]: ' "$work/lintian.out" || true)"
+lintian --fail-on error,warning "$deb" >"$work/lintian.out" 2>&1 || lintian_status=$?
+case $lintian_status in
+  0) pass ;;
+  2) fail "lintian found errors or warnings:"; grep -E '^[EW]: ' "$work/lintian.out" | sed 's/^/    /' ;;
+  *) fail "lintian could not check the package (status $lintian_status): $(tail -1 "$work/lintian.out")" ;;
+esac
 
 echo "=== the Windows zip"
 zip_out=$work/zip
@@ -228,6 +233,8 @@ for word in SPACE TAB ESC MIT LICENSE.txt $(options_of "$linux/orbis") $(options
   grep -q -- "$word" <<<"$readme" || missing+=" $word"
 done
 same_lines "keys, options and licence missing from README.txt" "" "${missing# }"
+# A fresh prefix is made quietly first: the programs' own words are what is looked at.
+wine wineboot --init >"$work/wineboot.log" 2>&1 || true
 draw zipped wine "$unzipped/orbis-render.exe" || true
 same_frame "the zip's orbis-render.exe under Wine draws the build tree's frame" zipped
 case "$(cd "$work/elsewhere" && timeout 120 wine "$unzipped/orbis.exe" --version 2>&1 | tr -d '\r')" in
