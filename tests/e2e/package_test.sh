@@ -60,6 +60,8 @@ draw reference "$linux/orbis-render"
 [ "$(stat -c %s "$work/reference.bgra")" = 1440000 ] || { echo "FAIL: the build tree drew no frame" >&2; exit 1; }
 window_version=$("$linux/orbis" --version)
 case "$window_version" in "orbis $version"*) ;; *) echo "FAIL: orbis --version: $window_version" >&2; exit 1 ;; esac
+# From here on each check says what failed and the run goes on to the next.
+set +e
 # The options each program's --help lists, one a line.
 options_of() { "$1" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p'; }
 
@@ -141,73 +143,78 @@ arch=$(dpkg --print-architecture)
 deb=$deb_out/orbis_${version}-1_$arch.deb
 same_lines "the packages made" "$deb" "$(ls "$deb_out"/*.deb 2>&1)"
 field() { dpkg-deb -f "$deb" "$1" 2>&1; }
-same_lines "Package, Version, Architecture, Section, Priority" \
-  "orbis $version-1 $arch graphics optional" \
-  "$(field Package) $(field Version) $(field Architecture) $(field Section) $(field Priority)"
-check "a Maintainer with an address" grep -q '<.*@.*>$' <<<"$(field Maintainer)"
-check "a Description of a summary and a longer text" test "$(field Description | wc -l)" -ge 3
+# Whatever the package holds, where cpack made the one it should.
+deb_checks() {
+  [ -f "$deb" ] || return 0
+  same_lines "Package, Version, Architecture, Section, Priority" \
+    "orbis $version-1 $arch graphics optional" \
+    "$(field Package) $(field Version) $(field Architecture) $(field Section) $(field Priority)"
+  check "a Maintainer with an address" grep -q '<.*@.*>$' <<<"$(field Maintainer)"
+  check "a Description of a summary and a longer text" test "$(field Description | wc -l)" -ge 3
 
-# The package's files as dpkg-deb lists them: owner, permissions, path.
-listing=$(dpkg-deb -c "$deb" 2>&1 | awk '{ print $2, $1, $6 }' | sort -k3)
-same_lines "files in the package that are not root's" "" "$(grep -v '^root/root ' <<<"$listing" || true)"
-same_lines "folders in the package that are not drwxr-xr-x" "" \
-  "$(awk '$2 ~ /^d/ && $2 != "drwxr-xr-x"' <<<"$listing")"
-usr_tree=$(sorted "$programs" "$shared" "644 share/doc/orbis/changelog.Debian.gz" \
-  "644 share/doc/orbis/copyright" "644 share/lintian/overrides/orbis")
-same_lines "the files packaged, with permissions" "$usr_tree" "$(awk '$2 !~ /^d/ {
-    mode = 0
-    for (i = 2; i <= 10; i++) if (substr($2, i, 1) != "-") mode += 2 ^ (10 - i)
-    sub(/^\.\/usr\//, "", $3)
-    printf "%o %s\n", mode, $3
-  }' <<<"$listing")"
+  # The package's files as dpkg-deb lists them: owner, permissions, path.
+  listing=$(dpkg-deb -c "$deb" 2>&1 | awk '{ print $2, $1, $6 }' | sort -k3)
+  same_lines "files in the package that are not root's" "" "$(grep -v '^root/root ' <<<"$listing" || true)"
+  same_lines "folders in the package that are not drwxr-xr-x" "" \
+    "$(awk '$2 ~ /^d/ && $2 != "drwxr-xr-x"' <<<"$listing")"
+  usr_tree=$(sorted "$programs" "$shared" "644 share/doc/orbis/changelog.Debian.gz" \
+    "644 share/doc/orbis/copyright" "644 share/lintian/overrides/orbis")
+  same_lines "the files packaged, with permissions" "$usr_tree" "$(awk '$2 !~ /^d/ {
+      mode = 0
+      for (i = 2; i <= 10; i++) if (substr($2, i, 1) != "-") mode += 2 ^ (10 - i)
+      sub(/^\.\/usr\//, "", $3)
+      printf "%o %s\n", mode, $3
+    }' <<<"$listing")"
 
-debroot=$work/debroot
-check "dpkg-deb -x" dpkg-deb -x "$deb" "$debroot"
-check_layout "packaged" "$debroot/usr"
-for program in orbis orbis-render; do
-  case "$(file -b "$debroot/usr/bin/$program")" in
-    *", stripped"*) pass ;;
-    *) fail "packaged $program is not stripped" ;;
+  debroot=$work/debroot
+  check "dpkg-deb -x" dpkg-deb -x "$deb" "$debroot"
+  check_layout "packaged" "$debroot/usr"
+  for program in orbis orbis-render; do
+    case "$(file -b "$debroot/usr/bin/$program")" in
+      *", stripped"*) pass ;;
+      *) fail "packaged $program is not stripped" ;;
+    esac
+  done
+
+  # Depends names exactly the packages that hold the shared libraries the two
+  # programs are linked with (each with the lowest version it needs).
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  needed=$(for program in orbis orbis-render; do
+      readelf -d "$debroot/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+    done | sort -u)
+  owners=$(for library in $needed; do
+      dpkg -S "*/$multiarch/$library" 2>/dev/null | sed -n "s|^\([^:]*\)\(:[^ ]*\)\?: .*/$multiarch/$library\$|\1|p"
+    done | sort -u)
+  depends=$(field Depends | tr ',' '\n' | sed 's/^ *\([^ ]*\).*/\1/' | sort -u)
+  check "the programs need shared libraries that packages hold" test "$(wc -w <<<"$owners")" -ge 3
+  same_lines "Depends against the packages of the libraries linked" "$owners" "$depends"
+
+  doc=$debroot/usr/share/doc/orbis
+  same_lines "the changelog's last entry is the package's version" "orbis ($(field Version))" \
+    "$(zcat "$doc/changelog.Debian.gz" 2>&1 | head -1 | cut -d' ' -f1-2)"
+  # The copyright file's licence is LICENSE's terms, line by line, as the
+  # copyright format writes them.
+  same_lines "copyright holds LICENSE's terms" \
+    "$(sed '1,/^Copyright (c) /d' "$source_dir/LICENSE" | sed '/./,$!d; s/^$/./; s/^/ /')" \
+    "$(sed '1,/^License: Expat$/d' "$doc/copyright")"
+  same_lines "copyright names LICENSE's holder" "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" \
+    "$(grep '^Copyright: ' "$doc/copyright")"
+  for program in orbis orbis-render; do
+    check "packaged man page of $program is the installed one" \
+      cmp -s "$prefix/share/man/man1/$program.1.gz" "$debroot/usr/share/man/man1/$program.1.gz"
+  done
+
+  # Every error and warning fails; a tag the package must carry is overridden,
+  # with its reason, in packaging/lintian-overrides.
+  lintian_status=0
+  lintian --fail-on error,warning "$deb" >"$work/lintian.out" 2>&1 || lintian_status=$?
+  case $lintian_status in
+    0) pass ;;
+    2) fail "lintian found errors or warnings:"; grep -E '^[EW]: ' "$work/lintian.out" | sed 's/^/    /' ;;
+    *) fail "lintian could not check the package (status $lintian_status): $(tail -1 "$work/lintian.out")" ;;
   esac
-done
-
-# Depends names exactly the packages that hold the shared libraries the two
-# programs are linked with (each with the lowest version it needs).
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-needed=$(for program in orbis orbis-render; do
-    readelf -d "$debroot/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
-  done | sort -u)
-owners=$(for library in $needed; do
-    dpkg -S "*/$multiarch/$library" 2>/dev/null | sed -n "s|^\([^:]*\)\(:[^ ]*\)\?: .*/$multiarch/$library\$|\1|p"
-  done | sort -u)
-depends=$(field Depends | tr ',' '\n' | sed 's/^ *\([^ ]*\).*/\1/' | sort -u)
-check "the programs need shared libraries that packages hold" test "$(wc -w <<<"$owners")" -ge 3
-same_lines "Depends against the packages of the libraries linked" "$owners" "$depends"
-
-doc=$debroot/usr/share/doc/orbis
-same_lines "the changelog's last entry is the package's version" "orbis ($(field Version))" \
-  "$(zcat "$doc/changelog.Debian.gz" 2>&1 | head -1 | cut -d' ' -f1-2)"
-# The copyright file's licence is LICENSE's terms, line by line, as the
-# copyright format writes them.
-same_lines "copyright holds LICENSE's terms" \
-  "$(sed '1,/^Copyright (c) /d' "$source_dir/LICENSE" | sed '/./,$!d; s/^$/./; s/^/ /')" \
-  "$(sed '1,/^License: Expat$/d' "$doc/copyright")"
-same_lines "copyright names LICENSE's holder" "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" \
-  "$(grep '^Copyright: ' "$doc/copyright")"
-for program in orbis orbis-render; do
-  check "packaged man page of $program is the installed one" \
-    cmp -s "$prefix/share/man/man1/$program.1.gz" "$debroot/usr/share/man/man1/$program.1.gz"
-done
-
-# Every error and warning fails; a tag the package must carry is overridden,
-# with its reason, in packaging/lintian-overrides.
-lintian_status=0
-lintian --fail-on error,warning "$deb" >"$work/lintian.out" 2>&1 || lintian_status=$?
-case $lintian_status in
-  0) pass ;;
-  2) fail "lintian found errors or warnings:"; grep -E '^[EW]: ' "$work/lintian.out" | sed 's/^/    /' ;;
-  *) fail "lintian could not check the package (status $lintian_status): $(tail -1 "$work/lintian.out")" ;;
-esac
+}
+deb_checks
 
 echo "=== the Windows zip"
 zip_out=$work/zip
@@ -217,30 +224,33 @@ fi
 top=orbis-$version-win32
 zip=$zip_out/$top.zip
 same_lines "the packages made" "$zip" "$(ls "$zip_out"/*.zip 2>&1)"
-same_lines "the zip's contents" "$top/LICENSE.txt
-$top/README.txt
-$top/orbis-render.exe
-$top/orbis.exe" "$(unzip -Z1 "$zip" 2>&1 | sort)"
-check "unzip" unzip -q "$zip" -d "$work/unzipped"
-unzipped=$work/unzipped/$top
-check "LICENSE.txt is LICENSE with Windows line ends" \
-  cmp -s <(sed 's/$/\r/' "$source_dir/LICENSE") "$unzipped/LICENSE.txt"
-readme=$(tr -d '\r' <"$unzipped/README.txt" 2>&1)
-check "README.txt has Windows line ends" test "$(grep -c $'\r$' "$unzipped/README.txt")" = "$(wc -l <"$unzipped/README.txt")"
-check "README.txt names the version" grep -q "^Orbis $version, 32-bit Windows build$" <<<"$readme"
-missing=""
-for word in SPACE TAB ESC MIT LICENSE.txt $(options_of "$linux/orbis") $(options_of "$linux/orbis-render"); do
-  grep -q -- "$word" <<<"$readme" || missing+=" $word"
-done
-same_lines "keys, options and licence missing from README.txt" "" "${missing# }"
-# A fresh prefix is made quietly first: the programs' own words are what is looked at.
-wine wineboot --init >"$work/wineboot.log" 2>&1 || true
-draw zipped wine "$unzipped/orbis-render.exe" || true
-same_frame "the zip's orbis-render.exe under Wine draws the build tree's frame" zipped
-case "$(cd "$work/elsewhere" && timeout 120 wine "$unzipped/orbis.exe" --version 2>&1 | tr -d '\r')" in
-  "orbis $version"*) pass ;;
-  *) fail "the zip's orbis.exe --version does not say orbis $version" ;;
-esac
+zip_checks() {
+  [ -f "$zip" ] || return 0
+  same_lines "the zip's contents" "$(printf "$top/%s\n" LICENSE.txt README.txt orbis-render.exe orbis.exe)" \
+    "$(unzip -Z1 "$zip" 2>&1 | sort)"
+  check "unzip" unzip -q "$zip" -d "$work/unzipped"
+  unzipped=$work/unzipped/$top
+  check "LICENSE.txt is LICENSE with Windows line ends" \
+    cmp -s <(sed 's/$/\r/' "$source_dir/LICENSE") "$unzipped/LICENSE.txt"
+  readme=$(tr -d '\r' <"$unzipped/README.txt" 2>&1)
+  check "README.txt has Windows line ends" \
+    test "$(grep -c $'\r$' "$unzipped/README.txt")" = "$(wc -l <"$unzipped/README.txt")"
+  check "README.txt names the version" grep -q "^Orbis $version, 32-bit Windows build$" <<<"$readme"
+  missing=""
+  for word in SPACE TAB ESC MIT LICENSE.txt $(options_of "$linux/orbis") $(options_of "$linux/orbis-render"); do
+    grep -q -- "$word" <<<"$readme" || missing+=" $word"
+  done
+  same_lines "keys, options and licence missing from README.txt" "" "${missing# }"
+  # A fresh prefix is made quietly first: the programs' own words are what is looked at.
+  wine wineboot --init >"$work/wineboot.log" 2>&1 || true
+  draw zipped wine "$unzipped/orbis-render.exe" || true
+  same_frame "the zip's orbis-render.exe under Wine draws the build tree's frame" zipped
+  case "$(cd "$work/elsewhere" && timeout 120 wine "$unzipped/orbis.exe" --version 2>&1 | tr -d '\r')" in
+    "orbis $version"*) pass ;;
+    *) fail "the zip's orbis.exe --version does not say orbis $version" ;;
+  esac
+}
+zip_checks
 
 echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
