@@ -13,7 +13,7 @@
 #endif
 
 const char kWindowUsage[] =
-    "usage: orbis [--fps N] [--threads N] [FILE.3ds]\n"
+    "Usage: orbis [--fps N] [--threads N] [FILE.3ds]\n"
     "Shows the knot (or the triangle meshes of FILE.3ds) turning in an 800 x 450 window.\n"
     "Keys: SPACE next shading style, TAB new lights, keypad + and - zoom, ESC quit.\n"
     "  --fps N      at most N frames a second, 1 to 1000 (default: as fast as it draws)\n"

@@ -8,8 +8,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 # With --run: only what building and starting the Linux program needs; with
 # --web: what building and serving the web page needs; with --peer: what
 # building orbis-render and the yardstick (bench/peer, Mesa's llvmpipe) needs.
+# help2man writes the man pages from the programs' --help at build time.
 packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
-          libgtest-dev libbenchmark-dev)
+          libgtest-dev libbenchmark-dev help2man)
 # emscripten's tools need Debian's acorn (found through NODE_PATH).
 web_packages=(emscripten node-acorn python3)
 peer_packages=(libegl-dev libgl-dev libopengl-dev zlib1g-dev libegl-mesa0 libgl1-mesa-dri)
@@ -28,6 +29,9 @@ elif [ "${1:-}" != "--run" ]; then
              xvfb xdotool x11-utils imagemagick
              g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32
              qemu-user file)
+  # The install and package checks read the man pages, the desktop entry and
+  # the Debian package, and unpack the Windows zip.
+  packages+=(man-db desktop-file-utils lintian unzip)
 fi
 
 missing=()

@@ -5,8 +5,8 @@
 # ThreadSanitizer), checks that the builds draw the same bits (the Windows
 # one under Wine, the 32-bit one under qemu as older processors) and that
 # the 32-bit programs keep to their baseline, then runs the end-to-end
-# checks, a short yardstick table, a fresh clone's build and tests, and the
-# fuzz and soak checks.
+# checks (the installed and packaged programs among them), a short yardstick
+# table, a fresh clone's build and tests, and the fuzz and soak checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -71,6 +71,9 @@ if [ -f tests/e2e/run_e2e.sh ]; then
   echo "=== end-to-end"
   bash tests/e2e/run_e2e.sh build/release build/win32
 fi
+
+echo "=== install, the Debian package and the Windows zip"
+bash tests/e2e/package_test.sh build/release build/win32
 
 echo "=== the web page in headless Chromium"
 /usr/bin/python3 tests/e2e/web_test.py --render build/release/orbis-render --site build/web \

@@ -132,7 +132,7 @@ def dismiss_box(shell, program):
 def test_help_and_bad_options(base, references):
     result = base.run(*base.command, "--help", timeout=START_SECONDS)
     check(result.returncode == 0, f"--help gave status {result.returncode}")
-    check(result.stdout.startswith("usage: orbis "), f"--help printed {result.stdout[:80]!r}")
+    check(result.stdout.startswith("Usage: orbis "), f"--help printed {result.stdout[:80]!r}")
     # (arguments, the line on stderr)
     cases = [(["--fps", "0"], "orbis: --fps wants a whole number from 1 to 1000, not '0'"),
              (["--fps", "1001"], "orbis: --fps wants a whole number from 1 to 1000, not '1001'"),

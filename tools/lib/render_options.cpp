@@ -7,8 +7,7 @@
 #include "scene/worker_pool.h"
 
 const char kRenderUsage[] =
-    "usage: orbis-render [--mesh FILE.3ds] [--keys LIST] [--mode N] [--frame N] [--out FILE]\n"
-    "                    [--depth-out FILE] [--bench N] [--threads N] [--span-form F]\n"
+    "Usage: orbis-render [OPTION]...\n"
     "Draws one frame of Orbis without a window. It starts from the state after start-up,\n"
     "handles the keys of LIST in order as key-down messages between frames, then sets the\n"
     "render mode and the frame counter.\n"
