@@ -336,7 +336,7 @@ TEST(WorkerPoolTest, StartsAndStopsAgainAndClampsTheCount) {
 
 // The programs' threads: as many as asked (0: one per processor), never more
 // than the processors the process may run on; the pool started has that many.
-TEST(SceneWorkersTest, NeverMoreThreadsThanProcessors) {
+TEST(WorkerPoolTest, SceneWorkersNeverOutnumberTheProcessors) {
   const struct {
     int asked;
     int processors;
