@@ -17,7 +17,7 @@ const char kWindowUsage[] =
     "Shows the knot (or the triangle meshes of FILE.3ds) turning in an 800 x 450 window.\n"
     "Keys: SPACE next shading style, TAB new lights, keypad + and - zoom, ESC quit.\n"
     "  --fps N      at most N frames a second, 1 to 1000 (default: as fast as it draws)\n"
-    "  --threads N  N threads share each frame, 1 to 64 (default: one per processor)\n"
+    "  --threads N  N threads share each frame, 1 to 64 (default, and at most: one per processor)\n"
     "  --help       this text\n"
     "  --version    the version and the commit it was built from\n"
     "Bad arguments or a model that cannot be shown give one line on stderr and exit status 2.\n";

@@ -3,6 +3,8 @@
 // Times are nanoseconds of a monotonic clock.
 #include <cstdint>
 
+constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+
 struct FramePacer {
   int64_t periodNanoseconds = 0;  // 0: not paced
   int64_t deadline = 0;           // when the current pause ends

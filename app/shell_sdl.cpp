@@ -150,16 +150,21 @@ struct SdlPlatform {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window);
   }
-  void Pause() {
-    if (pacer.periodNanoseconds == 0) {
-      SDL_Delay(1);
-    } else {
-      WaitUntil(TakeFrameDeadline(pacer, MonotonicNanoseconds()));
-    }
-  }
+  void Pause() { SDL_Delay(1); }
   // SDL has no peek-without-removing for a single event; taking it here and
   // handling it in DeliverMessage keeps one event per frame all the same.
   bool IsMessageWaiting() { return quitPosted || SDL_PollEvent(&event) == 1; }
+  int64_t Now() { return MonotonicNanoseconds(); }
+  // SDL waits whole milliseconds: less than one is slept to the nanosecond,
+  // so the frame's time is kept as exactly as a plain sleep keeps it. The
+  // event stays queued for the next look.
+  void WaitForMessage(int64_t time) {
+    if (time < kNanosecondsPerMillisecond) {
+      WaitUntil(MonotonicNanoseconds() + time);
+    } else {
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(time / kNanosecondsPerMillisecond));
+    }
+  }
   bool FetchMessage() { return !quitPosted; }
   void DeliverMessage() {
     switch (event.type) {
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
   }
 
   SdlPlatform platform;
-  RunFrameLoop(scene, platform);
+  RunFrameLoop(scene, platform, pacer);
   StopSceneWorkers(scene, workers);
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -167,11 +167,6 @@ int64_t MonotonicNanoseconds() {
          ticks % counterFrequency * 1000000000 / counterFrequency;
 }
 
-// Sleep(1) lasts a millisecond or two at the raised timer resolution.
-void WaitUntil(int64_t deadline) {
-  while (MonotonicNanoseconds() < deadline) Sleep(1);
-}
-
 void StartPacing(int framesPerSecond) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -207,14 +202,16 @@ struct Win32Platform {
                   kScreenHeight, buffer.pixels, reinterpret_cast<const BITMAPINFO*>(&dibHeader),
                   DIB_RGB_COLORS, SRCCOPY);
   }
-  void Pause() {
-    if (pacer.periodNanoseconds == 0) {
-      Sleep(1);
-    } else {
-      WaitUntil(TakeFrameDeadline(pacer, MonotonicNanoseconds()));
-    }
-  }
+  void Pause() { Sleep(1); }
   bool IsMessageWaiting() { return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0; }
+  int64_t Now() { return MonotonicNanoseconds(); }
+  // In whole milliseconds, rounded up as the steps of Sleep(1) were: at the
+  // raised timer resolution the frame's time is kept to a millisecond or two.
+  // A message already queued counts, peeked at or not.
+  void WaitForMessage(int64_t time) {
+    const DWORD milliseconds = static_cast<DWORD>((time + kNanosecondsPerMillisecond - 1) / kNanosecondsPerMillisecond);
+    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
   // Only 0 means WM_QUIT; an error result (-1) goes on like any message.
   bool FetchMessage() { return GetMessageA(&message, nullptr, 0, 0) != 0; }
   void DeliverMessage() {
@@ -291,7 +288,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
 
   Win32Platform platform;
-  RunFrameLoop(scene, platform);
+  RunFrameLoop(scene, platform, pacer);
   StopSceneWorkers(scene, workers);
   ExitSteps(static_cast<UINT>(message.wParam));
 }

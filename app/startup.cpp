@@ -20,8 +20,12 @@ void PrepareSceneFromMesh(Scene& scene) {
   BuildStripeTexture(scene.stripeTexture);
 }
 
+int SharingThreadCount(int asked, int processors) {
+  return asked > 0 && asked < processors ? asked : processors;
+}
+
 void StartSceneWorkers(Scene& scene, WorkerPool& pool, int threads) {
-  const int count = threads > 0 ? threads : AvailableProcessorCount();
+  const int count = SharingThreadCount(threads, AvailableProcessorCount());
   if (count <= 1) return;
   StartWorkerPool(pool, count);
   scene.workers = &pool;

@@ -25,7 +25,8 @@ void BM_PrepareScene(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareScene)->Unit(benchmark::kMillisecond);
 
-// Argument: the threads sharing the rebuild (1: none started; 0: one per processor).
+// Argument: the threads asked to share the rebuild (1: none started; 0: one
+// per processor; 64 gets one per processor too, and must cost no more).
 void BM_TabRebuild(benchmark::State& state) {
   WorkerPool pool;
   StartSceneWorkers(scene, pool, static_cast<int>(state.range(0)));
@@ -39,7 +40,7 @@ void BM_TabRebuild(benchmark::State& state) {
   }
   StopSceneWorkers(scene, pool);
 }
-BENCHMARK(BM_TabRebuild)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabRebuild)->Arg(1)->Arg(2)->Arg(0)->Arg(kMaxThreads)->Unit(benchmark::kMillisecond);
 
 LightTable DefaultLights() {
   LightTable table;

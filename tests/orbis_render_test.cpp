@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -270,11 +271,13 @@ TEST_F(OrbisRenderTest, BenchPrintsOneLinePerModeWithFiveFigures) {
     int frames;
     int threads;
   };
-  // By default one thread per processor this process (and so the child) may run on.
+  // By default one thread per processor this process (and so the child) may
+  // run on, and never more than that whatever --threads asks.
   const int processors = AvailableProcessorCount();
   const std::vector<BenchCase> cases = {
       {{"--bench", "5", "--mode", "all"}, {0, 1, 2, 3, 4, 5, 6, 7}, 5, processors},
-      {{"--bench", "4", "--keys", "space,space", "--frame", "250", "--threads", "3"}, {2}, 4, 3},
+      {{"--bench", "4", "--keys", "space,space", "--frame", "250", "--threads", "3"}, {2}, 4, std::min(3, processors)},
+      {{"--bench", "2", "--mode", "3", "--threads", "64"}, {3}, 2, processors},
       {{"--bench", "1", "--mode", "6", "--threads", "1"}, {6}, 1, 1},
   };
   for (const BenchCase& c : cases) {

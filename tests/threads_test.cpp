@@ -334,6 +334,29 @@ TEST(WorkerPoolTest, StartsAndStopsAgainAndClampsTheCount) {
   EXPECT_LE(processors, kMaxThreads);
 }
 
+// The programs' threads: as many as asked (0: one per processor), never more
+// than the processors the process may run on; the pool started has that many.
+TEST(WorkerPoolTest, SceneWorkersNeverOutnumberTheProcessors) {
+  const struct {
+    int asked;
+    int processors;
+    int sharing;
+  } cases[] = {{0, 1, 1},  {0, 15, 15}, {1, 15, 1},  {2, 15, 2},   {15, 15, 15}, {16, 15, 15},
+               {2, 2, 2},  {16, 2, 2},  {64, 2, 2},  {64, 1, 1},   {2, 1, 1},    {64, 64, 64}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SharingThreadCount(c.asked, c.processors), c.sharing) << c.asked << " asked on " << c.processors;
+
+  const int processors = AvailableProcessorCount();
+  for (const int asked : {0, 1, 2, processors, processors + 1, kMaxThreads}) {
+    auto scene = std::make_unique<Scene>();
+    WorkerPool pool;
+    StartSceneWorkers(*scene, pool, asked);
+    const int expected = asked == 0 ? processors : std::min(asked, processors);
+    EXPECT_EQ(scene->workers == nullptr ? 1 : scene->workers->threadCount, expected) << asked << " asked";
+    StopSceneWorkers(*scene, pool);
+  }
+}
+
 // Shares of a range are adjacent, in worker order, and cover it exactly.
 TEST(WorkerPoolTest, SharesCoverTheRangeInOrder) {
   for (int count : {0, 1, 7, 450, 512, 65537}) {

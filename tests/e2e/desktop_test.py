@@ -3,9 +3,10 @@
 
 What a user's desktop adds to what orbis_e2e.py drives: pointer motion and
 exposure storms that must never hold a key back, Alt+key combinations that
-are system keys and change nothing, the frame rate --fps sets, the command
-line's help and refusals, the Linux window's memory and the libraries it
-maps (no GL stack), and the Windows window at a raised DPI. Shares
+are system keys and change nothing, the frame rate --fps sets, a burst of
+keys that at a low --fps must not hold ESC back, the command line's help
+and refusals, the Linux window's memory and the libraries it maps (no GL
+stack), and the Windows window at a raised DPI. Shares
 orbis_e2e.py's program and picture helpers:
   desktop_test.py --render ORBIS_RENDER --probe X11_PROBE [--linux ORBIS]
                   [--win32 ORBIS_EXE] [--work DIR]
@@ -28,6 +29,13 @@ MOTION_EVENTS = 4000
 EXPOSE_EVENTS = 2000
 PACED_FPS = 50
 RATE_SECONDS = 4.0
+# At one message a frame the burst's downs and ups (and, on Windows, its
+# characters) took 16 s at 2 frames a second; handled as they arrive, ESC
+# ends the program in the frame's wait, as soon as ESC alone does (under
+# Wine the exit itself takes about 2 s).
+BURST_FPS = 2
+BURST_KEYS = 10
+BURST_MARGIN_SECONDS = 3.0
 
 
 class Run:
@@ -123,6 +131,20 @@ def test_fps_paces_the_loop(base, references):
     check(free > 1.5 * PACED_FPS, f"only {free:.1f} frames a second without --fps")
 
 
+def test_key_burst_at_low_fps_does_not_hold_escape_back(base, references):
+    with Run(base, references, "--fps", str(BURST_FPS)) as quiet:
+        quiet_seconds = quiet.escape_seconds()
+    with Run(base, references, "--fps", str(BURST_FPS)) as run:
+        sent = time.monotonic()
+        run.shell.keys(run.window, *["space", "KP_Add"] * (BURST_KEYS // 2))
+        press_escape(run.shell.run, run.window)
+        status = run.shell.program.wait_exit(round(quiet_seconds + BURST_MARGIN_SECONDS, 1))
+        seconds = time.monotonic() - sent
+    print(f"  at --fps {BURST_FPS}: ESC alone ended the program in {quiet_seconds:.2f} s, "
+          f"{BURST_KEYS} keys then ESC in {seconds:.2f} s")
+    check(status == 0, f"ESC ended the program with status {status}")
+
+
 def dismiss_box(shell, program):
     """The Windows program shows its refusal in a box too: answered with Return."""
     box = find_window(shell.run, program, "Error", START_SECONDS)
@@ -203,7 +225,8 @@ def test_window_at_raised_dpi(base, references):
 
 
 TESTS = [test_pointer_motion_and_exposure_do_not_hold_keys_back, test_alt_keys_are_system_keys,
-         test_fps_paces_the_loop, test_help_and_bad_options]
+         test_fps_paces_the_loop, test_key_burst_at_low_fps_does_not_hold_escape_back,
+         test_help_and_bad_options]
 PLATFORM_TESTS = {"linux": [test_linux_window_maps_no_gl_and_stays_small],
                   "win32": [test_window_at_raised_dpi]}
 
