@@ -63,10 +63,12 @@ bool FlushOutput() {
   return false;
 }
 
-// Whatever was printed must have reached standard output (a full disk or a
-// closed pipe fails here, not silently).
+// Whatever was printed must have reached standard output (a full disk fails
+// here, not silently). A reader that has gone (`| head`) is told nothing: on
+// Linux SIGPIPE ends the run first, unless the caller ignores it.
 int FinishPrinting() {
   if (FlushOutput()) return 0;
+  if (gStdoutFailure == EPIPE) return kExitFailedWriting;
   PrintError(std::string("cannot write to standard output: ") + std::strerror(gStdoutFailure));
   return kExitFailedWriting;
 }
