@@ -7,6 +7,16 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # With --run: only what building and starting the Linux program needs; with
 # --web: what building and serving the web page needs.
+case ${1:-} in
+  ""|--run|--web) ;;
+  --help|-h)
+    echo "usage: install_deps.sh [--run | --web]
+Installs the Debian 12 packages that building and testing Orbis needs (with
+--run: building and starting the Linux program; with --web: building and
+serving the web page). Uses sudo when not run as root; safe to run again."
+    exit 0 ;;
+  *) echo "install_deps.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
+esac
 packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
           libgtest-dev libbenchmark-dev)
 # emscripten's tools need Debian's acorn (found through NODE_PATH).
