@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -86,10 +87,18 @@ class Page:
                  lambda: self.state("keysQueued") == queued + 1 or None)
         self.keys.append(name)
 
+    def element(self, name):
+        found = self.driver.find_elements(By.ID, name)
+        check(found, f"the page has no #{name}")
+        return found[0]
+
+    def text(self, name):
+        return self.element(name).text
+
     def click(self, name, touch=False):
         """The key's button clicked with the mouse, or tapped with a finger."""
         queued = self.state("keysQueued")
-        button = self.driver.find_element(By.ID, BUTTONS[name])
+        button = self.element(BUTTONS[name])
         if touch:
             finger = PointerInput(interaction.POINTER_TOUCH, "finger")
             actions = ActionBuilder(self.driver, mouse=finger)
@@ -177,7 +186,7 @@ def test_buttons_are_the_keys(page):
     for number, name in enumerate(presses):
         page.click(name, touch=number == 6)
         rgb, shown = page.expect_reference(f"button {name} (press {number + 1})")
-        style = page.driver.find_element(By.ID, "style").text
+        style = page.text("style")
         expected = f"Style {shown['mode']}: {STYLE_NAMES[shown['mode']]}"
         check(style == expected, f"after the button {name} the page says {style!r}, not {expected!r}")
     check(page.state("shown")["mode"] == 0, "eight SPACE buttons did not come round to style 0")
@@ -186,18 +195,19 @@ def test_buttons_are_the_keys(page):
     page.expect_reference("SPACE after the buttons")
 
     def frames_per_second():
-        fps = page.state("framesPerSecond")
-        return fps if fps and fps > 0 else None
-    fps = wait_for("frames per second to be shown", KEY_SECONDS, frames_per_second)
-    text = page.driver.find_element(By.ID, "fps").text
-    check(text.endswith(" frames a second") and text.split()[0].isdigit(), f"the page says {text!r}")
+        # Read together: the count may change between two scripts.
+        fps, text = page.driver.execute_script(
+            "return [window.orbisPage.framesPerSecond, document.getElementById('fps').textContent];")
+        return (fps, text) if fps else None
+    fps, text = wait_for("frames per second to be shown", KEY_SECONDS, frames_per_second)
+    check(text == f"{fps} frames a second", f"the page says {text!r} at {fps} frames a second")
 
     page.click("escape")
     wait_for("the page to stop", KEY_SECONDS, lambda: page.state("stopped") or None)
-    text = page.driver.find_element(By.ID, "status").text
+    text = page.text("status")
     check("Stopped" in text, f"the page says {text!r} after the stop button")
     queued = page.state("keysQueued")
-    page.driver.find_element(By.ID, BUTTONS["space"]).click()
+    page.element(BUTTONS["space"]).click()
     check(page.state("keysQueued") == queued, "a button queued a key after the stop")
 
 
@@ -205,12 +215,21 @@ def test_version_and_icon(page, answers):
     page.start()
     result = subprocess.run([page.renderer, "--version"], capture_output=True, text=True, check=True)
     version = result.stdout.removeprefix("orbis-render ").rstrip("\n")
-    shown = page.driver.find_element(By.ID, "version").text
+    shown = page.text("version")
     check(shown == "orbis " + version, f"the page shows the version {shown!r}, orbis-render {version!r}")
     href = page.driver.execute_script("const l = document.querySelector('link[rel=icon]'); return l && l.href;")
     check(href is not None, "the page names no icon")
-    with urllib.request.urlopen(href) as response, open(ICON, "rb") as file:
-        check(response.read() == file.read(), f"{href} is not assets/icons/orbis-32.png")
+    try:
+        with urllib.request.urlopen(href) as response:
+            served = response.read()
+    except urllib.error.HTTPError as error:
+        raise Failure(f"{href}: {error}")
+    with open(ICON, "rb") as file:
+        check(served == file.read(), f"{href} is not assets/icons/orbis-32.png")
+    # The browser asks for an icon by itself, once the page has loaded: the
+    # named one, or /favicon.ico when the page names none.
+    wait_for("the browser to ask for an icon", KEY_SECONDS,
+             lambda: any(path in ("/orbis-32.png", "/favicon.ico") for path, _ in answers) or None)
     missing = [path for path, status in answers if status == 404]
     check(not missing, f"answered 404: {missing}")
 
