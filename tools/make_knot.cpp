@@ -15,7 +15,7 @@
 
 #include "tools/lib/chunk_writer.h"
 #include "tools/lib/output_files.h"
-#include "tools/lib/tool_arguments.h"
+#include "tools/lib/tool_console.h"
 
 namespace {
 

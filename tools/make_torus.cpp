@@ -10,7 +10,7 @@
 
 #include "tools/lib/model_3ds.h"
 #include "tools/lib/output_files.h"
-#include "tools/lib/tool_arguments.h"
+#include "tools/lib/tool_console.h"
 
 namespace {
 

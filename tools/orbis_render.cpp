@@ -17,6 +17,7 @@
 #include "tools/lib/frame_timer.h"
 #include "tools/lib/image_files.h"
 #include "tools/lib/render_options.h"
+#include "tools/lib/tool_console.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int gStdoutFailure = 0;
 bool FlushOutput() {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  if (gStdoutFailure == 0) gStdoutFailure = errno != 0 ? errno : EIO;
+  if (gStdoutFailure == 0) gStdoutFailure = IsReaderGone(errno) ? EPIPE : errno != 0 ? errno : EIO;
   return false;
 }
 

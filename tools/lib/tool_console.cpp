@@ -1,4 +1,8 @@
-#include "tools/lib/tool_arguments.h"
+#include "tools/lib/tool_console.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -44,10 +48,18 @@ bool AnswerToolArguments(const char* program, const char* usage, const ToolArgum
   return true;
 }
 
+bool IsReaderGone(int error) {
+#ifdef _WIN32
+  const DWORD code = GetLastError();
+  if (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED) return true;
+#endif
+  return error == EPIPE;
+}
+
 int FinishStandardOutput(const char* program) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   const int failure = errno != 0 ? errno : EIO;
-  if (failure != EPIPE) std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(failure));
+  if (!IsReaderGone(failure)) std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(failure));
   return 1;
 }
