@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/frame_loop.h"
@@ -27,23 +28,56 @@ SDL_Event event;
 bool quitPosted;  // our WM_QUIT: fetched at the next message check
 FramePacer pacer;
 
-// Without a display no box can be shown, so the text goes to stderr first,
-// with the reason on a line of its own.
-[[noreturn]] void FailStartup(const char* reason) {
-  std::fputs("Startup failed.\n", stderr);
-  const char* detail = SDL_GetError();
-  if (detail[0] != '\0') {
-    std::fprintf(stderr, "orbis: %s (SDL: %s)\n", reason, EscapeControlCharacters(detail).c_str());
-  } else {
-    std::fprintf(stderr, "orbis: %s\n", reason);
-  }
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", "Startup failed.", nullptr);
+// One line on stderr, then the box where a display was opened (when there
+// was none, nobody would see it).
+[[noreturn]] void FailStartup(const std::string& line, bool showBox) {
+  std::fprintf(stderr, "orbis: %s\n", line.c_str());
+  if (showBox) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", "Startup failed.", nullptr);
   SDL_Quit();
   std::exit(1);
 }
 
-constexpr char kNoDisplay[] =
-    "no display could be opened: run it on a desktop, with DISPLAY set, or under xvfb-run";
+// SDL's reason, for a step that failed with a display open: there it is all we know.
+std::string WithSdlDetail(const char* reason) {
+  const char* detail = SDL_GetError();
+  if (detail[0] == '\0') return reason;
+  return std::string(reason) + " (SDL: " + EscapeControlCharacters(detail) + ")";
+}
+
+const char* NonEmptyEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+// Why no window can be had, from what the environment names; SDL's own
+// reason only for a driver the user chose that failed to start, where it is
+// the useful part (otherwise it holds some earlier, unrelated complaint).
+std::string DescribeMissingDisplay(bool driverFailed) {
+  if (const char* driver = NonEmptyEnvironment("SDL_VIDEODRIVER")) {
+    const std::string reason = "the video driver '" + EscapeControlCharacters(driver) + "' shows no window";
+    return (driverFailed ? WithSdlDetail(reason.c_str()) : reason) + "; unset SDL_VIDEODRIVER or set it to x11";
+  }
+  if (const char* display = NonEmptyEnvironment("DISPLAY")) {
+    return "cannot open the display '" + EscapeControlCharacters(display) +
+           "'; check DISPLAY or run it under xvfb-run";
+  }
+  if (const char* wayland = NonEmptyEnvironment("WAYLAND_DISPLAY")) {
+    return "cannot open the Wayland display '" + EscapeControlCharacters(wayland) +
+           "'; set DISPLAY or run it under xvfb-run";
+  }
+  return "no display; set DISPLAY or run it under xvfb-run";
+}
+
+// With nothing named, SDL is not asked at all: its Wayland attempt prints
+// lines of its own. With only DISPLAY named, X11 is the driver SDL would pick
+// first anyway; naming it keeps a failed X11 from falling through to Wayland.
+bool ChooseVideoDriver() {
+  if (NonEmptyEnvironment("SDL_VIDEODRIVER") != nullptr) return true;
+  const bool x11 = NonEmptyEnvironment("DISPLAY") != nullptr;
+  const bool wayland = NonEmptyEnvironment("WAYLAND_DISPLAY") != nullptr;
+  if (x11 && !wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  return x11 || wayland;
+}
 
 bool IsVideoDriver(const char* name) {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -196,8 +230,11 @@ int main(int argc, char** argv) {
   const CommandLine& options = parsed.options;
   if (options.help || options.version) {
     const std::string text = options.help ? kWindowUsage : VersionText("orbis");
-    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
-    return 0;
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    // A reader that has gone (`| head`, with SIGPIPE ignored) is told nothing.
+    if (errno != EPIPE) std::fprintf(stderr, "orbis: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
   }
   StartFramePacer(pacer, options.framesPerSecond);
 
@@ -207,7 +244,7 @@ int main(int argc, char** argv) {
   if (userMesh) {
     char error[kLoadErrorSize];
     if (!LoadMeshFile(options.meshPath.c_str(), scene, error, sizeof error)) {
-      std::fprintf(stderr, "%s\n", error);
+      std::fprintf(stderr, "orbis: %s\n", error);
       return 2;
     }
   }
@@ -215,7 +252,9 @@ int main(int argc, char** argv) {
   // Signals are not window messages: SIGINT and SIGTERM end the process as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 1);  // SDL reads the X11 window class from here
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !HasScreen()) FailStartup(kNoDisplay);
+  if (!ChooseVideoDriver()) FailStartup(DescribeMissingDisplay(false), false);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) FailStartup(DescribeMissingDisplay(true), false);
+  if (!HasScreen()) FailStartup(DescribeMissingDisplay(false), false);
   SDL_SetEventFilter(KeepInQueue, nullptr);
   // X11 shows our finished frame from shared memory by itself. SDL would
   // otherwise copy it through an OpenGL texture, which without a GPU loads
@@ -226,8 +265,8 @@ int main(int argc, char** argv) {
 
   // The Win32 order: the window hidden, then its drawing surface, then shown.
   window = SDL_CreateWindow(kTitle, 0, 0, kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
-  if (window == nullptr) FailStartup("the window could not be created");
-  if (SDL_GetWindowSurface(window) == nullptr) FailStartup("the window has no drawing surface");
+  if (window == nullptr) FailStartup(WithSdlDetail("the window could not be created"), true);
+  if (SDL_GetWindowSurface(window) == nullptr) FailStartup(WithSdlDetail("the window has no drawing surface"), true);
   SDL_ShowWindow(window);
 
   // Keys pressed from here on wait in the queue until the loop runs.

@@ -95,9 +95,9 @@ bool WriteText(DWORD handle, const char* text) {
          WriteFile(target, text, size, &written, nullptr) != 0 && written == size;
 }
 
-// Also on stderr: under a test harness nobody reads the box. The second line
-// names the step that failed and the system's reason; a window is refused
-// mostly where there is no desktop (under Wine: no X display).
+// Also on stderr: under a test harness nobody reads the box. The line names
+// the step that failed and the system's reason; a window is refused mostly
+// where there is no desktop (under Wine: no X display).
 [[noreturn]] void FailStartup(const char* step) {
   const DWORD code = GetLastError();
   char reason[256];
@@ -110,7 +110,6 @@ bool WriteText(DWORD handle, const char* text) {
   std::string line = "orbis: " + std::string(step) + " failed (error " + std::to_string(code);
   if (code != 0 && length > 0) line += ": " + EscapeControlCharacters(std::string(reason, length));
   line += "); a window needs a desktop (under Wine: DISPLAY set, or xvfb-run)\n";
-  WriteText(STD_ERROR_HANDLE, "Startup failed.\n");
   WriteText(STD_ERROR_HANDLE, line.c_str());
   MessageBoxA(nullptr, "Startup failed.", nullptr, MB_ICONERROR);
   ExitSteps(1);
@@ -121,8 +120,8 @@ bool WriteText(DWORD handle, const char* text) {
 [[noreturn]] void RefuseStart(const char* line) {
   WriteText(STD_ERROR_HANDLE, line);
   WriteText(STD_ERROR_HANDLE, "\n");
-  wchar_t wide[kLoadErrorSize];
-  if (MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, static_cast<int>(kLoadErrorSize)) > 0) {
+  wchar_t wide[kLoadErrorSize + 16];  // the loader's line, and "orbis: " before it
+  if (MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, static_cast<int>(std::size(wide))) > 0) {
     MessageBoxW(nullptr, wide, nullptr, MB_ICONERROR);
   } else {
     MessageBoxA(nullptr, line, nullptr, MB_ICONERROR);
@@ -155,7 +154,9 @@ CommandLine ReadCommandLine() {
 bool LoadUserMesh(const CommandLine& options) {
   if (options.meshPath.empty()) return false;
   char error[kLoadErrorSize];
-  if (!LoadMeshFile(options.meshPath.c_str(), scene, error, sizeof error)) RefuseStart(error);
+  if (!LoadMeshFile(options.meshPath.c_str(), scene, error, sizeof error)) {
+    RefuseStart(("orbis: " + std::string(error)).c_str());
+  }
   return true;
 }
 

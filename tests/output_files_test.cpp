@@ -461,10 +461,6 @@ TEST_F(OutputFilesTest, ModelsThatAreNotRegularFilesAreRefusedAtOnce) {
 }
 
 TEST_F(OutputFilesTest, FailingStandardOutputFailsTheRun) {
-  int closedPipe[2];
-  ASSERT_EQ(pipe(closedPipe), 0);
-  close(closedPipe[0]);  // no reader: every write gets EPIPE
-  const std::string toPipe = ">&" + std::to_string(closedPipe[1]);
   const struct {
     std::vector<std::string> args;
     std::string stdoutTo;
@@ -472,8 +468,6 @@ TEST_F(OutputFilesTest, FailingStandardOutputFailsTheRun) {
   } cases[] = {
       {{"--help"}, ">/dev/full", "cannot write to standard output: No space left on device"},
       {{"--bench", "2", "--mode", "all"}, ">/dev/full", "cannot write to standard output: No space left on device"},
-      {{"--help"}, toPipe, "cannot write to standard output: Broken pipe"},
-      {{"--bench", "2", "--mode", "all"}, toPipe, "cannot write to standard output: Broken pipe"},
       {{"--bench", "1"}, ">&-", "cannot write to standard output: Bad file descriptor"},
   };
   for (const auto& c : cases) {
@@ -481,6 +475,32 @@ TEST_F(OutputFilesTest, FailingStandardOutputFailsTheRun) {
     const RunResult result = Run(c.args, "", c.stdoutTo);
     EXPECT_EQ(result.status, 1) << label << ": " << result.err;
     ExpectOneLine(result, c.what, label);
+  }
+}
+
+// A reader that has gone (`| head`) is no fault to report: SIGPIPE ends the
+// run as it ends any tool's (the shell's 141), and where the caller ignores
+// SIGPIPE the failed write ends it with status 1, quietly all the same.
+TEST_F(OutputFilesTest, ClosedPipeEndsTheRunQuietly) {
+  int closedPipe[2];
+  ASSERT_EQ(pipe(closedPipe), 0);
+  close(closedPipe[0]);  // no reader: every write gets SIGPIPE or EPIPE
+  const std::string toPipe = ">&" + std::to_string(closedPipe[1]);
+  const struct {
+    std::vector<std::string> args;
+    const char* before;
+    int status;
+  } cases[] = {
+      {{"--help"}, "", 128 + SIGPIPE},
+      {{"--bench", "2", "--mode", "all"}, "", 128 + SIGPIPE},
+      {{"--help"}, "trap '' PIPE;", 1},
+      {{"--bench", "2", "--mode", "all"}, "trap '' PIPE;", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.args[0] + " " + c.before;
+    const RunResult result = Run(c.args, c.before, toPipe);
+    EXPECT_EQ(result.status, c.status) << label << ": " << result.err;
+    EXPECT_EQ(result.err, "") << label;
   }
   close(closedPipe[1]);
 }

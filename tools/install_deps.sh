@@ -9,6 +9,17 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 # --web: what building and serving the web page needs; with --peer: what
 # building orbis-render and the yardstick (bench/peer, Mesa's llvmpipe) needs.
 # help2man writes the man pages from the programs' --help at build time.
+case ${1:-} in
+  ""|--run|--web|--peer) ;;
+  --help|-h)
+    echo "usage: install_deps.sh [--run | --web | --peer]
+Installs the Debian 12 packages that building and testing Orbis needs (with
+--run: building and starting the Linux program; with --web: building and
+serving the web page; with --peer: building orbis-render and the llvmpipe
+yardstick). Uses sudo when not run as root; safe to run again."
+    exit 0 ;;
+  *) echo "install_deps.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
+esac
 packages=(build-essential cmake ninja-build pkg-config libpng-dev libsdl2-dev
           libgtest-dev libbenchmark-dev help2man)
 # emscripten's tools need Debian's acorn (found through NODE_PATH).

@@ -5,13 +5,17 @@
 // the range over several processes:
 //   light-map-check 0 16384 & light-map-check 16384 16384 & ...
 // Prints one line per differing map and a summary; exits 1 on any difference.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "lighting/light_maps.h"
 #include "lighting/light_maps_reference.h"
 #include "lighting/lights.h"
+#include "tools/lib/tool_console.h"
 
 namespace {
 
@@ -44,13 +48,36 @@ bool CheckTable(const LightTable& table, const char* name, Maps& maps) {
   return same;
 }
 
+const char kUsage[] =
+    "usage: light-map-check [FIRST [COUNT]]\n"
+    "Checks that the fast light-map builders give the texels of the extended-precision\n"
+    "ones for the default lights and the lights of TAB seeds FIRST to FIRST + COUNT - 1\n"
+    "(default: 0 and all 65,536). About a minute per thousand seeds on one core; split\n"
+    "the range over several processes. FIRST and COUNT are decimal or 0x-hex.\n"
+    "  --help     this text\n"
+    "  --version  the version and the commit it was built from\n"
+    "Prints one line per differing map and a summary. Exit status: 0 all agree; 1 a map\n"
+    "differs; 2 bad arguments.\n";
+
+// A whole number, decimal or 0x-hex; -1 for anything else.
+long ParseSeedNumber(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || errno != 0 || value < 0) return -1;
+  return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long first = argc > 1 ? std::strtol(argv[1], nullptr, 0) : 0;
-  const long count = argc > 2 ? std::strtol(argv[2], nullptr, 0) : 65536 - first;
-  if (first < 0 || count < 0 || first + count > 65536) {
-    std::fprintf(stderr, "usage: light-map-check [first-seed] [count]  (seeds 0..65535)\n");
+  const ToolArguments args = ReadToolArguments(argc, argv);
+  if (int status = 0; AnswerToolArguments("light-map-check", kUsage, args, status)) return status;
+  const std::vector<std::string>& words = args.words;
+  const long first = words.size() > 0 ? ParseSeedNumber(words[0]) : 0;
+  const long count = words.size() > 1 ? ParseSeedNumber(words[1]) : 65536 - first;
+  if (words.size() > 2 || first < 0 || count < 0 || first + count > 65536) {
+    std::fprintf(stderr, "light-map-check: FIRST and COUNT are seeds from 0 to 65535, FIRST + COUNT at most 65536 (see --help)\n");
     return 2;
   }
   auto maps = std::make_unique<Maps>();
@@ -76,5 +103,6 @@ int main(int argc, char** argv) {
   }
   std::printf("%d tables checked (seeds %ld..%ld and the defaults), %d differ\n", tables, first,
               first + count - 1, differing);
+  if (FinishStandardOutput("light-map-check") != 0) return 1;
   return differing == 0 ? 0 : 1;
 }

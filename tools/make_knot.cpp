@@ -2,7 +2,7 @@
 // as a 3DS chunk tree. Run once and commit the result; the program embeds the
 // file, so this tool must not depend on it.
 //
-//   make-knot <output.3ds>
+//   make-knot OUTPUT.3ds
 //
 // Everything is computed in long double and rounded to float once, where a
 // value is stored.
@@ -15,6 +15,7 @@
 
 #include "tools/lib/chunk_writer.h"
 #include "tools/lib/output_files.h"
+#include "tools/lib/tool_console.h"
 
 namespace {
 
@@ -226,11 +227,22 @@ std::vector<uint8_t> BuildKnotFile() {
   return w.bytes;
 }
 
+const char kUsage[] =
+    "usage: make-knot OUTPUT.3ds\n"
+    "Writes the knot the programs embed (assets/torus_knot.3ds): a 12-sided tube swept\n"
+    "along a trefoil knot, 53,801 bytes of 3DS.\n"
+    "  --help     this text\n"
+    "  --version  the version and the commit it was built from\n"
+    "The file is written whole or not at all. Exit status: 0 written; 2 bad arguments,\n"
+    "nothing written; 1 the file could not be written.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-knot <output.3ds>\n");
+  const ToolArguments args = ReadToolArguments(argc, argv);
+  if (int status = 0; AnswerToolArguments("make-knot", kUsage, args, status)) return status;
+  if (args.words.size() != 1) {
+    std::fprintf(stderr, "make-knot: give one OUTPUT.3ds (see --help)\n");
     return 2;
   }
   const std::vector<uint8_t> bytes = BuildKnotFile();
@@ -240,7 +252,7 @@ int main(int argc, char** argv) {
   }
   // Whole or not at all: the committed asset is never left half written.
   RemoveTemporaryWhenStopped();
-  if (std::string error; !WriteWholeFile(argv[1], bytes, error)) {
+  if (std::string error; !WriteWholeFile(args.words[0].c_str(), bytes, error)) {
     std::fprintf(stderr, "make-knot: %s\n", error.c_str());
     return 1;
   }

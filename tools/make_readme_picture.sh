@@ -11,6 +11,11 @@
 # Needs ImageMagick's montage (tools/install_deps.sh installs it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/lib/script_help.sh"
+answer_help make_readme_picture.sh "usage: make_readme_picture.sh [BUILD_DIR] [FRAME] [KEYS]
+Draws the eight render modes with BUILD_DIR/orbis-render (default build/release) at
+FRAME (default 24) after KEYS (orbis-render --keys; default keypad minus seven
+times) and tiles them, labelled, into docs/modes.png. Needs ImageMagick." "$@"
 build=${1:-$root/build/release}
 frame=${2:-24}
 keys=${3:-subtract,subtract,subtract,subtract,subtract,subtract,subtract}

@@ -2,7 +2,7 @@
 // axis, RINGS x SIDES quads (default 250 x 100: 25,000 vertices, 50,000
 // faces), for timing big models with orbis-render --mesh.
 //
-//   make-torus <output.3ds> [RINGS SIDES]
+//   make-torus OUTPUT.3ds [RINGS SIDES]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,14 +10,32 @@
 
 #include "tools/lib/model_3ds.h"
 #include "tools/lib/output_files.h"
+#include "tools/lib/tool_console.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: make-torus OUTPUT.3ds [RINGS SIDES]\n"
+    "Writes a rippled torus of RINGS x SIDES quads as a 3DS file, for timing big models\n"
+    "with orbis-render --mesh (default 250 x 100: 25,000 vertices, 50,000 faces).\n"
+    "  RINGS SIDES  from 3 up, with 2 x RINGS x SIDES at most 65535\n"
+    "  --help       this text\n"
+    "  --version    the version and the commit it was built from\n"
+    "The file is written whole or not at all. Exit status: 0 written; 2 bad arguments,\n"
+    "nothing written; 1 the file could not be written.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) {
-    std::fprintf(stderr, "usage: make-torus OUTPUT.3ds [RINGS SIDES]\n");
+  const ToolArguments args = ReadToolArguments(argc, argv);
+  if (int status = 0; AnswerToolArguments("make-torus", kUsage, args, status)) return status;
+  const std::vector<std::string>& words = args.words;
+  if (words.size() != 1 && words.size() != 3) {
+    std::fprintf(stderr, "make-torus: give OUTPUT.3ds, or OUTPUT.3ds RINGS SIDES (see --help)\n");
     return 2;
   }
-  const int rings = argc == 4 ? std::atoi(argv[2]) : 250;
-  const int sides = argc == 4 ? std::atoi(argv[3]) : 100;
+  const int rings = words.size() == 3 ? std::atoi(words[1].c_str()) : 250;
+  const int sides = words.size() == 3 ? std::atoi(words[2].c_str()) : 100;
   // One 3DS list holds at most 65,535 vertices or faces.
   if (rings < 3 || sides < 3 || 2L * rings * sides > 65535) {
     std::fprintf(stderr, "make-torus: RINGS and SIDES from 3 up, with 2 x RINGS x SIDES at most 65535\n");
@@ -25,7 +43,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> bytes = MakeTorusModel3ds(rings, sides);
   RemoveTemporaryWhenStopped();
-  if (std::string error; !WriteWholeFile(argv[1], bytes, error)) {
+  if (std::string error; !WriteWholeFile(words[0].c_str(), bytes, error)) {
     std::fprintf(stderr, "make-torus: %s\n", error.c_str());
     return 1;
   }

@@ -10,6 +10,11 @@
 # Needs ImageMagick's montage (tools/install_deps.sh installs it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/lib/script_help.sh"
+answer_help make_usermesh_picture.sh "usage: make_usermesh_picture.sh [BUILD_DIR] [FILE.3ds] [FRAME]
+Draws FILE.3ds (default: skull.3ds of the sample files, ORBIS_SAMPLES) in four
+render modes with BUILD_DIR/orbis-render (default build/release) at FRAME
+(default 56) and tiles them, labelled, into docs/usermesh.png. Needs ImageMagick." "$@"
 build=${1:-$root/build/release}
 . "$root/tools/lib/samples.sh"
 model=${2:-$orbis_samples/skull.3ds}

@@ -31,7 +31,7 @@ def main():
         with serve(os.path.abspath(args.site)) as url:
             driver = start_browser(work)
             try:
-                driver.set_window_size(860, 720)
+                driver.set_window_size(860, 830)  # the whole page: picture, buttons and version
                 driver.get(url)
                 state = lambda name: driver.execute_script(f"return window.orbisPage.{name};")  # noqa: E731
                 wait_for("the page to start", 60, lambda: state("ready") or None)

@@ -23,6 +23,7 @@
 #include "tools/lib/image_files.h"
 #include "tools/lib/output_files.h"
 #include "tools/lib/render_options.h"
+#include "tools/lib/tool_console.h"
 
 namespace {
 
@@ -78,14 +79,16 @@ int gStdoutFailure = 0;
 bool FlushOutput() {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  if (gStdoutFailure == 0) gStdoutFailure = errno != 0 ? errno : EIO;
+  if (gStdoutFailure == 0) gStdoutFailure = IsReaderGone(errno) ? EPIPE : errno != 0 ? errno : EIO;
   return false;
 }
 
-// Whatever was printed must have reached standard output (a full disk or a
-// closed pipe fails here, not silently).
+// Whatever was printed must have reached standard output (a full disk fails
+// here, not silently). A reader that has gone (`| head`) is told nothing: on
+// Linux SIGPIPE ends the run first, unless the caller ignores it.
 int FinishPrinting() {
   if (FlushOutput()) return 0;
+  if (gStdoutFailure == EPIPE) return kExitFailedWriting;
   PrintError(std::string("cannot write to standard output: ") + std::strerror(gStdoutFailure));
   return kExitFailedWriting;
 }

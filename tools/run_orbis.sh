@@ -5,6 +5,14 @@
 # model's relative file name still names it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Only a first --help is the script's: anything else is the program's to judge.
+case ${1:-} in
+  --help|-h)
+    echo "usage: run_orbis.sh [--fps N] [--threads N] [FILE.3ds]
+Builds the Linux program (build/release) and starts it with these arguments,
+which are orbis's (build/release/orbis --help lists them)."
+    exit 0 ;;
+esac
 (
   cd "$root"
   bash tools/install_deps.sh --run

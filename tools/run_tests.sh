@@ -10,6 +10,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. tools/lib/script_help.sh
+answer_help run_tests.sh "usage: run_tests.sh
+Installs what is missing, builds every configuration and runs every check
+(about 20 minutes on 15 cores). Takes no arguments." "$@"
+if [ $# -ne 0 ]; then
+  echo "run_tests.sh: takes no arguments, not '$1' (see --help)" >&2
+  exit 2
+fi
 # Here a missing sample folder fails the run instead of skipping what needs it.
 export ORBIS_REQUIRE_SAMPLES=1
 . tools/lib/samples.sh

@@ -1,15 +1,55 @@
 #!/usr/bin/env bash
 # Builds the web page (the core as WebAssembly, through Debian's emscripten)
-# and serves it from this machine:  bash tools/run_web.sh [PORT]
-# Then open the address it prints. Nothing is fetched from the network.
+# and serves it from this machine. Nothing is fetched from the network.
 set -euo pipefail
+usage="usage: run_web.sh [--port N]
+Builds the web page (build/web) and serves it at http://127.0.0.1:N/ (default
+port 8000) until Ctrl+C. A bare N is taken as the port too."
+port=8000
+while [ $# -gt 0 ]; do
+  case $1 in
+    --help|-h) echo "$usage"; exit 0 ;;
+    --port)
+      [ $# -ge 2 ] || { echo "run_web.sh: --port needs a value" >&2; exit 2; }
+      port=$2; shift 2 ;;
+    -*) echo "run_web.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
+    *) port=$1; shift ;;
+  esac
+done
+if ! [[ $port =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+  echo "run_web.sh: the port is a whole number from 1 to 65535, not '$port'" >&2
+  exit 2
+fi
+# Asked before the build and again just before serving, as the server binds
+# (reusing a port whose last connections are still closing), so a busy port
+# gives this one line and not the server's traceback.
+refuse_busy_port() {
+  [ -x /usr/bin/python3 ] || return 0  # not yet installed: asked after the build
+  local why
+  if ! why=$(/usr/bin/python3 -c 'import errno, socket, sys
+with socket.socket() as s:
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind(("127.0.0.1", int(sys.argv[1])))
+    except OSError as error:
+        print("in use" if error.errno == errno.EADDRINUSE else error.strerror)
+        sys.exit(1)' "$port"); then
+    if [ "$why" = "in use" ]; then
+      echo "run_web.sh: port $port is in use; choose another with --port N" >&2
+    else
+      echo "run_web.sh: cannot serve on port $port ($why); choose another with --port N" >&2
+    fi
+    exit 1
+  fi
+}
 cd "$(dirname "$0")/.."
+refuse_busy_port
 bash tools/install_deps.sh --web
 # Debian's emscripten runs its JavaScript tools with the machine's Node.js,
 # which finds Debian's acorn only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake --preset web >/dev/null
 cmake --build --preset web
-port=${1:-8000}
+refuse_busy_port
 echo "Orbis in a web page: open http://127.0.0.1:$port/ (Ctrl+C stops the server)"
 exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web "$port"

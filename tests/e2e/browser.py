@@ -12,11 +12,16 @@ from selenium.webdriver.chrome.service import Service
 
 
 @contextlib.contextmanager
-def serve(folder):
-    """http.server on a free local port, in a thread of this process; yields the page's address."""
+def serve(folder, answers=None):
+    """http.server on a free local port, in a thread of this process; yields the page's address.
+    Each request's (path, status) is added to `answers`, if given."""
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
+
+        def log_request(self, code="-", size="-"):
+            if answers is not None:
+                answers.append((self.path, int(code)))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()

@@ -223,12 +223,13 @@ def test_no_display(shell, references):
     status = shell.wait_exit()
     text = shell.stderr_text()
     check(status == 1, f"exit status {status} without a display")
-    lines = text.splitlines()
-    check("Startup failed." in lines, f"stderr without the failure text: {text!r}")
-    # The line after it says why, and what would give the program a screen.
-    reason = lines[lines.index("Startup failed.") + 1:][:1]
-    check(reason and reason[0].startswith("orbis: ") and "xvfb-run" in reason[0],
-          f"no reason after the failure text: {text!r}")
+    if shell.name == "win32":
+        # Wine has its own lines about the missing display; ours names the fix.
+        ours = [line for line in text.splitlines() if line.startswith("orbis: ")]
+        check(len(ours) == 1 and "xvfb-run" in ours[0], f"not one line of ours with the fix: {text!r}")
+    else:
+        check(text == "orbis: no display; set DISPLAY or run it under xvfb-run\n",
+              f"not the one line that says what is missing: {text!r}")
 
 
 def imported_dlls(image):

@@ -18,6 +18,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orbis-e2e.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++17 -o "$work/x11-probe" "$here/x11_probe.cpp" -lX11
 status=0
+# What the programs and scripts say on a terminal (needs no display).
+python3 "$here/messages_test.py" --build "$linux" --tools "$here/../../tools" --work "$work" || status=1
 python3 "$here/orbis_e2e.py" --probe "$work/x11-probe" --work "$work" "${args[@]}" || status=1
 # The same keys with every frame on the main thread alone (the default shares them).
 python3 "$here/orbis_e2e.py" --probe "$work/x11-probe" --work "$work" "${args[@]}" \

@@ -3,9 +3,9 @@
 
 A good file: the window opens and shows, frame for frame, what the headless
 renderer draws with --mesh for the same file and keys. A file that cannot be
-shown: one line on stderr (the line the headless renderer gives for it),
-exit status 2, and no window at any time; the Windows program shows the line
-in an error box, which is dismissed here.
+shown: one line on stderr (the line the headless renderer gives for it, after
+the program's own name), exit status 2, and no window at any time; the
+Windows program shows the line in an error box, which is dismissed here.
 Runs beside orbis_e2e.py and shares its harness (harness.py):
   user_mesh_test.py --render ORBIS_RENDER --probe X11_PROBE --samples DIR
                     [--linux ORBIS] [--win32 ORBIS_EXE] [--work DIR]
@@ -132,8 +132,8 @@ def make_bad_files(context, samples):
 
 def test_bad_files_give_one_line_and_no_window(context, samples):
     for argument, what in make_bad_files(context, samples):
-        expected = harness.refusal(context.renderer, argument, context.work)
-        check(expected.startswith(argument + ": "), f"orbis-render said {expected!r}")
+        expected = "orbis: " + harness.refusal(context.renderer, argument, context.work)
+        check(expected.startswith(f"orbis: {argument}: "), f"orbis-render said {expected!r}")
         # The watcher reports (and stops) any process that maps a window with our title.
         watcher = harness.WindowWatcher(context.probe, context.env)
         program = None

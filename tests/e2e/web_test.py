@@ -8,7 +8,10 @@ keypad + and -, TAB (with the seed the page took from its clock; the frame
 then matches no frame of the default lights), and for a user's model. A file
 the loader refuses shows orbis-render's line for it and leaves the model
 running; keys pressed while the page starts are not lost; ESC stops the loop
-and the page says so.
+and the page says so. The on-screen buttons are the five keys: each click
+(or tap) gives the frame the key gives; the style's name and the frames per
+second show under the picture, the version beside it, and the favicon is
+served (no request of the page is answered 404).
 Shares the window programs' harness (harness.py). Run with Debian's Python,
 which has Selenium:
   web_test.py --render ORBIS_RENDER --site WEB_BUILD_DIR --samples DIR [--work DIR]
@@ -20,17 +23,30 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from browser import serve, start_browser  # noqa: E402
 from harness import HEIGHT, TITLE, WIDTH, Failure, check, wait_for  # noqa: E402
 
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.actions import interaction  # noqa: E402
+from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
+from selenium.webdriver.common.actions.pointer_input import PointerInput  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 START_SECONDS = 60
 KEY_SECONDS = 30
+ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "icons", "orbis-32.png")
+
+STYLE_NAMES = ["flat", "Gouraud", "spot light map", "embossed spot light", "stripes",
+               "stripes \u00d7 Gouraud", "stripes \u00d7 spot light", "stripes \u00d7 embossed spot light"]
+# The buttons, by orbis-render's name of their key.
+BUTTONS = {"space": "key-space", "tab": "key-tab", "add": "key-add", "subtract": "key-subtract",
+           "escape": "key-escape"}
 
 # The canvas and what the page has done, read in one script: no frame can
 # run in between, so the picture and the state belong together.
@@ -68,6 +84,29 @@ class Page:
         queued = self.state("keysQueued")
         self.driver.find_element(By.ID, "screen").send_keys(key)
         wait_for(f"the key {name} to be queued", KEY_SECONDS,
+                 lambda: self.state("keysQueued") == queued + 1 or None)
+        self.keys.append(name)
+
+    def element(self, name):
+        found = self.driver.find_elements(By.ID, name)
+        check(found, f"the page has no #{name}")
+        return found[0]
+
+    def text(self, name):
+        return self.element(name).text
+
+    def click(self, name, touch=False):
+        """The key's button clicked with the mouse, or tapped with a finger."""
+        queued = self.state("keysQueued")
+        button = self.element(BUTTONS[name])
+        if touch:
+            finger = PointerInput(interaction.POINTER_TOUCH, "finger")
+            actions = ActionBuilder(self.driver, mouse=finger)
+            actions.pointer_action.move_to(button).pointer_down().pointer_up()
+            actions.perform()
+        else:
+            ActionChains(self.driver).click(button).perform()
+        wait_for(f"the button {name} to queue its key", KEY_SECONDS,
                  lambda: self.state("keysQueued") == queued + 1 or None)
         self.keys.append(name)
 
@@ -137,6 +176,62 @@ def test_keys_change_the_picture(page):
     command = [page.renderer, "--keys", ",".join(default_lights)]
     check(harness.rgb_hash(rgb) not in harness.frame_hashes(command, page.work),
           "after TAB the canvas matches a frame of the default lights")
+
+
+def test_buttons_are_the_keys(page):
+    page.start()
+    # Through all eight styles and back, with the zoom and the lights between.
+    presses = ["space", "add", "space", "subtract", "subtract", "space", "tab", "space", "space",
+               "space", "space", "space", "add"]
+    for number, name in enumerate(presses):
+        page.click(name, touch=number == 6)
+        rgb, shown = page.expect_reference(f"button {name} (press {number + 1})")
+        style = page.text("style")
+        expected = f"Style {shown['mode']}: {STYLE_NAMES[shown['mode']]}"
+        check(style == expected, f"after the button {name} the page says {style!r}, not {expected!r}")
+    check(page.state("shown")["mode"] == 0, "eight SPACE buttons did not come round to style 0")
+    # A key still works after the buttons, into the same queue.
+    page.send(Keys.SPACE, "space")
+    page.expect_reference("SPACE after the buttons")
+
+    def frames_per_second():
+        # Read together: the count may change between two scripts.
+        fps, text = page.driver.execute_script(
+            "return [window.orbisPage.framesPerSecond, document.getElementById('fps').textContent];")
+        return (fps, text) if fps else None
+    fps, text = wait_for("frames per second to be shown", KEY_SECONDS, frames_per_second)
+    check(text == f"{fps} frames a second", f"the page says {text!r} at {fps} frames a second")
+
+    page.click("escape")
+    wait_for("the page to stop", KEY_SECONDS, lambda: page.state("stopped") or None)
+    text = page.text("status")
+    check("Stopped" in text, f"the page says {text!r} after the stop button")
+    queued = page.state("keysQueued")
+    page.element(BUTTONS["space"]).click()
+    check(page.state("keysQueued") == queued, "a button queued a key after the stop")
+
+
+def test_version_and_icon(page, answers):
+    page.start()
+    result = subprocess.run([page.renderer, "--version"], capture_output=True, text=True, check=True)
+    version = result.stdout.removeprefix("orbis-render ").rstrip("\n")
+    shown = page.text("version")
+    check(shown == "orbis " + version, f"the page shows the version {shown!r}, orbis-render {version!r}")
+    href = page.driver.execute_script("const l = document.querySelector('link[rel=icon]'); return l && l.href;")
+    check(href is not None, "the page names no icon")
+    try:
+        with urllib.request.urlopen(href) as response:
+            served = response.read()
+    except urllib.error.HTTPError as error:
+        raise Failure(f"{href}: {error}")
+    with open(ICON, "rb") as file:
+        check(served == file.read(), f"{href} is not assets/icons/orbis-32.png")
+    # The browser asks for an icon by itself, once the page has loaded: the
+    # named one, or /favicon.ico when the page names none.
+    wait_for("the browser to ask for an icon", KEY_SECONDS,
+             lambda: any(path in ("/orbis-32.png", "/favicon.ico") for path, _ in answers) or None)
+    missing = [path for path, status in answers if status == 404]
+    check(not missing, f"answered 404: {missing}")
 
 
 def test_crisp_at_any_device_pixel_ratio(page):
@@ -210,8 +305,10 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="orbis-web.")
     renderer = os.path.abspath(args.render)
     failed = 0
-    with serve(os.path.abspath(args.site)) as url:
-        checks = [(test_keys_change_the_picture, 1, ()), (test_crisp_at_any_device_pixel_ratio, 2, ()),
+    answers = []  # every request the server has answered, with its status
+    with serve(os.path.abspath(args.site), answers) as url:
+        checks = [(test_keys_change_the_picture, 1, ()), (test_buttons_are_the_keys, 1, ()),
+                  (test_version_and_icon, 1, (answers,)), (test_crisp_at_any_device_pixel_ratio, 2, ()),
                   (test_crisp_at_any_device_pixel_ratio, 1.5, ()), (test_user_models, 1, (args.samples,)),
                   (test_escape_stops, 1, ())]
         for test, scale, extra in checks:

@@ -6,7 +6,8 @@
 # refused with one line and status 2, touching nothing; names outside ASCII
 # and names up to the longest the folder takes are read and written; a good
 # run replaces the old file whole; Ctrl+C leaves no new file behind; a
-# failing standard output gives status 1.
+# failing standard output gives status 1, with no line when the reader has
+# gone (Windows has no SIGPIPE to end the run).
 #   wine_output_files.sh WIN32_BUILD_DIR
 # Skips (status 0) when the build holds no orbis-render.exe.
 set -euo pipefail
@@ -68,6 +69,16 @@ expect 2 "raw depth" --depth-out d.png
 expect 2 "not a regular file (a directory)" --mesh folder.bgra --out a.bgra
 expect 2 "'a?b.jpg'" --out $'a\nb.jpg'
 stdout_to=/dev/full expect 1 "cannot write to standard output" --help
+for args in "--help" "--bench 2 --mode all"; do
+  got=0
+  # shellcheck disable=SC2086  # the words of $args are the arguments
+  python3 -c 'import os, subprocess, sys
+read_end, write_end = os.pipe()
+os.close(read_end)
+sys.exit(subprocess.run(sys.argv[1:], stdout=write_end, timeout=120).returncode)' wine "$exe" $args 2>"$work/err" || got=$?
+  err=$(tr -d '\r' <"$work/err")
+  if [ "$got" != 1 ] || [ -n "$err" ]; then fail "$args to a closed pipe: status $got, stderr '$err'"; fi
+done
 
 # Windows drops a name's trailing dots and spaces: these are x.bgra and so on.
 expect 2 "'x.bgra.' is a picture's name" --frame 1 --out x.bgra --depth-out 'x.bgra.'

@@ -467,7 +467,6 @@ bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, 
 
 void ReportFileLimitsAsErrors() {
   std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void RemoveTemporaryWhenStopped() {

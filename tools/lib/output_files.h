@@ -46,8 +46,9 @@ bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, 
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::string& error);
 
 // Set once at start: a size limit then fails a write (EFBIG) instead of
-// killing the process with its partial file still there; a closed pipe fails
-// a print (EPIPE) instead of ending the process silently.
+// killing the process with its partial file still there. SIGPIPE is left as
+// it is: a closed pipe on standard output ends the run quietly, as it ends
+// any command-line tool's.
 void ReportFileLimitsAsErrors();
 
 // Set once at start: SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break

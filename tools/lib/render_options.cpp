@@ -47,7 +47,8 @@ const char kRenderUsage[] =
     "Exit status: 0 done; 2 bad arguments, an output that cannot be written (all are\n"
     "checked before drawing) or a model that cannot be shown, with one line on stderr and\n"
     "nothing written; 1 a file or standard output failed while writing (the file that\n"
-    "failed is left as it was before).\n";
+    "failed is left as it was before). A closed pipe on standard output (| head) ends\n"
+    "the run quietly, by SIGPIPE as for any command.\n";
 
 namespace {
 
