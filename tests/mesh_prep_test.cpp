@@ -194,6 +194,11 @@ TEST(TexCoordsTest, KnownPositions) {
       {{-0.0f, 0, -1}, 128, 256},
       // v uses the full length: atan2(1, sqrt(3)) = pi/6 -> 256 + 256/6 = 298.67.
       {{1, 1, 1}, 288, 299},
+      // The true atan2(y, r) lies 0.484 units of 2^-65 below its rounding
+      // (0x1.40714472653ef578p-2), which makes v exactly 281.5, so 282 by
+      // the tie to even. The x87 unit's fpatan gives the value one unit
+      // lower, v = 281.49999999999999997: 281.
+      {{0x1.e071eap-2f, 0x1.4895acp-3f, 0x1.1b3db2p-13f}, 320, 282},
   };
   std::vector<Vector3> vertices;
   for (const Case& c : cases) vertices.push_back(c.position);
