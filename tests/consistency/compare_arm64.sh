@@ -16,12 +16,7 @@ file -L "$arm" | grep -q 'ARM aarch64' || { echo "FAIL: $arm is not an aarch64 p
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-states=(
-  "--frame 0"
-  "--frame 77 --keys add,add,add"
-  "--frame 200 --keys tab:4660"
-  "--frame 13 --keys tab:0x5E0A,subtract,subtract"
-)
+. "$here/frame_states.sh"
 # A small, a middling and the largest sample: hard edges, many small faces.
 models=(plane.3ds gun.3ds geosphere.3DS)
 forms=(scalar neon)
