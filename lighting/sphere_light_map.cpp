@@ -3,10 +3,9 @@
 // gives the same texels for the default lights and for every table a TAB
 // seed can produce (tests/light_maps_test.cpp, tools/light_map_check.cpp):
 // no channel value of any such table lies near enough to a rounding tie.
-#include <emmintrin.h>
-
 #include "lighting/light_maps.h"
 #include "lighting/texel.h"
+#include "scene/lane_intrinsics.h"
 
 namespace {
 

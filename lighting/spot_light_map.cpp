@@ -2,13 +2,12 @@
 // A light's value at a texel depends on its offsets p and k only through
 // p^2 + k^2, so each distinct squared distance is evaluated once, in
 // extended precision by LightResponse itself, instead of once per texel.
-#include <emmintrin.h>
-
 #include <cmath>
 
 #include "lighting/light_maps.h"
 #include "lighting/light_maps_reference.h"
 #include "lighting/texel.h"
+#include "scene/lane_intrinsics.h"
 #include "scene/numeric.h"
 #include "scene/worker_pool.h"
 

@@ -13,7 +13,10 @@
 // WebAssembly has no eight-lane form and no choice: its SIMD carries the
 // four-lane form everywhere (ORBIS_HAVE_AVX2 is 0 there, and each filler's
 // eight-lane section gives way to its four-lane loop).
-#if defined(__EMSCRIPTEN__)
+// 64-bit ARM is the same: NEON is always present and carries the four-lane
+// form (the SSE4.1 intrinsics through SIMDe), so kSse41 names the NEON form
+// there.
+#if defined(__EMSCRIPTEN__) || defined(__aarch64__)
 #define ORBIS_HAVE_AVX2 0
 #define ORBIS_TARGET_SSE41
 #define ORBIS_TARGET_AVX2
@@ -31,7 +34,7 @@ enum class SpanForm { kScalar, kSse41, kAvx2 };
 // The widest form the processor offers (AVX2 also needs the operating
 // system to save the wide registers, which the check includes).
 inline SpanForm DetectSpanForm() {
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__) || defined(__aarch64__)
   return SpanForm::kSse41;
 #else
   __builtin_cpu_init();
@@ -40,6 +43,13 @@ inline SpanForm DetectSpanForm() {
   return SpanForm::kScalar;
 #endif
 }
+
+// The four-lane form's name where the programs name the forms.
+#if defined(__aarch64__)
+inline constexpr const char kFourLaneFormName[] = "neon";
+#else
+inline constexpr const char kFourLaneFormName[] = "sse41";
+#endif
 
 namespace detail {
 // The widest form in use: detected once, before main, and lowered only by

@@ -1,7 +1,5 @@
 #include "render/draw_face.h"
 
-#include <xmmintrin.h>
-
 #include "render/bump_spot_stripe_triangle.h"
 #include "render/bump_spot_triangle.h"
 #include "render/flat_triangle.h"
@@ -9,6 +7,7 @@
 #include "render/modulated_triangle.h"
 #include "render/spot_stripe_triangle.h"
 #include "render/textured_triangle.h"
+#include "scene/lane_intrinsics.h"
 #include "scene/numeric.h"
 
 namespace {

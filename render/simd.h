@@ -1,5 +1,6 @@
 #pragma once
-// A thin vocabulary over SSE2/SSE4.1 so span loops read as arithmetic.
+// A thin vocabulary over SSE2/SSE4.1 so span loops read as arithmetic (on
+// ARM the same intrinsics are NEON, scene/lane_intrinsics.h).
 // Helpers that need more than the SSE2 baseline carry ORBIS_TARGET_SSE41
 // (or _AVX2) and are used only inside functions that carry it too.
 //
@@ -7,11 +8,10 @@
 // is exactly what WrapAdd32 does for the scalar rule, so a lane that starts
 // at q + k*d and adds 4*d per group holds the scalar value of every pixel.
 // Loads and stores are unaligned: a span may start at any column.
-#include <immintrin.h>
-
 #include <cstdint>
 
 #include "render/cpu_features.h"
+#include "scene/lane_intrinsics.h"
 
 namespace simd {
 

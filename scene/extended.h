@@ -13,6 +13,7 @@
 #define ORBIS_X87_EXTENDED 0
 #endif
 
+#include "scene/arc_tangent.h"
 #if defined(__SIZEOF_INT128__)
 #include "scene/soft_extended.h"
 #endif
@@ -21,7 +22,11 @@
 using Extended = long double;
 
 inline long double SquareRoot(long double v) { return sqrtl(v); }
-inline long double ArcTangent2(long double y, long double x) { return atan2l(y, x); }
+// Not the unit's fpatan (atan2l): see scene/arc_tangent.h.
+inline long double ArcTangent2(long double y, long double x) {
+  if (std::isnan(y) || std::isnan(x)) return y + x;
+  return ArcTangent2OfNumbers(y, x);
+}
 inline long double Cosine(long double v) { return cosl(v); }
 inline long double Sine(long double v) { return sinl(v); }
 inline long double AbsoluteValue(long double v) { return fabsl(v); }

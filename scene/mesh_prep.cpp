@@ -11,6 +11,21 @@ namespace {
 const Extended kPi = MakeExtended(0xC90FDAA22168C235u, 1);
 const Extended kTwoPi = 2 * kPi;
 
+// The int16 texture coordinate atan2(y, x) / turn * half + half, computed
+// in extended precision from the correctly rounded arc tangent, which costs
+// about a microsecond. A double estimate of the same sum is within 2^-40 of
+// it; where that lies farther than 2^-20 from a rounding tie (all but about
+// one coordinate in half a million) it rounds to the same integer, so the
+// extended sum is formed only near a tie.
+int16_t AngleCoordinate(Extended y, Extended x, Extended turn, Extended half) {
+  const double estimate =
+      std::atan2(RoundToDouble(y), RoundToDouble(x)) / RoundToDouble(turn) * RoundToDouble(half) + RoundToDouble(half);
+  const double below = std::floor(estimate), fraction = estimate - below;
+  if (std::fabs(fraction - 0.5) > 0x1p-20 && std::fabs(estimate) < 32000)
+    return static_cast<int16_t>(fraction > 0.5 ? below + 1 : below);
+  return RoundToInt16(ArcTangent2(y, x) / turn * half + half);
+}
+
 bool IsFaceTerminator(const Face& face) {
   return face.a == kFaceTerminatorIndex && face.b == kFaceTerminatorIndex;
 }
@@ -87,8 +102,6 @@ void ComputeSphericalTexCoords(MeshStore& mesh, const ViewSettings& view) {
     const Extended x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
     // r is the full length of the position, so v covers only a quarter of the map.
     const Extended r = SquareRoot(x * x + (y * y + z * z));
-    const Extended u = ArcTangent2(x, z) / kTwoPi * halfWidth + halfWidth;
-    const Extended v = ArcTangent2(y, r) / kPi * halfHeight + halfHeight;
-    mesh.texCoords[i] = {RoundToInt16(u), RoundToInt16(v)};
+    mesh.texCoords[i] = {AngleCoordinate(x, z, kTwoPi, halfWidth), AngleCoordinate(y, r, kPi, halfHeight)};
   }
 }

@@ -3,7 +3,9 @@
 // Integer conversions round to nearest, ties to even (the default rounding
 // mode), never by a cast; signed wrap-around goes through unsigned arithmetic
 // because signed overflow is undefined behaviour.
+#if defined(__i386__) || defined(__x86_64__) || defined(__EMSCRIPTEN__)
 #include <emmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -51,9 +53,10 @@ inline int32_t RoundToInt32(SoftExtended v) { return RoundExtendedToInt32(v); }
 // SSE conversion does exactly that in the default rounding mode and yields
 // INT32_MIN out of range or for NaN; it runs once per span, where a checked
 // nearbyintf cost a good part of the span's setup.
-#if defined(__EMSCRIPTEN__)
-// WebAssembly has no such instruction (its SSE header takes a library call):
-// the same rule from its own rounding to nearest even (f32.nearest).
+#if !defined(__i386__) && !defined(__x86_64__)
+// WebAssembly has no such instruction (its SSE header takes a library call),
+// and ARM's conversion saturates: the same rule from their own rounding to
+// nearest even (f32.nearest, frintn).
 inline int32_t RoundFloatToInt32(float v) {
   const float r = __builtin_rintf(v);
   if (!(r >= -2147483648.0f && r < 2147483648.0f)) return INT32_MIN;
@@ -66,9 +69,9 @@ inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v))
 
 // Truncation toward zero of a double, with the SSE conversion's rule: out of
 // range or NaN gives INT32_MIN. In WebAssembly that conversion is a library
-// call, so the rule is spelt out.
+// call, and ARM's saturates, so the rule is spelt out.
 inline int32_t TruncateToInt32(double v) {
-#if defined(__EMSCRIPTEN__)
+#if !defined(__i386__) && !defined(__x86_64__)
   if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(v);
 #else

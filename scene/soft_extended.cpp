@@ -3,6 +3,8 @@
 #if defined(__SIZEOF_INT128__)
 #include "scene/soft_extended.h"
 
+#include "scene/arc_tangent.h"
+
 #include <cmath>
 #include <utility>
 
@@ -361,108 +363,10 @@ int64_t RoundToInteger(SoftExtended v) {
 SoftExtended Cosine(SoftExtended v) { return std::cos(RoundToDouble(v)); }
 SoftExtended Sine(SoftExtended v) { return std::sin(RoundToDouble(v)); }
 
-namespace {
-
-// Double-double arithmetic: a value is the unevaluated sum hi + lo with
-// |lo| at most half a unit in the last place of hi, about 106 bits in all.
-struct DoubleDouble {
-  double hi, lo;
-};
-
-DoubleDouble TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-DoubleDouble QuickTwoSum(double a, double b) {  // |a| >= |b|
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-// Dekker's product: exact, since nothing fuses a product into a sum here.
-DoubleDouble TwoProduct(double a, double b) {
-  const double p = a * b;
-  const double ta = 134217729.0 * a, tb = 134217729.0 * b;  // 2^27 + 1 splits 53 bits into 26 + 27
-  const double ah = ta - (ta - a), al = a - ah;
-  const double bh = tb - (tb - b), bl = b - bh;
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-}
-DoubleDouble operator+(DoubleDouble a, DoubleDouble b) {
-  DoubleDouble s = TwoSum(a.hi, b.hi);
-  const DoubleDouble t = TwoSum(a.lo, b.lo);
-  s = QuickTwoSum(s.hi, s.lo + t.hi);
-  return QuickTwoSum(s.hi, s.lo + t.lo);
-}
-DoubleDouble operator-(DoubleDouble a) { return {-a.hi, -a.lo}; }
-DoubleDouble operator-(DoubleDouble a, DoubleDouble b) { return a + -b; }
-DoubleDouble operator*(DoubleDouble a, DoubleDouble b) {
-  const DoubleDouble p = TwoProduct(a.hi, b.hi);
-  return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
-}
-DoubleDouble operator/(DoubleDouble a, DoubleDouble b) {
-  const double q1 = a.hi / b.hi;
-  DoubleDouble r = a - b * DoubleDouble{q1, 0};
-  const double q2 = r.hi / b.hi;
-  r = r - b * DoubleDouble{q2, 0};
-  const double q3 = r.hi / b.hi;
-  return QuickTwoSum(q1, q2) + DoubleDouble{q3, 0};
-}
-DoubleDouble SquareRoot(DoubleDouble a) {
-  const double s = std::sqrt(a.hi);
-  const DoubleDouble r = a - TwoProduct(s, s);  // one Newton step
-  return QuickTwoSum(s, r.hi / (2 * s));
-}
-
-// pi to 106 bits.
-constexpr DoubleDouble kPiDD = {3.141592653589793116, 1.2246467991473532e-16};
-
-// atan(t) for 0 <= t <= 1: four halvings of the angle,
-// atan(t) = 2 atan(t / (1 + sqrt(1 + t^2))), bring t below tan(pi/64) < 0.05,
-// where 13 terms of the series reach 2^-106.
-DoubleDouble ArcTangentOfRatio(DoubleDouble t) {
-  const DoubleDouble one = {1, 0};
-  for (int k = 0; k < 4; ++k) t = t / (one + SquareRoot(one + t * t));
-  const DoubleDouble t2 = t * t;
-  DoubleDouble term = t, sum = t;
-  for (int n = 1; n <= 13; ++n) {
-    term = term * t2;
-    const DoubleDouble part = term / DoubleDouble{2.0 * n + 1, 0};
-    sum = n % 2 != 0 ? sum - part : sum + part;
-  }
-  return {sum.hi * 16, sum.lo * 16};
-}
-
-DoubleDouble ToDoubleDouble(SoftExtended v) {
-  const double hi = RoundToDouble(v);
-  return {hi, RoundToDouble(v - hi)};  // the difference is exact
-}
-
-SoftExtended FromDoubleDouble(DoubleDouble v, bool negative) {
-  const SoftExtended r = SoftExtended(v.hi) + SoftExtended(v.lo);  // one rounding of the exact sum
-  return negative ? -r : r;
-}
-
-}  // namespace
-
-// The special cases are those of atan2 (and of the unit's own arc tangent).
+// The special cases of NaN are the unit's; ArcTangent2OfNumbers does the rest.
 SoftExtended ArcTangent2(SoftExtended y, SoftExtended x) {
   if (y.kind == ExtendedKind::kNaN || x.kind == ExtendedKind::kNaN) return PropagateNaN(y, x);
-  const bool negative = y.negative;
-  const DoubleDouble halfPi = {kPiDD.hi / 2, kPiDD.lo / 2};
-  const DoubleDouble quarterPi = {kPiDD.hi / 4, kPiDD.lo / 4};
-  if (y.kind == ExtendedKind::kZero) return x.negative ? FromDoubleDouble(kPiDD, negative) : y;
-  if (y.kind == ExtendedKind::kInfinite) {
-    if (x.kind != ExtendedKind::kInfinite) return FromDoubleDouble(halfPi, negative);
-    return FromDoubleDouble(x.negative ? kPiDD - quarterPi : quarterPi, negative);
-  }
-  if (x.kind == ExtendedKind::kZero) return FromDoubleDouble(halfPi, negative);
-  if (x.kind == ExtendedKind::kInfinite) return x.negative ? FromDoubleDouble(kPiDD, negative) : Zero(negative);
-  y.negative = false;
-  const bool xNegative = x.negative;
-  x.negative = false;
-  const DoubleDouble ay = ToDoubleDouble(y), ax = ToDoubleDouble(x);
-  DoubleDouble r = y <= x ? ArcTangentOfRatio(ay / ax) : halfPi - ArcTangentOfRatio(ax / ay);
-  if (xNegative) r = kPiDD - r;
-  return FromDoubleDouble(r, negative);
+  return ArcTangent2OfNumbers(y, x);
 }
 
 #endif  // __SIZEOF_INT128__

@@ -108,11 +108,14 @@ inline SoftExtended LargerOf(SoftExtended a, SoftExtended b) {
   return a < b ? b : a;
 }
 inline bool IsFinite(SoftExtended v) { return v.kind == ExtendedKind::kZero || v.kind == ExtendedKind::kFinite; }
+inline bool IsZero(SoftExtended v) { return v.kind == ExtendedKind::kZero; }
+inline bool IsInfinite(SoftExtended v) { return v.kind == ExtendedKind::kInfinite; }
+inline bool IsNegative(SoftExtended v) { return v.negative; }
 inline int ExponentOf(SoftExtended v) { return v.exponent; }  // of a finite non-zero value, as ilogb
 // ldexp: v x 2^power, rounded only where it leaves the normal range.
 SoftExtended ScaleByPowerOfTwo(SoftExtended v, int power);
-// atan2 within a few units of 2^-100 of the true value, then rounded once:
-// the unit's own arc tangent is that close to correctly rounded too.
+// atan2 within a few units of 2^-100 of the true value, then rounded once
+// (scene/arc_tangent.h), as the x87 type's ArcTangent2 is.
 SoftExtended ArcTangent2(SoftExtended y, SoftExtended x);
 // Through double precision: enough for the frame's angles (see the tests).
 SoftExtended Cosine(SoftExtended v);

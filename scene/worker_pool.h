@@ -23,6 +23,8 @@ constexpr int kMaxThreads = 64;
 inline void PauseWhileWaiting() {
 #if defined(__i386__) || defined(__x86_64__)
   _mm_pause();
+#elif defined(__aarch64__)
+  __asm__ volatile("yield");
 #endif
 }
 

@@ -17,7 +17,7 @@ namespace {
 TEST(MakeKnotTest, RebuildsTheEmbeddedFile) {
   const std::filesystem::path dir = FreshScratchDir("orbis_make_knot_");
   const std::filesystem::path out = dir / "knot.3ds";
-  const std::string command = Quote(std::string(ORBIS_BINARY_DIR) + "/make-knot") + " " + Quote(out.string());
+  const std::string command = ProgramCommand("make-knot") + " " + Quote(out.string());
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::vector<uint8_t> bytes = ReadBytes(out);
   std::filesystem::remove_all(dir);

@@ -194,6 +194,11 @@ TEST(TexCoordsTest, KnownPositions) {
       {{-0.0f, 0, -1}, 128, 256},
       // v uses the full length: atan2(1, sqrt(3)) = pi/6 -> 256 + 256/6 = 298.67.
       {{1, 1, 1}, 288, 299},
+      // The true atan2(y, r) lies 0.484 units of 2^-65 below its rounding
+      // (0x1.40714472653ef578p-2), which makes v exactly 281.5, so 282 by
+      // the tie to even. The x87 unit's fpatan gives the value one unit
+      // lower, v = 281.49999999999999997: 281.
+      {{0x1.e071eap-2f, 0x1.4895acp-3f, 0x1.1b3db2p-13f}, 320, 282},
   };
   std::vector<Vector3> vertices;
   for (const Case& c : cases) vertices.push_back(c.position);
@@ -202,6 +207,37 @@ TEST(TexCoordsTest, KnownPositions) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(mesh->texCoords[i].u, cases[i].u) << "case " << i;
     EXPECT_EQ(mesh->texCoords[i].v, cases[i].v) << "case " << i;
+  }
+}
+
+// The coordinates are those of the extended sums themselves, the shortcut
+// far from a tie included: vertices of every scale and sign, and every
+// tenth one the vertex above whose v is a tie (scaled by a power of two,
+// which keeps its angles), where only the extended sum decides.
+TEST(TexCoordsTest, EveryCoordinateIsTheRoundedExtendedSum) {
+  const Extended pi = MakeExtended(0xC90FDAA22168C235u, 1);
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  const auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  std::vector<Vector3> vertices;
+  for (uint32_t i = 0; i < kMaxVertices; ++i) {
+    const float scale = std::ldexp(1.0f, static_cast<int>(next() % 40) - 20);
+    const auto coordinate = [&] { return (static_cast<float>(next() % 20001) / 10000.0f - 1.0f) * scale; };
+    Vector3 p{coordinate(), coordinate(), coordinate()};
+    if (i % 10 == 0) p = {0x1.e071eap-2f * scale, 0x1.4895acp-3f * scale, 0x1.1b3db2p-13f * scale};
+    vertices.push_back(p);
+  }
+  auto mesh = MakeMesh(vertices, {});
+  const ViewSettings view;
+  ComputeSphericalTexCoords(*mesh, view);
+  const Extended halfWidth = view.mapHalfWidth, halfHeight = view.mapHalfHeight;
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const Extended x = vertices[i].x, y = vertices[i].y, z = vertices[i].z;
+    const Extended r = SquareRoot(x * x + (y * y + z * z));
+    ASSERT_EQ(mesh->texCoords[i].u, RoundToInt16(ArcTangent2(x, z) / (2 * pi) * halfWidth + halfWidth)) << i;
+    ASSERT_EQ(mesh->texCoords[i].v, RoundToInt16(ArcTangent2(y, r) / pi * halfHeight + halfHeight)) << i;
   }
 }
 

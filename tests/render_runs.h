@@ -21,6 +21,17 @@ inline std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+// A cross build's programs run through its emulator (CMAKE_CROSSCOMPILING_EMULATOR:
+// qemu-aarch64 for the ARM build), which the system does not start for them.
+#if !defined(ORBIS_PROGRAM_LAUNCHER)
+#define ORBIS_PROGRAM_LAUNCHER ""
+#endif
+
+// The shell command that starts one of the build's programs.
+inline std::string ProgramCommand(const std::string& program) {
+  return std::string(ORBIS_PROGRAM_LAUNCHER) + Quote(std::string(ORBIS_BINARY_DIR) + "/" + program);
+}
+
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -59,8 +70,7 @@ class RenderRunTest : public ::testing::Test {
   // replaces the capture of standard output (e.g. ">/dev/full").
   RunResult Run(const std::vector<std::string>& args, const std::string& before = "",
                 const std::string& stdoutTo = "") const {
-    std::string command = "cd " + Quote(work_.string()) + " && " + before + " " +
-                          Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render");
+    std::string command = "cd " + Quote(work_.string()) + " && " + before + " " + ProgramCommand("orbis-render");
     for (const std::string& arg : args) command += " " + Quote(arg);
     command += " " + (stdoutTo.empty() ? ">" + Quote((root_ / "stdout").string()) : stdoutTo) + " 2>" +
                Quote((root_ / "stderr").string());

@@ -190,6 +190,8 @@ TEST(SoftExtendedTest, ArithmeticEqualsTheUnit) {
     ASSERT_TRUE(SameBits(-sa, -a)) << Show(a);
     ASSERT_TRUE(SameBits(SquareRoot(sa), sqrtl(a))) << "sqrt " << Show(a);
     ASSERT_TRUE(SameBits(AbsoluteValue(sa), fabsl(a))) << "fabs " << Show(a);
+    // Not fpatan's (atan2l's): one arc tangent for both forms (scene/arc_tangent.h).
+    ASSERT_TRUE(SameBits(ArcTangent2(sa, sb), ArcTangent2(a, b))) << "atan2 " << Show(a) << ", " << Show(b);
     ASSERT_EQ(sa < sb, a < b) << Show(a) << " < " << Show(b);
     ASSERT_EQ(sa > sb, a > b) << Show(a) << " > " << Show(b);
     ASSERT_EQ(sa <= sb, a <= b) << Show(a) << " <= " << Show(b);

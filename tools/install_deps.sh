@@ -43,6 +43,11 @@ elif [ "${1:-}" != "--run" ]; then
   # The install and package checks read the man pages, the desktop entry and
   # the Debian package, and unpack the Windows zip.
   packages+=(man-db desktop-file-utils lintian unzip)
+  # The ARM build: clang for aarch64 with Debian's cross C++ library (its
+  # g++-aarch64-linux-gnu cannot be installed beside g++-multilib), SIMDe
+  # for the NEON lanes, and the arm64 libraries the programs link with.
+  packages+=(libstdc++-12-dev-arm64-cross binutils-aarch64-linux-gnu libsimde-dev
+             libsdl2-dev:arm64 libpng-dev:arm64 libgtest-dev:arm64)
 fi
 
 missing=()
@@ -54,6 +59,9 @@ if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
 # wine32 runs the 32-bit Windows build; it needs the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
+fi
+if [[ " ${missing[*]} " == *":arm64 "* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
 fi
 $SUDO apt-get update -q
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"

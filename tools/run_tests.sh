@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds every configuration
 # (-O2, -O0, ASan+UBSan, the Win32 cross build, a 32-bit Linux
-# orbis-render), runs the unit tests in each (and the threaded ones under
-# ThreadSanitizer), checks that the builds draw the same bits (the Windows
-# one under Wine, the 32-bit one under qemu as older processors) and that
+# orbis-render, the ARM64 cross build), runs the unit tests in each (the
+# ARM ones under qemu, the threaded ones under ThreadSanitizer too), checks
+# that the builds draw the same bits (the Windows one under Wine, the
+# 32-bit one under qemu as older processors, the ARM one under qemu) and that
 # the 32-bit programs keep to their baseline, then runs the end-to-end
 # checks (the installed and packaged programs among them), a short yardstick
 # table, a fresh clone's build and tests, and the fuzz and soak checks.
@@ -40,7 +41,7 @@ echo "=== build: web (WebAssembly)"
 # Debian's emscripten finds Debian's acorn only through NODE_PATH.
 NODE_PATH=/usr/share/nodejs emcmake cmake --preset web >/dev/null
 NODE_PATH=/usr/share/nodejs cmake --build --preset web -j "$jobs"
-for preset in win32 linux32; do
+for preset in win32 linux32 arm64; do
   echo "=== build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -56,6 +57,12 @@ done
 echo "=== unit tests: portable"
 ctest --preset portable -j "$jobs" --label-exclude e2e -E 'FastMapsEqualReferenceForManyTabSeeds'
 
+# Under qemu-aarch64. Left out: the slow integer map reference over many TAB
+# seeds (7 minutes emulated); the digests below compare the ARM build's maps
+# with the native ones for those seeds instead.
+echo "=== unit tests: arm64 (under qemu-aarch64)"
+ctest --preset arm64 -j "$jobs" --label-exclude e2e -E 'FastMapsEqualReferenceForManyTabSeeds'
+
 # The thread checker on the tests that share frames among worker threads
 # (the preset's filter picks them): a data race fails even where the
 # picture came out right.
@@ -67,11 +74,13 @@ TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
 
 echo "=== same bits in every build"
 bash tests/consistency/compare_builds.sh build/release build/debug build/sanitize build/portable
-bash tests/consistency/compare_digests.sh build/release build/portable build/web
+bash tests/consistency/compare_digests.sh build/release build/portable build/web build/arm64
 echo "=== same bits under Wine, every frame"
 bash tests/consistency/compare_wine.sh build/release build/win32
 echo "=== the run-time choice of pixel loops under qemu"
 bash tests/consistency/compare_qemu.sh build/release build/linux32
+echo "=== the ARM build draws the same bits under qemu-aarch64"
+bash tests/consistency/compare_arm64.sh build/release build/arm64
 echo "=== the 32-bit programs keep to their baseline"
 python3 tests/consistency/check_baseline.py build/win32/orbis.exe build/win32/orbis-render.exe build/linux32/orbis-render
 

@@ -6,12 +6,7 @@ set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-states=(
-  "--frame 0"
-  "--frame 77 --keys add,add,add"
-  "--frame 200 --keys tab:4660"
-  "--frame 13 --keys tab:0x5E0A,subtract,subtract"
-)
+. "$(dirname "$0")/frame_states.sh"
 # Users' models too, placed at load, when the sample folder is there (its
 # path must hold no space: the states are split into words).
 . "$(dirname "$0")/../../tools/lib/samples.sh"

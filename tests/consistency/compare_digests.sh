@@ -3,7 +3,8 @@
 # (start-up data, light maps for many TAB seeds, every mode in several zoom
 # and light states, and the same for every sample model) from each build
 # directory given, compared with the first's. A directory holding
-# frame-digest.js (the WebAssembly build) is run by Node.js.
+# frame-digest.js (the WebAssembly build) is run by Node.js, an ARM build
+# by qemu-aarch64.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR BUILD_DIR..." >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,20 +17,27 @@ digest() {  # DIR ARGS...
   shift
   if [ -f "$dir/frame-digest.js" ]; then
     NODE_PATH=/usr/share/nodejs node --no-experimental-fetch "$dir/frame-digest.js" "$@"
+  elif file -L "$dir/frame-digest" | grep -q 'ARM aarch64'; then
+    qemu-aarch64 "$dir/frame-digest" "$@"
   else
     "$dir/frame-digest" "$@"
   fi
 }
 
+# The knot and each model on a core of its own (an emulated build takes
+# minutes on one), their lines joined in order.
 run_all() {  # DIR OUT
-  digest "$1" >"$2"
+  local k=0 model
+  digest "$1" >"$2.0" &
   for model in "$orbis_samples"/*.3[dD][sS]; do
-    echo "== $(basename "$model")"
-    digest "$1" --mesh "$model"
-  done >>"$2"
+    k=$((k + 1))
+    { echo "== $(basename "$model")"; digest "$1" --mesh "$model"; } >"$2.$k" &
+  done
+  wait
+  for i in $(seq 0 "$k"); do cat "$2.$i"; done >"$2"
 }
 
-# Each build on its own core; they print the same lines when they agree.
+# Every build at once; they print the same lines when they agree.
 pids=()
 for i in $(seq 1 $#); do
   run_all "${!i}" "$work/$i.txt" &

@@ -18,12 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 # cpu model, the widest form it runs, the form just wider that must be refused
 cpus=("core2duo scalar sse41" "Nehalem sse41 avx2")
-states=(
-  "--frame 0"
-  "--frame 77 --keys add,add,add"
-  "--frame 200 --keys tab:4660"
-  "--frame 13 --keys tab:0x5E0A,subtract,subtract"
-)
+. "$(dirname "$0")/frame_states.sh"
 
 emulated() {
   local cpu=$1 status=0

@@ -33,9 +33,9 @@ const char kRenderUsage[] =
     "  --threads N       threads sharing each frame, 1..64, but never more than the processors\n"
     "                    this process may run on (default: that many); 1 draws on the main\n"
     "                    thread alone\n"
-    "  --span-form F     the widest pixel loops to use: scalar, sse41 or avx2 (default: the\n"
-    "                    widest this processor runs; one it does not run is refused, status 2).\n"
-    "                    Every form draws the same bits\n"
+    "  --span-form F     the widest pixel loops to use: scalar, sse41 (neon on ARM) or avx2\n"
+    "                    (default: the widest this processor runs; one it does not run is\n"
+    "                    refused, status 2). Every form draws the same bits\n"
     "  --help            this text\n"
     "  --version         the version and the commit it was built from\n"
     "Every file is written whole or not at all: into a new file beside it (.orbis-XXXXXX,\n"
@@ -171,12 +171,12 @@ std::string ParseOut(const std::string& path, RenderOptions& options) {
 std::string ParseSpanForm(const std::string& name, RenderOptions& options) {
   if (name == "scalar") {
     options.spanForm = simd::SpanForm::kScalar;
-  } else if (name == "sse41") {
+  } else if (name == simd::kFourLaneFormName) {
     options.spanForm = simd::SpanForm::kSse41;
   } else if (name == "avx2") {
     options.spanForm = simd::SpanForm::kAvx2;
   } else {
-    return "--span-form wants scalar, sse41 or avx2, not '" + name + "'";
+    return "--span-form wants scalar, " + std::string(simd::kFourLaneFormName) + " or avx2, not '" + name + "'";
   }
   if (!simd::SpanFormRuns(*options.spanForm)) return "--span-form " + name + ": this processor does not run it";
   return {};
