@@ -338,7 +338,10 @@ TEST_F(OutputFilesTest, NamesUpToTheLongestAreWritten) {
 // process ends, and the process still ends by that signal. Each run is
 // stopped as soon as a new file appears.
 TEST_F(OutputFilesTest, StopSignalsRemoveTheNewFile) {
-  const std::string binary = std::string(ORBIS_BINARY_DIR) + "/orbis-render";
+  // The shell execs the program (through a cross build's emulator, which
+  // passes the signal on and ends as the program ends), so the signal reaches it.
+  const std::string command =
+      "exec " + ProgramCommand("orbis-render") + " --frame all --out f_%03d.bgra --depth-out d_%03d.depth";
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     fs::remove_all(work_);
     fs::create_directories(work_);
@@ -352,8 +355,7 @@ TEST_F(OutputFilesTest, StopSignalsRemoveTheNewFile) {
       if (chdir(work_.c_str()) != 0 || quiet < 0) _exit(127);
       dup2(quiet, 1);
       dup2(quiet, 2);
-      execl(binary.c_str(), "orbis-render", "--frame", "all", "--out", "f_%03d.bgra", "--depth-out", "d_%03d.depth",
-            static_cast<char*>(nullptr));
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
