@@ -59,10 +59,12 @@ struct FrameWork {
   Scene* scene;
   float cosine, sine;
   int vertexPieces, facePieces;
+  uint32_t verticesPerPiece, runsPerPiece;
   std::atomic<int> nextPiece{0};
   std::atomic<int> verticesDone{0};
   std::atomic<int> facesDone{0};
   ScreenRows reached[kMaxThreads];  // by worker, over the face pieces it did
+  bool measuredWork[kMaxThreads];   // by worker: its scene.rowWork holds its face pieces' work
   // Rows first..end-1 are cut into bandCount bands, band b from row
   // bandStart[b], each cleared and drawn by one worker; the rows outside,
   // which no face reaches, are cleared in clearCount pieces. Set by the
@@ -73,11 +75,22 @@ struct FrameWork {
   std::atomic<int> bandsLaidOut{0};
 };
 
-// A piece of either kind takes a few microseconds: the knot's 1,573 vertices
-// and 2,880 faces make a dozen or more pieces each, so on every core the
-// steps before the bands wait on little.
+// A piece of either kind takes a few microseconds at least: the knot's 1,573
+// vertices and 2,880 faces make a dozen or more pieces each, so on every
+// core the steps before the bands wait on little. A big model makes fewer,
+// bigger pieces than that, about kPiecesPerWorker for each worker: each
+// piece is claimed and counted done on counters that every core shares,
+// and a million faces made tens of thousands of pieces.
 constexpr uint32_t kVertexPiece = 128;
 constexpr uint32_t kRunsPerPiece = 2;
+constexpr uint32_t kPiecesPerWorker = 16;
+
+uint32_t ItemsPerPiece(uint32_t items, uint32_t smallest, int threadCount) {
+  const uint32_t pieces = static_cast<uint32_t>(threadCount) * kPiecesPerWorker;
+  return std::max(smallest, (items + pieces - 1) / pieces);
+}
+
+int PieceCount(uint32_t items, uint32_t perPiece) { return static_cast<int>((items + perPiece - 1) / perPiece); }
 
 VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapCoords, mesh.vertexShades}; }
 
@@ -85,8 +98,8 @@ VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapC
 void TransformVertices(const FrameWork& frame, int piece) {
   const Scene& scene = *frame.scene;
   MeshStore& mesh = frame.scene->mesh;
-  const uint32_t first = static_cast<uint32_t>(piece) * kVertexPiece;
-  const uint32_t end = std::min(mesh.vertexCount, first + kVertexPiece);
+  const uint32_t first = static_cast<uint32_t>(piece) * frame.verticesPerPiece;
+  const uint32_t end = std::min(mesh.vertexCount, first + frame.verticesPerPiece);
   RotateAll(mesh.vertices + first, mesh.rotatedVertices + first, end - first, frame.cosine, frame.sine);
   RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
@@ -126,28 +139,38 @@ inline ScreenRows RowsOf(const ScreenVertex corner[3]) {
 }
 
 // A measure of a face's drawing work, for cutting the screen into bands:
-// its pixels (at most its rows' whole width) and a few pixels' worth for
-// each row's span setup. Counting rows alone left bands of unequal work.
+// its pixels (at most its rows' whole width), a few pixels' worth for each
+// row's span setup and some for the face's own. Counting rows alone left
+// bands of unequal work; without the face's own, so did a model of many
+// faces smaller than a pixel, whose work is all setup.
 constexpr uint32_t kRowWork = 8;
+constexpr uint32_t kFaceSetupWork = 24;
 inline uint32_t FaceWork(const ScreenVertex corner[3], ScreenRows rows) {
   const int64_t rowCount = std::max(rows.end - rows.first, 0);
   const int64_t ax = corner[1].x - corner[0].x, ay = corner[1].y - corner[0].y;
   const int64_t bx = corner[2].x - corner[0].x, by = corner[2].y - corner[0].y;
   const int64_t doubledArea = std::abs(ax * by - ay * bx);
-  return static_cast<uint32_t>(kRowWork * rowCount + std::min(doubledArea / 2, rowCount * kScreenWidth));
+  return static_cast<uint32_t>(kFaceSetupWork + kRowWork * rowCount + std::min(doubledArea / 2, rowCount * kScreenWidth));
 }
 
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
 
 // The rows of each face and run of one piece of the runs, added to what
-// the worker has reached. Clipping to the screen changes no answer of
-// ReachesBand for a band on the screen.
+// the worker has reached, and the runs' work to the worker's work per row:
+// a run's work is spread evenly over its rows, in 1/256 of FaceWork's unit.
+// Clipping to the screen changes no answer of ReachesBand for a band on
+// the screen.
 void FindFaceRows(FrameWork& frame, int piece, int worker) {
-  const Scene& scene = *frame.scene;
-  MeshStore& mesh = frame.scene->mesh;
-  const uint32_t firstRun = static_cast<uint32_t>(piece) * kRunsPerPiece;
-  const uint32_t endRun = std::min(RunCount(mesh), firstRun + kRunsPerPiece);
+  Scene& scene = *frame.scene;
+  MeshStore& mesh = scene.mesh;
+  const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
+  const uint32_t endRun = std::min(RunCount(mesh), firstRun + frame.runsPerPiece);
   ScreenRows& reached = frame.reached[worker];
+  int64_t* const change = scene.rowWork[worker].change;
+  if (!frame.measuredWork[worker]) {
+    std::fill_n(change, kScreenHeight + 1, int64_t{0});
+    frame.measuredWork[worker] = true;
+  }
   for (uint32_t run = firstRun; run < endRun; ++run) {
     ScreenRows runRows{kScreenHeight, 0};
     uint32_t work = 0;
@@ -164,15 +187,19 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
       runRows.end = std::max(runRows.end, rows.end);
     }
     mesh.runRows[run] = runRows;
-    mesh.runWork[run] = work;
+    if (runRows.end > runRows.first) {
+      const int64_t perRow = int64_t{work} * 256 / (runRows.end - runRows.first);
+      change[runRows.first] += perRow;
+      change[runRows.end] -= perRow;
+    }
     reached.first = std::min(reached.first, runRows.first);
     reached.end = std::max(reached.end, runRows.end);
   }
 }
 
 // Cuts the rows the faces reach into bands of about equal work, from the
-// workers' findings: a run's work is spread evenly over its rows, and a
-// row's work is what lands on it. Only the speed depends on the cut.
+// workers' findings: a row's work is what their runs put on it. Only the
+// speed depends on the cut.
 void LayOutBands(FrameWork& frame, int threadCount) {
   ScreenRows covered{kScreenHeight, 0};
   for (int w = 0; w < threadCount; ++w) {
@@ -188,21 +215,11 @@ void LayOutBands(FrameWork& frame, int threadCount) {
   frame.bandStart[0] = covered.first;
   frame.bandStart[bandCount] = covered.end;
   if (bandCount > 1) {
-    // Work per row in 1/256 of FaceWork's unit, as differences from the row above.
-    int64_t change[kScreenHeight + 1] = {};
-    const MeshStore& mesh = frame.scene->mesh;
-    const uint32_t runCount = RunCount(mesh);
-    for (uint32_t run = 0; run < runCount; ++run) {
-      const ScreenRows r = mesh.runRows[run];
-      if (r.end <= r.first) continue;
-      const int64_t perRow = int64_t{mesh.runWork[run]} * 256 / (r.end - r.first);
-      change[r.first] += perRow;
-      change[r.end] -= perRow;
-    }
     // Every row also counts one unit, for its clearing and so that no band is empty.
     int64_t total = 0, perRow = 0, work[kScreenHeight];
     for (int row = 0; row < covered.end; ++row) {
-      perRow += change[row];
+      for (int w = 0; w < threadCount; ++w)
+        if (frame.measuredWork[w]) perRow += frame.scene->rowWork[w].change[row];
       if (row >= covered.first) total += work[row] = perRow + 256;
     }
     int64_t done = 0;
@@ -319,11 +336,14 @@ void RenderFrame(Scene& scene) {
   WorkerPool* const pool = scene.workers;
   const int threadCount = pool == nullptr ? 1 : pool->threadCount;
   const MeshStore& mesh = scene.mesh;
-  frame.vertexPieces = static_cast<int>((mesh.vertexCount + kVertexPiece - 1) / kVertexPiece);
+  frame.verticesPerPiece = ItemsPerPiece(mesh.vertexCount, kVertexPiece, threadCount);
+  frame.runsPerPiece = ItemsPerPiece(RunCount(mesh), kRunsPerPiece, threadCount);
+  frame.vertexPieces = PieceCount(mesh.vertexCount, frame.verticesPerPiece);
   // One thread draws one band of every row: there each face's rows are
   // found as it is drawn, with no pass of their own.
-  frame.facePieces = threadCount == 1 ? 0 : static_cast<int>((RunCount(mesh) + kRunsPerPiece - 1) / kRunsPerPiece);
+  frame.facePieces = threadCount == 1 ? 0 : PieceCount(RunCount(mesh), frame.runsPerPiece);
   std::fill_n(frame.reached, threadCount, ScreenRows{kScreenHeight, 0});
+  std::fill_n(frame.measuredWork, threadCount, false);
   if (threadCount == 1) frame.reached[0] = {0, kScreenHeight};
   if (frame.facePieces == 0) LayOutBands(frame, threadCount);
   if (pool == nullptr) {
