@@ -153,11 +153,15 @@ struct CurrentFace {
 };
 
 
-// One worker's measure of a frame's drawing work per row, as differences
-// from the row above, over the faces it measured (render/frame.cpp): the
-// workers add up their own, and the bands are cut from the sum.
+// A frame's drawing work per row, by which the next frame's screen is cut
+// into bands (render/frame.cpp): each worker adds up that of the faces it
+// measured, as differences from the row above, and the sum is kept.
 struct alignas(64) RowWorkChanges {
   int64_t change[kScreenHeight + 1];
+};
+struct RowWork {
+  RowWorkChanges byWorker[kMaxThreads];
+  int64_t lastFrame[kScreenHeight] = {};
 };
 
 struct Scene {
@@ -175,5 +179,5 @@ struct Scene {
   CurrentFace currentFace;
   // The threads that share each frame and each light-map rebuild; null: this thread alone.
   WorkerPool* workers = nullptr;
-  RowWorkChanges rowWork[kMaxThreads];
+  RowWork rowWork;
 };
