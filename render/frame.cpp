@@ -78,6 +78,7 @@ struct FrameWork {
   std::atomic<int> verticesDone{0};         // vertex pieces done
   std::atomic<int> vertexDone[kMostPieces];  // 1 once that piece is done
   std::atomic<int> faceDone[kMostPieces];
+  ScreenRows faceRowsOfPiece[kMostPieces];  // the rows a face piece's runs reach, once it is done
   bool measuredWork[kMaxThreads];  // by worker: its rowWork holds its face pieces' work
   // The screen's rows cut into bandCount bands, band b from row
   // bandStart[b], each cleared and drawn by one worker.
@@ -169,6 +170,7 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
     std::fill_n(change, kScreenHeight + 1, int64_t{0});
     frame.measuredWork[worker] = true;
   }
+  ScreenRows pieceRows{kScreenHeight, 0};
   for (uint32_t run = firstRun; run < endRun; ++run) {
     ScreenRows runRows{kScreenHeight, 0};
     uint32_t work = 0;
@@ -185,12 +187,15 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
       runRows.end = std::max(runRows.end, rows.end);
     }
     mesh.runRows[run] = runRows;
+    pieceRows.first = std::min(pieceRows.first, runRows.first);
+    pieceRows.end = std::max(pieceRows.end, runRows.end);
     if (runRows.end > runRows.first) {
       const int64_t perRow = int64_t{work} * 256 / (runRows.end - runRows.first);
       change[runRows.first] += perRow;
       change[runRows.end] -= perRow;
     }
   }
+  frame.faceRowsOfPiece[piece] = pieceRows;
 }
 
 // Past this many vertex pieces, a face piece waits for all of them: the
@@ -273,25 +278,17 @@ void ClearRows(Scene& scene, int first, int end) {
   ResetDepthCells(scene.depthBuffer.cells + firstPixel, pixels);
 }
 
-// Clears a band of both buffers and draws every face's rows in it, faces in
-// list order: a pixel's depth test sees the same sequence as in a whole frame.
-// A run's rows are read once its face piece is done.
-void DrawBand(FrameWork& frame, RowBand band) {
+// Draws the faces of runs first..end-1 that reach the band, in list order.
+// Faces in runs: the light-map reads of a run's faces in the band first,
+// then those faces are drawn, so the reads wait on memory together, not one
+// by one.
+void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uint32_t endRun) {
   Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
-  ClearRows(scene, band.first, band.end);
-
-  // Faces in runs: the light-map reads of a run's faces in the band first,
-  // then those faces are drawn, so the reads wait on memory together, not
-  // one by one.
   const VertexInputTable vertexInputs = VertexInputsOf(mesh);
-  const uint32_t runCount = RunCount(mesh);
   const bool measured = frame.facePieces > 0;
-  for (uint32_t run = 0; run < runCount; ++run) {
-    if (measured) {
-      if (run % frame.runsPerPiece == 0) AwaitCount(frame.faceDone[run / frame.runsPerPiece], 1);
-      if (!ReachesBand(mesh.runRows[run], band)) continue;
-    }
+  for (uint32_t run = firstRun; run < endRun; ++run) {
+    if (measured && !ReachesBand(mesh.runRows[run], band)) continue;
     const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
     uint32_t index[kFaceRun][3];
     ScreenVertex corners[kFaceRun][3];
@@ -308,6 +305,22 @@ void DrawBand(FrameWork& frame, RowBand band) {
       ++reaching;
     }
     DrawFaceRun(scene, vertexInputs, {index, corners, reaching, band});
+  }
+}
+
+// Clears a band of both buffers and draws every face's rows in it, faces in
+// list order: a pixel's depth test sees the same sequence as in a whole
+// frame. A face piece's runs are read once it is done, and passed over
+// whole where none reaches the band.
+void DrawBand(FrameWork& frame, RowBand band) {
+  ClearRows(*frame.scene, band.first, band.end);
+  const uint32_t runCount = RunCount(frame.scene->mesh);
+  if (frame.facePieces == 0) return DrawRunsInBand(frame, band, 0, runCount);
+  for (int piece = 0; piece < frame.facePieces; ++piece) {
+    AwaitCount(frame.faceDone[piece], 1);
+    if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
+    const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
+    DrawRunsInBand(frame, band, firstRun, std::min(runCount, firstRun + frame.runsPerPiece));
   }
 }
 
