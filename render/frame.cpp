@@ -46,8 +46,13 @@ namespace {
 
 // More bands than workers, so that a band that takes longer than its
 // measure said does not hold the others up; few, since each face is set up
-// again in every band it reaches.
-constexpr int kBandsPerWorker = 2;
+// again in every band it reaches. The bands are handed out top first and
+// get smaller down the screen, in kBandTiers tiers of one band per worker
+// with kTierShares of the work, so the last ones taken end close together.
+constexpr int kBandTiers = 3;
+constexpr int kBandsPerWorker = kBandTiers;
+constexpr int64_t kTierShares[kBandTiers] = {5, 3, 2};
+constexpr int64_t kTierShareSum = 10;
 constexpr int kMostBands = kMaxThreads * kBandsPerWorker;
 static_assert(kMostBands <= kScreenHeight);
 
@@ -239,14 +244,19 @@ void LayOutBands(FrameWork& frame, int threadCount) {
   const int64_t* const measured = frame.scene->rowWork.lastFrame;
   int64_t total = 0;
   for (int row = 0; row < kScreenHeight; ++row) total += measured[row] + kRowClearWork;
-  int64_t done = 0;
+  // Band b ends where the work before it reaches the shares of bands 0..b.
+  int64_t done = 0, sharesUpTo = kTierShares[0];
   int band = 1;
   for (int row = 0; row < kScreenHeight && band < bandCount; ++row) {
     done += measured[row] + kRowClearWork;
     // The band ends after this row once it holds its share, leaving a row for each band after it.
-    while (band < bandCount && (done * bandCount >= total * band || kScreenHeight - (row + 1) <= bandCount - band) &&
-           row + 1 > frame.bandStart[band - 1])
-      frame.bandStart[band++] = static_cast<int16_t>(row + 1);
+    while (band < bandCount &&
+           (done * kTierShareSum * threadCount >= total * sharesUpTo || kScreenHeight - (row + 1) <= bandCount - band) &&
+           row + 1 > frame.bandStart[band - 1]) {
+      frame.bandStart[band] = static_cast<int16_t>(row + 1);
+      sharesUpTo += kTierShares[band / threadCount];
+      ++band;
+    }
   }
 }
 
