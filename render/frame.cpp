@@ -46,38 +46,57 @@ namespace {
 
 // More bands than workers, so that a band that takes longer than its
 // measure said does not hold the others up; few, since each face is set up
-// again in every band it reaches.
-constexpr int kBandsPerWorker = 2;
+// again in every band it reaches. The bands are handed out top first and
+// get smaller down the screen, in kBandTiers tiers of one band per worker
+// with kTierShares of the work, so the last ones taken end close together.
+constexpr int kBandTiers = 3;
+constexpr int kBandsPerWorker = kBandTiers;
+constexpr int64_t kTierShares[kBandTiers] = {5, 3, 2};
+constexpr int64_t kTierShareSum = 10;
+constexpr int kMostBands = kMaxThreads * kBandsPerWorker;
+static_assert(kMostBands <= kScreenHeight);
+
+// A piece of either kind takes a few microseconds at least: the knot's 1,573
+// vertices and 2,880 faces make a dozen or more pieces each, so on every
+// core the steps before the bands wait on little. A big model makes fewer,
+// bigger pieces than that, about kPiecesPerWorker for each worker: each
+// piece is claimed on a counter that every core shares, and a million
+// faces made tens of thousands of pieces.
+constexpr uint32_t kVertexPiece = 128;
+constexpr uint32_t kRunsPerPiece = 2;
+constexpr uint32_t kPiecesPerWorker = 16;
+constexpr int kMostPieces = kMaxThreads * static_cast<int>(kPiecesPerWorker);
 
 // What the workers of one frame share. The work is handed out in pieces,
 // claimed in turn from one counter: the vertices' pieces, then the faces',
-// then the bands of the screen and the clearing of the rows outside them.
-// A piece that reads what earlier pieces write waits until they are done; a
-// worker that comes late finds the pieces taken, so the frame waits for no
-// one who has nothing to do.
+// then the bands of the screen. A piece waits only for the earlier pieces
+// it reads: a face piece for those of its faces' vertices, a band for each
+// face piece as it comes to its runs. A worker that comes late finds the
+// pieces taken, so the frame waits for no one who has nothing to do, and no
+// step waits for all of another.
 struct FrameWork {
   Scene* scene;
   float cosine, sine;
   int vertexPieces, facePieces;
+  uint32_t verticesPerPiece, runsPerPiece;
   std::atomic<int> nextPiece{0};
-  std::atomic<int> verticesDone{0};
-  std::atomic<int> facesDone{0};
-  ScreenRows reached[kMaxThreads];  // by worker, over the face pieces it did
-  // Rows first..end-1 are cut into bandCount bands, band b from row
-  // bandStart[b], each cleared and drawn by one worker; the rows outside,
-  // which no face reaches, are cleared in clearCount pieces. Set by the
-  // worker that ends the last face piece.
-  ScreenRows covered;
-  int bandCount, clearCount;
-  int16_t bandStart[kMaxThreads * kBandsPerWorker + 1];
-  std::atomic<int> bandsLaidOut{0};
+  std::atomic<int> verticesDone{0};         // vertex pieces done
+  std::atomic<int> vertexDone[kMostPieces];  // 1 once that piece is done
+  std::atomic<int> faceDone[kMostPieces];
+  ScreenRows faceRowsOfPiece[kMostPieces];  // the rows a face piece's runs reach, once it is done
+  bool measuredWork[kMaxThreads];  // by worker: its rowWork holds its face pieces' work
+  // The screen's rows cut into bandCount bands, band b from row
+  // bandStart[b], each cleared and drawn by one worker.
+  int bandCount;
+  int16_t bandStart[kMostBands + 1];
 };
 
-// A piece of either kind takes a few microseconds: the knot's 1,573 vertices
-// and 2,880 faces make a dozen or more pieces each, so on every core the
-// steps before the bands wait on little.
-constexpr uint32_t kVertexPiece = 128;
-constexpr uint32_t kRunsPerPiece = 2;
+uint32_t ItemsPerPiece(uint32_t items, uint32_t smallest, int threadCount) {
+  const uint32_t pieces = static_cast<uint32_t>(threadCount) * kPiecesPerWorker;
+  return std::max(smallest, (items + pieces - 1) / pieces);
+}
+
+int PieceCount(uint32_t items, uint32_t perPiece) { return static_cast<int>((items + perPiece - 1) / perPiece); }
 
 VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapCoords, mesh.vertexShades}; }
 
@@ -85,8 +104,8 @@ VertexInputTable VertexInputsOf(const MeshStore& mesh) { return {mesh.vertexMapC
 void TransformVertices(const FrameWork& frame, int piece) {
   const Scene& scene = *frame.scene;
   MeshStore& mesh = frame.scene->mesh;
-  const uint32_t first = static_cast<uint32_t>(piece) * kVertexPiece;
-  const uint32_t end = std::min(mesh.vertexCount, first + kVertexPiece);
+  const uint32_t first = static_cast<uint32_t>(piece) * frame.verticesPerPiece;
+  const uint32_t end = std::min(mesh.vertexCount, first + frame.verticesPerPiece);
   RotateAll(mesh.vertices + first, mesh.rotatedVertices + first, end - first, frame.cosine, frame.sine);
   RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
@@ -126,28 +145,37 @@ inline ScreenRows RowsOf(const ScreenVertex corner[3]) {
 }
 
 // A measure of a face's drawing work, for cutting the screen into bands:
-// its pixels (at most its rows' whole width) and a few pixels' worth for
-// each row's span setup. Counting rows alone left bands of unequal work.
+// its pixels (at most its rows' whole width), a few pixels' worth for each
+// row's span setup and some for the face's own. Counting rows alone left
+// bands of unequal work; without the face's own, so did a model of many
+// faces smaller than a pixel, whose work is all setup.
 constexpr uint32_t kRowWork = 8;
+constexpr uint32_t kFaceSetupWork = 24;
 inline uint32_t FaceWork(const ScreenVertex corner[3], ScreenRows rows) {
   const int64_t rowCount = std::max(rows.end - rows.first, 0);
   const int64_t ax = corner[1].x - corner[0].x, ay = corner[1].y - corner[0].y;
   const int64_t bx = corner[2].x - corner[0].x, by = corner[2].y - corner[0].y;
   const int64_t doubledArea = std::abs(ax * by - ay * bx);
-  return static_cast<uint32_t>(kRowWork * rowCount + std::min(doubledArea / 2, rowCount * kScreenWidth));
+  return static_cast<uint32_t>(kFaceSetupWork + kRowWork * rowCount + std::min(doubledArea / 2, rowCount * kScreenWidth));
 }
 
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
 
-// The rows of each face and run of one piece of the runs, added to what
-// the worker has reached. Clipping to the screen changes no answer of
-// ReachesBand for a band on the screen.
+// The rows of each face and run of one piece of the runs, and the runs'
+// work added to the worker's work per row: a run's work is spread evenly
+// over its rows, in 1/256 of FaceWork's unit. Clipping to the screen changes
+// no answer of ReachesBand for a band on the screen.
 void FindFaceRows(FrameWork& frame, int piece, int worker) {
-  const Scene& scene = *frame.scene;
-  MeshStore& mesh = frame.scene->mesh;
-  const uint32_t firstRun = static_cast<uint32_t>(piece) * kRunsPerPiece;
-  const uint32_t endRun = std::min(RunCount(mesh), firstRun + kRunsPerPiece);
-  ScreenRows& reached = frame.reached[worker];
+  Scene& scene = *frame.scene;
+  MeshStore& mesh = scene.mesh;
+  const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
+  const uint32_t endRun = std::min(RunCount(mesh), firstRun + frame.runsPerPiece);
+  int64_t* const change = scene.rowWork.byWorker[worker].change;
+  if (!frame.measuredWork[worker]) {
+    std::fill_n(change, kScreenHeight + 1, int64_t{0});
+    frame.measuredWork[worker] = true;
+  }
+  ScreenRows pieceRows{kScreenHeight, 0};
   for (uint32_t run = firstRun; run < endRun; ++run) {
     ScreenRows runRows{kScreenHeight, 0};
     uint32_t work = 0;
@@ -164,58 +192,83 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
       runRows.end = std::max(runRows.end, rows.end);
     }
     mesh.runRows[run] = runRows;
-    mesh.runWork[run] = work;
-    reached.first = std::min(reached.first, runRows.first);
-    reached.end = std::max(reached.end, runRows.end);
+    pieceRows.first = std::min(pieceRows.first, runRows.first);
+    pieceRows.end = std::max(pieceRows.end, runRows.end);
+    if (runRows.end > runRows.first) {
+      const int64_t perRow = int64_t{work} * 256 / (runRows.end - runRows.first);
+      change[runRows.first] += perRow;
+      change[runRows.end] -= perRow;
+    }
+  }
+  frame.faceRowsOfPiece[piece] = pieceRows;
+}
+
+// Past this many vertex pieces, a face piece waits for all of them: the
+// faces of a model's pieces mostly name vertices close together.
+constexpr int kMostAwaitedPieces = 8;
+
+// Waits until the vertices that the faces of face piece `piece` name are
+// done (an index past the mesh's is projected afresh, from nothing the
+// frame writes).
+void AwaitVerticesOf(FrameWork& frame, int piece) {
+  const MeshStore& mesh = frame.scene->mesh;
+  const uint32_t first = static_cast<uint32_t>(piece) * frame.runsPerPiece * kFaceRun;
+  const uint32_t end = std::min(mesh.faceCount, first + frame.runsPerPiece * kFaceRun);
+  uint32_t lowest = UINT32_MAX, highest = 0;
+  for (uint32_t f = first; f < end; ++f) {
+    const Face& face = mesh.faces[f];
+    for (const uint32_t v : {face.a, face.b, face.c}) {
+      if (v >= mesh.vertexCount) continue;
+      lowest = std::min(lowest, v);
+      highest = std::max(highest, v);
+    }
+  }
+  if (lowest > highest) return;
+  const int firstPiece = static_cast<int>(lowest / frame.verticesPerPiece);
+  const int lastPiece = static_cast<int>(highest / frame.verticesPerPiece);
+  if (lastPiece - firstPiece >= kMostAwaitedPieces) return AwaitCount(frame.verticesDone, frame.vertexPieces);
+  for (int p = firstPiece; p <= lastPiece; ++p) AwaitCount(frame.vertexDone[p], 1);
+}
+
+// Cuts the screen's rows into bands of about equal work, by the work per
+// row the last frame's faces measured (the turn moves them little from one
+// frame to the next), and a share of each row for its clearing. Only the
+// speed depends on the cut; the first frame's is even.
+constexpr int64_t kRowClearWork = 32 * 256;
+void LayOutBands(FrameWork& frame, int threadCount) {
+  const int bandCount = threadCount == 1 ? 1 : threadCount * kBandsPerWorker;
+  frame.bandCount = bandCount;
+  frame.bandStart[0] = 0;
+  frame.bandStart[bandCount] = kScreenHeight;
+  if (bandCount == 1) return;
+  const int64_t* const measured = frame.scene->rowWork.lastFrame;
+  int64_t total = 0;
+  for (int row = 0; row < kScreenHeight; ++row) total += measured[row] + kRowClearWork;
+  // Band b ends where the work before it reaches the shares of bands 0..b.
+  int64_t done = 0, sharesUpTo = kTierShares[0];
+  int band = 1;
+  for (int row = 0; row < kScreenHeight && band < bandCount; ++row) {
+    done += measured[row] + kRowClearWork;
+    // The band ends after this row once it holds its share, leaving a row for each band after it.
+    while (band < bandCount &&
+           (done * kTierShareSum * threadCount >= total * sharesUpTo || kScreenHeight - (row + 1) <= bandCount - band) &&
+           row + 1 > frame.bandStart[band - 1]) {
+      frame.bandStart[band] = static_cast<int16_t>(row + 1);
+      sharesUpTo += kTierShares[band / threadCount];
+      ++band;
+    }
   }
 }
 
-// Cuts the rows the faces reach into bands of about equal work, from the
-// workers' findings: a run's work is spread evenly over its rows, and a
-// row's work is what lands on it. Only the speed depends on the cut.
-void LayOutBands(FrameWork& frame, int threadCount) {
-  ScreenRows covered{kScreenHeight, 0};
-  for (int w = 0; w < threadCount; ++w) {
-    covered.first = std::min(covered.first, frame.reached[w].first);
-    covered.end = std::max(covered.end, frame.reached[w].end);
+// The work per row that this frame's face pieces measured, for the next cut.
+void KeepRowWork(const FrameWork& frame, int threadCount) {
+  RowWork& rowWork = frame.scene->rowWork;
+  int64_t perRow = 0;
+  for (int row = 0; row < kScreenHeight; ++row) {
+    for (int w = 0; w < threadCount; ++w)
+      if (frame.measuredWork[w]) perRow += rowWork.byWorker[w].change[row];
+    rowWork.lastFrame[row] = perRow;
   }
-  if (covered.end <= covered.first) covered = {0, 0};
-  frame.covered = covered;
-  const int rows = covered.end - covered.first;
-  const int bandCount = std::min(rows, threadCount == 1 ? 1 : threadCount * kBandsPerWorker);
-  frame.bandCount = bandCount;
-  frame.clearCount = threadCount;
-  frame.bandStart[0] = covered.first;
-  frame.bandStart[bandCount] = covered.end;
-  if (bandCount > 1) {
-    // Work per row in 1/256 of FaceWork's unit, as differences from the row above.
-    int64_t change[kScreenHeight + 1] = {};
-    const MeshStore& mesh = frame.scene->mesh;
-    const uint32_t runCount = RunCount(mesh);
-    for (uint32_t run = 0; run < runCount; ++run) {
-      const ScreenRows r = mesh.runRows[run];
-      if (r.end <= r.first) continue;
-      const int64_t perRow = int64_t{mesh.runWork[run]} * 256 / (r.end - r.first);
-      change[r.first] += perRow;
-      change[r.end] -= perRow;
-    }
-    // Every row also counts one unit, for its clearing and so that no band is empty.
-    int64_t total = 0, perRow = 0, work[kScreenHeight];
-    for (int row = 0; row < covered.end; ++row) {
-      perRow += change[row];
-      if (row >= covered.first) total += work[row] = perRow + 256;
-    }
-    int64_t done = 0;
-    int band = 1;
-    for (int row = covered.first; row < covered.end && band < bandCount; ++row) {
-      done += work[row];
-      // The band ends after this row once it holds its share, leaving a row for each band after it.
-      while (band < bandCount && (done * bandCount >= total * band || covered.end - (row + 1) <= bandCount - band) &&
-             row + 1 > frame.bandStart[band - 1])
-        frame.bandStart[band++] = static_cast<int16_t>(row + 1);
-    }
-  }
-  frame.bandsLaidOut.store(1, std::memory_order_release);
 }
 
 RowBand BandOf(const FrameWork& frame, int band) { return {frame.bandStart[band], frame.bandStart[band + 1]}; }
@@ -235,74 +288,72 @@ void ClearRows(Scene& scene, int first, int end) {
   ResetDepthCells(scene.depthBuffer.cells + firstPixel, pixels);
 }
 
-// Piece `piece` of the rows above and below the covered ones, taken as one run of rows.
-void ClearUncovered(const FrameWork& frame, int piece) {
-  const int above = frame.covered.first, below = kScreenHeight - frame.covered.end;
-  const WorkRange rows = ShareOf(above + below, piece, frame.clearCount);
-  ClearRows(*frame.scene, rows.first, std::min(rows.end, above));
-  ClearRows(*frame.scene, frame.covered.end + std::max(rows.first - above, 0), frame.covered.end + std::max(rows.end - above, 0));
-}
-
-// Clears a band of both buffers and draws every face's rows in it, faces in
-// list order: a pixel's depth test sees the same sequence as in a whole frame.
-void DrawBand(const FrameWork& frame, RowBand band) {
+// Draws the faces of runs first..end-1 that reach the band, in list order.
+// Faces in runs: the light-map reads of a run's faces in the band first,
+// then those faces are drawn, so the reads wait on memory together, not one
+// by one.
+void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uint32_t endRun) {
   Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
-  ClearRows(scene, band.first, band.end);
-
-  // Faces in runs: the light-map reads of a run's faces in the band first,
-  // then those faces are drawn, so the reads wait on memory together, not
-  // one by one.
   const VertexInputTable vertexInputs = VertexInputsOf(mesh);
-  const uint32_t runCount = RunCount(mesh);
-  for (uint32_t run = 0; run < runCount; ++run) {
-    if (frame.facePieces > 0 && !ReachesBand(mesh.runRows[run], band)) continue;
+  const bool measured = frame.facePieces > 0;
+  for (uint32_t run = firstRun; run < endRun; ++run) {
+    if (measured && !ReachesBand(mesh.runRows[run], band)) continue;
     const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
     uint32_t index[kFaceRun][3];
     ScreenVertex corners[kFaceRun][3];
     int reaching = 0;
     for (uint32_t f = first; f < end; ++f) {
-      if (frame.facePieces > 0 && !ReachesBand(mesh.faceRows[f], band)) continue;
+      if (measured && !ReachesBand(mesh.faceRows[f], band)) continue;
       const Face& face = mesh.faces[f];
       uint32_t* const vertices = index[reaching];
       vertices[0] = face.a;
       vertices[1] = face.b;
       vertices[2] = face.c;
       FaceCorners(mesh, scene.view, vertices, corners[reaching]);
-      if (frame.facePieces == 0 && !ReachesBand(RowsOf(corners[reaching]), band)) continue;
+      if (!measured && !ReachesBand(RowsOf(corners[reaching]), band)) continue;
       ++reaching;
     }
     DrawFaceRun(scene, vertexInputs, {index, corners, reaching, band});
   }
 }
 
-void DrawFramePieces(void* context, int worker, int threadCount) {
+// Clears a band of both buffers and draws every face's rows in it, faces in
+// list order: a pixel's depth test sees the same sequence as in a whole
+// frame. A face piece's runs are read once it is done, and passed over
+// whole where none reaches the band.
+void DrawBand(FrameWork& frame, RowBand band) {
+  ClearRows(*frame.scene, band.first, band.end);
+  const uint32_t runCount = RunCount(frame.scene->mesh);
+  if (frame.facePieces == 0) return DrawRunsInBand(frame, band, 0, runCount);
+  for (int piece = 0; piece < frame.facePieces; ++piece) {
+    AwaitCount(frame.faceDone[piece], 1);
+    if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
+    const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
+    DrawRunsInBand(frame, band, firstRun, std::min(runCount, firstRun + frame.runsPerPiece));
+  }
+}
+
+void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
   for (;;) {
     int piece = frame.nextPiece.fetch_add(1, std::memory_order_relaxed);
     if (piece < frame.vertexPieces) {
       TransformVertices(frame, piece);
+      frame.vertexDone[piece].store(1, std::memory_order_release);
       frame.verticesDone.fetch_add(1, std::memory_order_release);
       continue;
     }
     piece -= frame.vertexPieces;
     if (piece < frame.facePieces) {
-      AwaitCount(frame.verticesDone, frame.vertexPieces);
+      AwaitVerticesOf(frame, piece);
       FindFaceRows(frame, piece, worker);
-      if (frame.facesDone.fetch_add(1, std::memory_order_acq_rel) == frame.facePieces - 1)
-        LayOutBands(frame, threadCount);
+      frame.faceDone[piece].store(1, std::memory_order_release);
       continue;
     }
     piece -= frame.facePieces;
-    AwaitCount(frame.bandsLaidOut, 1);
-    // Bands first, the bigger work; the clearing of the uncovered rows fills in at the end.
-    if (piece < frame.bandCount) {
-      DrawBand(frame, BandOf(frame, piece));
-    } else if (piece < frame.bandCount + frame.clearCount) {
-      ClearUncovered(frame, piece - frame.bandCount);
-    } else {
-      return;
-    }
+    if (piece >= frame.bandCount) return;
+    DrawBand(frame, BandOf(frame, piece));
   }
 }
 
@@ -319,18 +370,22 @@ void RenderFrame(Scene& scene) {
   WorkerPool* const pool = scene.workers;
   const int threadCount = pool == nullptr ? 1 : pool->threadCount;
   const MeshStore& mesh = scene.mesh;
-  frame.vertexPieces = static_cast<int>((mesh.vertexCount + kVertexPiece - 1) / kVertexPiece);
+  frame.verticesPerPiece = ItemsPerPiece(mesh.vertexCount, kVertexPiece, threadCount);
+  frame.runsPerPiece = ItemsPerPiece(RunCount(mesh), kRunsPerPiece, threadCount);
+  frame.vertexPieces = PieceCount(mesh.vertexCount, frame.verticesPerPiece);
   // One thread draws one band of every row: there each face's rows are
   // found as it is drawn, with no pass of their own.
-  frame.facePieces = threadCount == 1 ? 0 : static_cast<int>((RunCount(mesh) + kRunsPerPiece - 1) / kRunsPerPiece);
-  std::fill_n(frame.reached, threadCount, ScreenRows{kScreenHeight, 0});
-  if (threadCount == 1) frame.reached[0] = {0, kScreenHeight};
-  if (frame.facePieces == 0) LayOutBands(frame, threadCount);
+  frame.facePieces = threadCount == 1 ? 0 : PieceCount(RunCount(mesh), frame.runsPerPiece);
+  for (int p = 0; p < frame.vertexPieces; ++p) frame.vertexDone[p].store(0, std::memory_order_relaxed);
+  for (int p = 0; p < frame.facePieces; ++p) frame.faceDone[p].store(0, std::memory_order_relaxed);
+  std::fill_n(frame.measuredWork, threadCount, false);
+  LayOutBands(frame, threadCount);
   if (pool == nullptr) {
     DrawFramePieces(&frame, 0, 1);
   } else {
     RunOnWorkers(*pool, DrawFramePieces, &frame);
   }
+  if (frame.facePieces > 0) KeepRowWork(frame, threadCount);
 
   // What drawing face by face leaves behind: the last face's indices and depths.
   if (mesh.faceCount == 0) return;

@@ -34,7 +34,6 @@ void CarveArrays(MeshStore& mesh, BlockCarver& carver, size_t vertices, size_t f
   mesh.projectedVertices = carver.Take<ScreenVertex>(vertices);
   mesh.faceRows = carver.Take<ScreenRows>(faces);
   mesh.runRows = carver.Take<ScreenRows>(faces / kFaceRun + 1);
-  mesh.runWork = carver.Take<uint32_t>(faces / kFaceRun + 1);
   mesh.vertexMapCoords = carver.Take<MapCoord>(vertices);
   mesh.vertexShades = carver.Take<ShadeColor>(vertices);
 }

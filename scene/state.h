@@ -7,6 +7,7 @@
 
 #include "scene/light_records.h"
 #include "scene/types.h"
+#include "scene/worker_pool.h"
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 450;
@@ -63,7 +64,6 @@ struct FixedMeshArrays {
   ScreenVertex projectedVertices[kMaxVertices];
   ScreenRows faceRows[kMaxFaces];
   ScreenRows runRows[kMaxFaces / kFaceRun + 1];
-  uint32_t runWork[kMaxFaces / kFaceRun + 1];
   MapCoord vertexMapCoords[kMaxVertices];
   ShadeColor vertexShades[kMaxVertices];
 };
@@ -91,13 +91,11 @@ struct MeshStore {
   Vector3* rotatedNormals = nullptr;
   // Scratch: faces per vertex while the normals are averaged, then each
   // frame's projected corners and shading inputs, one per vertex, and the
-  // rows each face and each run of kFaceRun faces reaches, with a measure of
-  // the run's drawing work (render/frame.cpp).
+  // rows each face and each run of kFaceRun faces reaches (render/frame.cpp).
   uint32_t* vertexFaceCounts = nullptr;
   ScreenVertex* projectedVertices = nullptr;
   ScreenRows* faceRows = nullptr;
   ScreenRows* runRows = nullptr;
-  uint32_t* runWork = nullptr;
   MapCoord* vertexMapCoords = nullptr;
   ShadeColor* vertexShades = nullptr;
   FixedMeshArrays fixed;
@@ -126,7 +124,6 @@ inline void UseFixedMeshArrays(MeshStore& mesh) {
   mesh.projectedVertices = f.projectedVertices;
   mesh.faceRows = f.faceRows;
   mesh.runRows = f.runRows;
-  mesh.runWork = f.runWork;
   mesh.vertexMapCoords = f.vertexMapCoords;
   mesh.vertexShades = f.vertexShades;
   mesh.faces[0].a = kFaceTerminatorIndex;
@@ -155,7 +152,17 @@ struct CurrentFace {
   int16_t depth[3];
 };
 
-struct WorkerPool;
+
+// A frame's drawing work per row, by which the next frame's screen is cut
+// into bands (render/frame.cpp): each worker adds up that of the faces it
+// measured, as differences from the row above, and the sum is kept.
+struct alignas(64) RowWorkChanges {
+  int64_t change[kScreenHeight + 1];
+};
+struct RowWork {
+  RowWorkChanges byWorker[kMaxThreads];
+  int64_t lastFrame[kScreenHeight] = {};
+};
 
 struct Scene {
   ViewSettings view;
@@ -172,4 +179,5 @@ struct Scene {
   CurrentFace currentFace;
   // The threads that share each frame and each light-map rebuild; null: this thread alone.
   WorkerPool* workers = nullptr;
+  RowWork rowWork;
 };

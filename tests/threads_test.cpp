@@ -1,6 +1,6 @@
 // Frames shared among worker threads: every pixel's colour and depth equal
 // the one-thread frame's for any thread count, in every mode, at any zoom,
-// after TAB and for a user's model; the TAB rebuild on the workers equals
+// after TAB, for a user's model and for a big generated one; the TAB rebuild on the workers equals
 // the one-thread maps; and the pool runs each task once on every worker.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "scene/user_mesh.h"
 #include "scene/worker_pool.h"
 #include "sample_files.h"
+#include "tools/lib/model_3ds.h"
 
 namespace {
 
@@ -251,6 +252,22 @@ TEST(ThreadedFrameTest, UserModelInEveryModeAndThreadCount) {
       scene->frameCounter = (mode * 29u + 140u) & 255;
       ExpectSameAsOneThread(*scene, kEveryPool, "zoom " + std::to_string(zoom) + " mode " + std::to_string(mode));
     }
+  }
+}
+
+// A generated model of 50,000 faces: big enough that the vertices' and the
+// faces' pieces grow past their smallest size for the few threads and the
+// faces' for many, and that hundreds of faces share a band.
+TEST(ThreadedFrameTest, BigModelInEveryModeAndThreadCount) {
+  const std::vector<uint8_t> bytes = MakeSphereModel3ds(250, 100, 20.25f);
+  auto scene = std::make_unique<Scene>();
+  char error[kLoadErrorSize];
+  ASSERT_TRUE(LoadMeshBytes("sphere.3ds", bytes.data(), bytes.size(), *scene, error, sizeof error)) << error;
+  PrepareSceneFromMesh(*scene);
+  for (uint8_t mode = 0; mode < 8; ++mode) {
+    scene->view.renderMode = mode;
+    scene->frameCounter = (mode * 37u + 11u) & 255;
+    ExpectSameAsOneThread(*scene, kEveryPool, "mode " + std::to_string(mode));
   }
 }
 

@@ -28,7 +28,6 @@ inline void PoisonUnusedMesh(MeshStore& mesh) {
   PoisonTail(mesh.projectedVertices, vertices, vertexSlots);
   PoisonTail(mesh.faceRows, faces, faceSlots);
   PoisonTail(mesh.runRows, (faces + kFaceRun - 1) / kFaceRun, faceSlots / kFaceRun + 1);
-  PoisonTail(mesh.runWork, (faces + kFaceRun - 1) / kFaceRun, faceSlots / kFaceRun + 1);
   PoisonTail(mesh.vertexMapCoords, vertices, vertexSlots);
   PoisonTail(mesh.vertexShades, vertices, vertexSlots);
 }

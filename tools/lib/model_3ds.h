@@ -1,6 +1,7 @@
 #pragma once
 // Generated 3DS models, for benchmarks and tests that need a model of a given
 // size, and a copy of a file with its vertices scaled by a power of two.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +83,57 @@ inline std::vector<uint8_t> MakeTorusModel3ds(int rings, int sides) {
     }
   }
   return OneObjectModel3ds("torus", vertices, faces);
+}
+
+// A UV sphere about the file's z axis: `rings` bands from pole to pole, each
+// of `quads` quads cut into two faces (2 x rings x quads faces), wound so
+// that (B - A) x (C - B) points outwards. The rings are shared out over as
+// few objects as the 16-bit lists allow; an object repeats the row of
+// vertices it shares with the one before. At the poles a quad's row of
+// corners is one point, so one of its two faces there has no area, as in
+// any UV sphere.
+constexpr uint32_t kSphereListLimit = 65535;
+inline int SphereRingsPerObject(int quads) {
+  const int byFaces = static_cast<int>(kSphereListLimit / (2 * uint32_t(quads)));
+  const int byVertices = static_cast<int>(kSphereListLimit / uint32_t(quads)) - 1;
+  return std::min(byFaces, byVertices);
+}
+inline std::vector<uint8_t> MakeSphereModel3ds(int rings, int quads, float radius) {
+  constexpr long double kPi = 3.141592653589793238462643383279502884L;
+  const int perObject = SphereRingsPerObject(quads);
+  ChunkWriter out;
+  const size_t main = out.Open(0x4D4D);
+  const size_t editor = out.Open(0x3D3D);
+  std::vector<ModelVertex> vertices;
+  std::vector<ModelFace> faces;
+  for (int firstRing = 0; firstRing < rings; firstRing += perObject) {
+    const int ringCount = std::min(perObject, rings - firstRing);
+    vertices.clear();
+    for (int row = firstRing; row <= firstRing + ringCount; ++row) {
+      // The poles are put exactly on the axis: cosl(pi / 2) is not 0.
+      const long double latitude = kPi * row / rings - kPi / 2;
+      const bool pole = row == 0 || row == rings;
+      const long double across = pole ? 0.0L : radius * cosl(latitude);
+      const long double up = row == 0 ? -radius : row == rings ? radius : radius * sinl(latitude);
+      for (int q = 0; q < quads; ++q) {
+        const long double longitude = 2 * kPi * q / quads;
+        vertices.push_back({static_cast<float>(across * cosl(longitude)), static_cast<float>(across * sinl(longitude)),
+                            static_cast<float>(up)});
+      }
+    }
+    faces.clear();
+    auto at = [&](int row, int q) { return static_cast<uint16_t>(row * quads + q % quads); };
+    for (int row = 0; row < ringCount; ++row) {
+      for (int q = 0; q < quads; ++q) {
+        faces.push_back({at(row, q), at(row, q + 1), at(row + 1, q + 1)});
+        faces.push_back({at(row, q), at(row + 1, q + 1), at(row + 1, q)});
+      }
+    }
+    WriteMeshObject(out, "sphere", vertices, faces);
+  }
+  out.Close(editor);
+  out.Close(main);
+  return out.bytes;
 }
 
 // A model of exactly `vertices` vertices and `faces` faces, in as few objects
