@@ -159,8 +159,8 @@ struct ReciprocalSlopeRule : DefaultFillRule {
 #endif
 };
 
-// Sort by row exactly as the original: swap 0,1 if y0 > y1; then if y1 > y2
-// swap 1,2 and start over. Only strict inequality swaps, so vertices on one
+// Sort by row in this fixed order, which decides where equal rows end up:
+// swap 0,1 if y0 > y1; then if y1 > y2 swap 1,2 and start over. Only strict inequality swaps, so vertices on one
 // row keep their face order.
 template <int N>
 inline void SortByRow(SetupVertex<N> v[3]) {

@@ -6,8 +6,9 @@
 //   Fixed16_16  value x 65536: depth of the flat filler only.
 //
 // Vertex values are signed 16-bit, so an exact entry never leaves 32 bits
-// (32767 x 65536 < 2^31). Sums and slope products wrap in 32 bits, as the
-// original registers did, and go through unsigned arithmetic here.
+// (32767 x 65536 < 2^31). Sums and slope products wrap in 32 bits (the
+// pictures depend on that wrap at extreme zoom), through unsigned arithmetic
+// so the wrap is defined.
 
 #include <cstdint>
 

@@ -18,7 +18,7 @@ struct LightRecord {
 };
 
 constexpr int kLightCount = 3;
-constexpr int16_t kLightRecordBytes = 38;  // size of one record in the original layout
+constexpr int16_t kLightRecordBytes = 38;  // size of one light record as the light table lays it out
 
 struct LightTable {
   // The map builders visit records while their running byte offset, stepped

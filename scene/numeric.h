@@ -24,8 +24,8 @@ inline int32_t RoundWithinInt32(E v) {
 }
 
 // Round to the nearest integer, ties to even. A value outside the signed
-// 16-bit range, or NaN, becomes -32768: that is what the 16-bit integer store
-// of the original x87 code yields for an unrepresentable value.
+// 16-bit range, or NaN, becomes -32768: the x87 unit's 16-bit integer store
+// gives that for an unrepresentable value, and every build keeps that rule.
 template <typename E>
 inline int16_t RoundExtendedToInt16(E v) {
   if (!(v > -32768.5 && v < 32767.5)) return INT16_MIN;
@@ -88,7 +88,7 @@ inline int32_t WrapSub32(int32_t a, int32_t b) {
 inline int32_t WrapMul32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
-// 16-bit difference b - a, wrapping as the original 16-bit registers did.
+// 16-bit difference b - a, wrapping modulo 2^16 (a vertex difference is a 16-bit quantity).
 inline int16_t WrapSub16(int32_t b, int32_t a) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a)));
 }
