@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kMakeSphere = Quote(std::string(ORBIS_BINARY_DIR) + "/make-sphere");
+const std::string kMakeSphere = ProgramCommand("make-sphere");
 
 int RunQuietly(const std::string& arguments) {
   const std::string command = kMakeSphere + " " + arguments + " >/dev/null 2>&1";
