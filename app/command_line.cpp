@@ -9,7 +9,7 @@
 #define WIN32_LEAN_AND_MEAN  // no rpcndr.h, whose `byte` would shadow names here
 #include <windows.h>
 
-#include "scene/file_bytes.h"
+#include "base/file_bytes.h"
 #endif
 
 const char kWindowUsage[] =

@@ -2,8 +2,8 @@
 
 #include "lighting/light_maps.h"
 #include "lighting/textures.h"
-#include "scene/mesh_prep.h"
-#include "scene/mesh_reader.h"
+#include "model/mesh_prep.h"
+#include "model/mesh_reader.h"
 
 void PrepareScene(Scene& scene) {
   LoadEmbeddedMesh(scene.mesh);

@@ -1,6 +1,6 @@
 #pragma once
 #include "scene/state.h"
-#include "scene/worker_pool.h"
+#include "base/worker_pool.h"
 
 // The scene half of start-up, in its fixed order: mesh, normals, lights,
 // both light maps, noise, texture coordinates, stripes.

@@ -14,7 +14,7 @@
 
 #include "app/startup.h"
 #include "render/frame.h"
-#include "scene/user_mesh.h"
+#include "model/user_mesh.h"
 #include "tools/lib/model_3ds.h"
 #include "turn_frames.h"
 

@@ -20,9 +20,9 @@
 #include "render/simd.h"
 #include "render/spot_stripe_span.h"
 #include "render/spot_stripe_triangle.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 #include "tests/prepared_scene.h"
-#include "tools/lib/frame_timer.h"
+#include "base/frame_timer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "render/frame.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 #include "scene/state.h"
 
 // Each frame is drawn once (which leaves its rotated vertices and normals);

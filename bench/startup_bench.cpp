@@ -8,8 +8,8 @@
 #include "lighting/light_maps_reference.h"
 #include "lighting/lights.h"
 #include "lighting/textures.h"
-#include "scene/mesh_prep.h"
-#include "scene/mesh_reader.h"
+#include "model/mesh_prep.h"
+#include "model/mesh_reader.h"
 
 namespace {
 

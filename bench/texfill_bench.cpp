@@ -16,9 +16,9 @@
 #include "render/simd.h"
 #include "render/textured_span.h"
 #include "render/textured_triangle.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 #include "tests/prepared_scene.h"
-#include "tools/lib/frame_timer.h"
+#include "base/frame_timer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "render/frame.h"
 #include "scene/state.h"
-#include "tools/lib/frame_timer.h"
+#include "base/frame_timer.h"
 
 inline void TimeTurnFrames(benchmark::State& state, Scene& scene) {
   FrameTimes times;

@@ -2,9 +2,9 @@
 #include <cstdint>
 
 #include "lighting/lights.h"
-#include "scene/extended.h"
+#include "base/extended.h"
 #include "scene/state.h"
-#include "scene/worker_pool.h"
+#include "base/worker_pool.h"
 
 struct ChannelValues {
   int32_t channel[3];  // blue, green, red, each 0..255

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "lighting/texel.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 #include "scene/vector_ops.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "lighting/light_maps.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 
 ChannelValues LightResponse(const LightRecord& light, Extended c) {
   Extended highlight = c * c;  // c^2, c^4, c^8

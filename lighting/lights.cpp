@@ -1,7 +1,7 @@
 #include "lighting/lights.h"
 
 #include "lighting/random.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 #include "scene/vector_ops.h"
 
 void NormalizeLights(LightTable& table) {

@@ -5,7 +5,7 @@
 // no channel value of any such table lies near enough to a rounding tie.
 #include "lighting/light_maps.h"
 #include "lighting/texel.h"
-#include "scene/lane_intrinsics.h"
+#include "base/lane_intrinsics.h"
 
 namespace {
 

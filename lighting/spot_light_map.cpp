@@ -7,9 +7,9 @@
 #include "lighting/light_maps.h"
 #include "lighting/light_maps_reference.h"
 #include "lighting/texel.h"
-#include "scene/lane_intrinsics.h"
-#include "scene/numeric.h"
-#include "scene/worker_pool.h"
+#include "base/lane_intrinsics.h"
+#include "base/numeric.h"
+#include "base/worker_pool.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "render/modulated_triangle.h"
 #include "render/spot_stripe_triangle.h"
 #include "render/textured_triangle.h"
-#include "scene/lane_intrinsics.h"
-#include "scene/numeric.h"
+#include "base/lane_intrinsics.h"
+#include "base/numeric.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "render/span_slope.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 
 using Fixed24_8 = int32_t;
 using Fixed16_16 = int32_t;

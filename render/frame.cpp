@@ -7,8 +7,8 @@
 
 #include "render/draw_face.h"
 #include "render/simd.h"
-#include "scene/numeric.h"
-#include "scene/worker_pool.h"
+#include "base/numeric.h"
+#include "base/worker_pool.h"
 
 namespace {
 

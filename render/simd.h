@@ -1,6 +1,6 @@
 #pragma once
 // A thin vocabulary over SSE2/SSE4.1 so span loops read as arithmetic (on
-// ARM the same intrinsics are NEON, scene/lane_intrinsics.h).
+// ARM the same intrinsics are NEON, base/lane_intrinsics.h).
 // Helpers that need more than the SSE2 baseline carry ORBIS_TARGET_SSE41
 // (or _AVX2) and are used only inside functions that carry it too.
 //
@@ -10,8 +10,8 @@
 // Loads and stores are unaligned: a span may start at any column.
 #include <cstdint>
 
-#include "render/cpu_features.h"
-#include "scene/lane_intrinsics.h"
+#include "base/cpu_features.h"
+#include "base/lane_intrinsics.h"
 
 namespace simd {
 

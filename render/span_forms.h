@@ -22,7 +22,7 @@
 //
 // WebAssembly has no eight-lane form (ORBIS_HAVE_AVX2 is 0): there each
 // Fill<Name>SpanAvx2 is its four-lane form, never chosen.
-#include "render/cpu_features.h"
+#include "base/cpu_features.h"
 #include "render/edge_walk.h"
 #include "render/simd.h"
 #include "scene/state.h"

@@ -20,7 +20,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "scene/numeric.h"
+#include "base/numeric.h"
 
 namespace span_slope_detail {
 

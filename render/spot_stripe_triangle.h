@@ -1,5 +1,5 @@
 #pragma once
-#include "render/cpu_features.h"
+#include "base/cpu_features.h"
 #include "render/edge_walk.h"
 #include "render/shading_inputs.h"
 #include "scene/state.h"

@@ -7,7 +7,7 @@
 
 #include "scene/light_records.h"
 #include "scene/types.h"
-#include "scene/worker_pool.h"
+#include "base/worker_pool.h"
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 450;
@@ -75,7 +75,7 @@ void UseFixedMeshArrays(MeshStore& mesh);
 
 // Counts and parallel arrays, indexed by vertex or face. The arrays are the
 // fixed ones (the knot's) or, for a user's file, one block taken when it is read
-// (SizeMeshStore, scene/mesh_store.h); the frame only writes into them. The pointers lead into
+// (SizeMeshStore, model/mesh_store.h); the frame only writes into them. The pointers lead into
 // the record itself, so it is never copied.
 struct MeshStore {
   uint32_t vertexCount = 0;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scene/numeric.h"
+#include "base/numeric.h"
 
 Vector3 SubtractVectors(const Vector3& a, const Vector3& b) {
   return {StoreFloat(static_cast<Extended>(b.x) - a.x), StoreFloat(static_cast<Extended>(b.y) - a.y),

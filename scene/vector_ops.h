@@ -1,6 +1,6 @@
 #pragma once
 // Vector operations in extended precision; every stored component is rounded once to float.
-#include "scene/extended.h"
+#include "base/extended.h"
 #include "scene/types.h"
 
 Vector3 SubtractVectors(const Vector3& a, const Vector3& b);  // b - a

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "filler_model.h"
-#include "render/cpu_features.h"
+#include "base/cpu_features.h"
 #include "render/edge_walk.h"
 
 namespace filler_model {

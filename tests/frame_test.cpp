@@ -11,7 +11,7 @@
 #include "app/startup.h"
 #include "render/draw_face.h"
 #include "render/frame.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 #include "knot_frames.h"
 #include "prepared_scene.h"
 #include "filler_model.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tools/lib/frame_timer.h"
+#include "base/frame_timer.h"
 
 namespace {
 

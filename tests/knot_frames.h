@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "render/frame.h"
-#include "scene/numeric.h"
+#include "base/numeric.h"
 #include "scene/state.h"
 #include "render/shading_inputs.h"
 #include "prepared_scene.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "render_runs.h"
-#include "scene/mesh_reader.h"
-#include "scene/mesh_store.h"
+#include "model/mesh_reader.h"
+#include "model/mesh_store.h"
 
 namespace {
 

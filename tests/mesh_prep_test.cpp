@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "scene/mesh_prep.h"
-#include "scene/mesh_reader.h"
-#include "scene/numeric.h"
+#include "model/mesh_prep.h"
+#include "model/mesh_reader.h"
+#include "base/numeric.h"
 #include "scene/vector_ops.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "assets/embedded_mesh.h"
-#include "scene/mesh_reader.h"
+#include "model/mesh_reader.h"
 #include "tools/lib/chunk_writer.h"
 #include "sample_files.h"
 

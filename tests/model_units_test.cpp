@@ -17,8 +17,8 @@
 #include "render/frame.h"
 #include "render_runs.h"
 #include "sample_files.h"
-#include "scene/mesh_reader.h"
-#include "scene/user_mesh.h"
+#include "model/mesh_reader.h"
+#include "model/user_mesh.h"
 #include "tools/lib/model_3ds.h"
 
 namespace fs = std::filesystem;

@@ -21,8 +21,8 @@
 #include "render/frame.h"
 #include "render_runs.h"
 #include "scene/state.h"
-#include "scene/worker_pool.h"
-#include "tools/lib/image_files.h"
+#include "base/worker_pool.h"
+#include "programs/image_files.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // The integer extended-precision form against the x87 unit, bit for bit:
 // every operation the core uses, on random values shaped to reach ties,
 // subnormals, overflow and the special values.
-#include "scene/numeric.h"
+#include "base/numeric.h"
 
 #if ORBIS_X87_EXTENDED && defined(__SIZEOF_INT128__)
 #include <gtest/gtest.h>
@@ -190,7 +190,7 @@ TEST(SoftExtendedTest, ArithmeticEqualsTheUnit) {
     ASSERT_TRUE(SameBits(-sa, -a)) << Show(a);
     ASSERT_TRUE(SameBits(SquareRoot(sa), sqrtl(a))) << "sqrt " << Show(a);
     ASSERT_TRUE(SameBits(AbsoluteValue(sa), fabsl(a))) << "fabs " << Show(a);
-    // Not fpatan's (atan2l's): one arc tangent for both forms (scene/arc_tangent.h).
+    // Not fpatan's (atan2l's): one arc tangent for both forms (base/arc_tangent.h).
     ASSERT_TRUE(SameBits(ArcTangent2(sa, sb), ArcTangent2(a, b))) << "atan2 " << Show(a) << ", " << Show(b);
     ASSERT_EQ(sa < sb, a < b) << Show(a) << " < " << Show(b);
     ASSERT_EQ(sa > sb, a > b) << Show(a) << " > " << Show(b);

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "prepared_scene.h"
-#include "render/cpu_features.h"
+#include "base/cpu_features.h"
 #include "filler_adapters.h"
 
 namespace {

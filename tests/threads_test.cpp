@@ -18,8 +18,8 @@
 #include "lighting/light_maps.h"
 #include "render/frame.h"
 #include "scene/state.h"
-#include "scene/user_mesh.h"
-#include "scene/worker_pool.h"
+#include "model/user_mesh.h"
+#include "base/worker_pool.h"
 #include "sample_files.h"
 #include "tools/lib/model_3ds.h"
 

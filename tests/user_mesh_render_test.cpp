@@ -20,10 +20,10 @@
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
-#include "scene/mesh_reader.h"
+#include "model/mesh_reader.h"
 #include "render_runs.h"
 #include "sample_files.h"
-#include "scene/user_mesh.h"
+#include "model/user_mesh.h"
 #include "tools/lib/model_3ds.h"
 
 namespace fs = std::filesystem;

@@ -4,10 +4,14 @@
 Each folder of C++ code may include its own files and those of the folders
 below it, never those above:
 
-    assets <- scene <- lighting <- render <- app <- tools <- tests <- bench
+    base <- assets <- scene <- model <- lighting <- render <- app
+         <- programs <- tools <- tests <- bench
 
-(the test helpers use the tools' file writers, the benchmarks the tests'
-prepared scenes). A quoted include is looked up beside the including file
+base is the numerics and the platform runtime; scene, what a frame reads;
+model, reading and preparing meshes; app, the application loop the programs
+share; programs, the window shells and the headless renderer (the test
+helpers use the tools' model writers, the benchmarks the tests' prepared
+scenes). A quoted include is looked up beside the including file
 first, then from the top of the tree, as the compiler does. A folder holding
 code that is not in the list fails too, so that a new one gets its place.
 
@@ -17,7 +21,7 @@ import os
 import re
 import sys
 
-LAYERS = ["assets", "scene", "lighting", "render", "app", "tools", "tests", "bench"]
+LAYERS = ["base", "assets", "scene", "model", "lighting", "render", "app", "programs", "tools", "tests", "bench"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc")
 SKIPPED = {"build", ".git"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -15,7 +15,7 @@
 #include "lighting/light_maps.h"
 #include "lighting/light_maps_reference.h"
 #include "lighting/lights.h"
-#include "tools/lib/tool_console.h"
+#include "app/console.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tools/lib/chunk_writer.h"
-#include "tools/lib/output_files.h"
-#include "tools/lib/tool_console.h"
+#include "base/output_files.h"
+#include "app/console.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "scene/state.h"
 #include "tools/lib/model_3ds.h"
-#include "tools/lib/output_files.h"
+#include "base/output_files.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tools/lib/model_3ds.h"
-#include "tools/lib/output_files.h"
-#include "tools/lib/tool_console.h"
+#include "base/output_files.h"
+#include "app/console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@ at run time.
 
 The 32-bit programs are compiled for i686 with SSE2; the SSE4.1 and AVX2
 pixel loops live in functions of their own, entered only after the processor
-check (render/cpu_features.h). This disassembles each program given
+check (base/cpu_features.h). This disassembles each program given
 (objdump -d, symbols kept) and fails where a function outside those has an
 instruction of a later extension (SSE3 on), or where a program has none of
 them at all (then the check would prove nothing).

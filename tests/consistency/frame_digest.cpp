@@ -17,7 +17,7 @@
 #include "app/window_proc.h"
 #include "render/frame.h"
 #include "scene/state.h"
-#include "scene/user_mesh.h"
+#include "model/user_mesh.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "render/bump_spot_triangle.h"
 #include "render/flat_triangle.h"
 #include "render/gouraud_triangle.h"
-#include "render/cpu_features.h"
+#include "base/cpu_features.h"
 #include "render/spot_stripe_triangle.h"
 #include "scene/state.h"
 #include "tests/fuzz/filler_records.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "render/bump_spot_stripe_triangle.h"
-#include "render/cpu_features.h"
+#include "base/cpu_features.h"
 #include "render/bump_spot_span.h"
 #include "render/bump_spot_triangle.h"
 #include "render/flat_triangle.h"

@@ -27,7 +27,7 @@
 #include "mesh_guard.h"
 #include "render/frame.h"
 #include "scene/state.h"
-#include "scene/worker_pool.h"
+#include "base/worker_pool.h"
 
 namespace {
 

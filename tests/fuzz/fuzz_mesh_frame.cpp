@@ -14,9 +14,9 @@
 #include "app/window_proc.h"
 #include "mesh_guard.h"
 #include "render/frame.h"
-#include "scene/mesh_prep.h"
+#include "model/mesh_prep.h"
 #include "scene/state.h"
-#include "scene/user_mesh.h"
+#include "model/user_mesh.h"
 
 namespace {
 

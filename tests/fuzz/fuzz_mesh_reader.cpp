@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "scene/mesh_reader.h"
-#include "scene/mesh_store.h"
+#include "model/mesh_reader.h"
+#include "model/mesh_store.h"
 #include "scene/state.h"
 
 namespace {

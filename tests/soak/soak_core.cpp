@@ -37,7 +37,7 @@
 #include "app/window_proc.h"
 #include "render/frame.h"
 #include "scene/state.h"
-#include "scene/worker_pool.h"
+#include "base/worker_pool.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -1,4 +1,4 @@
-// The web page's program: the core as WebAssembly. The page (app/web/index.html)
+// The web page's program: the core as WebAssembly. The page (programs/web/index.html)
 // owns the loop, one browser animation frame per frame, and the key queue;
 // it calls these functions in the window programs' order: draw a frame,
 // advance the counter, show it, then at most one key.
@@ -14,7 +14,7 @@
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
-#include "scene/user_mesh.h"
+#include "model/user_mesh.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/lib/tool_console.h"
+#include "app/console.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,10 +1,10 @@
-#include "tools/lib/render_options.h"
+#include "programs/render_options.h"
 
 #include <charconv>
 #include <string_view>
 
 #include "app/window_proc.h"
-#include "scene/worker_pool.h"
+#include "base/worker_pool.h"
 
 const char kRenderUsage[] =
     "Usage: orbis-render [OPTION]...\n"

@@ -14,7 +14,7 @@
 #include "app/frame_pacing.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
-#include "scene/user_mesh.h"
+#include "model/user_mesh.h"
 
 namespace {
 

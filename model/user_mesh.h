@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/mesh_reader.h"
+#include "model/mesh_reader.h"
 #include "scene/state.h"
 
 // A mesh at the store's limits takes about 20 MiB of a file; the rest of a

@@ -1,4 +1,4 @@
-#include "scene/file_bytes.h"
+#include "base/file_bytes.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "scene/mesh_reader.h"
+#include "model/mesh_reader.h"
 
 #include <cstdio>
 #include <cstring>

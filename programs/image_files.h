@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scene/state.h"
-#include "tools/lib/output_files.h"
+#include "base/output_files.h"
 
 // Each writer puts the whole file at the target or leaves the target as it
 // was (WriteOutputFile); `error` then says why.

@@ -115,7 +115,7 @@ inline int ExponentOf(SoftExtended v) { return v.exponent; }  // of a finite non
 // ldexp: v x 2^power, rounded only where it leaves the normal range.
 SoftExtended ScaleByPowerOfTwo(SoftExtended v, int power);
 // atan2 within a few units of 2^-100 of the true value, then rounded once
-// (scene/arc_tangent.h), as the x87 type's ArcTangent2 is.
+// (base/arc_tangent.h), as the x87 type's ArcTangent2 is.
 SoftExtended ArcTangent2(SoftExtended y, SoftExtended x);
 // Through double precision: enough for the frame's angles (see the tests).
 SoftExtended Cosine(SoftExtended v);

@@ -10,20 +10,20 @@
 #endif
 
 #include "app/command_line.h"
-#include "app/extended_precision.h"
+#include "base/extended_precision.h"
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "render/frame.h"
-#include "scene/file_bytes.h"
+#include "base/file_bytes.h"
 #include "scene/state.h"
-#include "scene/user_mesh.h"
-#include "scene/worker_pool.h"
-#include "tools/lib/frame_timer.h"
-#include "tools/lib/image_files.h"
-#include "tools/lib/output_files.h"
-#include "tools/lib/render_options.h"
-#include "tools/lib/tool_console.h"
+#include "model/user_mesh.h"
+#include "base/worker_pool.h"
+#include "base/frame_timer.h"
+#include "programs/image_files.h"
+#include "base/output_files.h"
+#include "programs/render_options.h"
+#include "app/console.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "scene/mesh_prep.h"
+#include "model/mesh_prep.h"
 
 #include <cmath>
 
-#include "scene/numeric.h"
+#include "base/numeric.h"
 #include "scene/vector_ops.h"
 
 namespace {

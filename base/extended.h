@@ -13,16 +13,16 @@
 #define ORBIS_X87_EXTENDED 0
 #endif
 
-#include "scene/arc_tangent.h"
+#include "base/arc_tangent.h"
 #if defined(__SIZEOF_INT128__)
-#include "scene/soft_extended.h"
+#include "base/soft_extended.h"
 #endif
 
 #if ORBIS_X87_EXTENDED
 using Extended = long double;
 
 inline long double SquareRoot(long double v) { return sqrtl(v); }
-// Not the unit's fpatan (atan2l): see scene/arc_tangent.h.
+// Not the unit's fpatan (atan2l): see base/arc_tangent.h.
 inline long double ArcTangent2(long double y, long double x) {
   if (std::isnan(y) || std::isnan(x)) return y + x;
   return ArcTangent2OfNumbers(y, x);

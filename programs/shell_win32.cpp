@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/extended_precision.h"
+#include "base/extended_precision.h"
 #include "app/frame_loop.h"
 #include "app/frame_pacing.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
-#include "scene/stack_alignment.h"
-#include "scene/user_mesh.h"
+#include "base/stack_alignment.h"
+#include "model/user_mesh.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scene/arc_tangent.h"
+#include "base/arc_tangent.h"
 
 DoubleDouble operator/(DoubleDouble a, DoubleDouble b) {
   const double q1 = a.hi / b.hi;

@@ -1,4 +1,4 @@
-#include "tools/lib/image_files.h"
+#include "programs/image_files.h"
 
 #if ORBIS_HAVE_PNG
 #include <png.h>

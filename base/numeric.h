@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "scene/extended.h"
+#include "base/extended.h"
 
 // The rounded value within int32 as an integer. The x87 type passes through
 // a double, where the whole number is exact: the SSE2 conversion from double

@@ -1,4 +1,4 @@
-#include "tools/lib/output_files.h"
+#include "base/output_files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "scene/file_bytes.h"
+#include "base/file_bytes.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "scene/user_mesh.h"
+#include "model/user_mesh.h"
 
 #include <cfloat>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "scene/file_bytes.h"
-#include "scene/mesh_reader.h"
-#include "scene/mesh_store.h"
-#include "scene/numeric.h"
+#include "base/file_bytes.h"
+#include "model/mesh_reader.h"
+#include "model/mesh_store.h"
+#include "base/numeric.h"
 
 namespace {
 

@@ -51,7 +51,7 @@ constexpr DoubleDouble kPiDD = {3.141592653589793116, 1.2246467991473532e-16};
 DoubleDouble ArcTangentOfRatio(DoubleDouble t);
 
 // What the arc tangent asks of the x87 type; the integer form has the same
-// (scene/soft_extended.h).
+// (base/soft_extended.h).
 inline bool IsZero(long double v) { return v == 0; }
 inline bool IsInfinite(long double v) { return std::isinf(v); }
 inline bool IsNegative(long double v) { return std::signbit(v); }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/cpu_features.h"
+#include "base/cpu_features.h"
 
 // One key-down message: the virtual-key code and, for TAB, the seed that
 // stands in for the time-stamp counter.

@@ -1,4 +1,4 @@
-#include "scene/mesh_store.h"
+#include "model/mesh_store.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "scene/worker_pool.h"
+#include "base/worker_pool.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "scene/stack_alignment.h"
+#include "base/stack_alignment.h"
 
 namespace {
 

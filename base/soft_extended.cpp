@@ -1,9 +1,9 @@
 // Built where unsigned __int128 exists; the 32-bit x86 targets compute
 // extended precision in the x87 unit and need none of it.
 #if defined(__SIZEOF_INT128__)
-#include "scene/soft_extended.h"
+#include "base/soft_extended.h"
 
-#include "scene/arc_tangent.h"
+#include "base/arc_tangent.h"
 
 #include <cmath>
 #include <utility>
