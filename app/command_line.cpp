@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "assets/version.h"
+#include "base/worker_pool.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN  // no rpcndr.h, whose `byte` would shadow names here
@@ -22,26 +23,38 @@ const char kWindowUsage[] =
     "  --version    the version and the commit it was built from\n"
     "Bad arguments or a model that cannot be shown give one line on stderr and exit status 2.\n";
 
-namespace {
+static_assert(kMaxThreads == 64, "the usage texts give --threads as 1 to 64");
 
-// A whole decimal number of at most 9 digits within lo..hi, else an error line.
-std::string ParseRanged(std::string_view option, std::string_view text, int lo, int hi, int& out) {
-  uint32_t value = 0;
+std::string RefuseUnknownOption(std::string_view word) {
+  return "unknown option '" + EscapeControlCharacters(word) + "' (see --help)";
+}
+
+std::optional<uint64_t> ParseWholeNumber(std::string_view text, bool allowHex) {
+  int base = 10;
+  if (allowHex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
   const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || text.size() > 9 || ec != std::errc() || stop != end ||
-      value < static_cast<uint32_t>(lo) || value > static_cast<uint32_t>(hi)) {
+  const auto [stop, ec] = std::from_chars(text.data(), end, value, base);
+  if (ec != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::string ParseRangedValue(std::string_view option, std::string_view text, int lo, int hi, int& out) {
+  const std::optional<uint64_t> value = ParseWholeNumber(text, false);
+  if (!value || *value < static_cast<uint64_t>(lo) || *value > static_cast<uint64_t>(hi)) {
     return std::string(option) + " wants a whole number from " + std::to_string(lo) + " to " +
            std::to_string(hi) + ", not '" + EscapeControlCharacters(text) + "'";
   }
-  out = static_cast<int>(value);
+  out = static_cast<int>(*value);
   return {};
 }
 
-}  // namespace
-
 std::string ParseThreadCount(std::string_view text, int& threads) {
-  return ParseRanged("--threads", text, 1, kMaxThreadOption, threads);
+  return ParseRangedValue("--threads", text, 1, kMaxThreads, threads);
 }
 
 std::string VersionText(std::string_view program) {
@@ -50,82 +63,36 @@ std::string VersionText(std::string_view program) {
   return text + "\n";
 }
 
-std::string EscapeControlCharacters(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+namespace {
+
+const ValueOption<WindowOptions> kWindowValueOptions[] = {
+    {"--fps",
+     [](std::string_view v, WindowOptions& o) {
+       return ParseRangedValue("--fps", v, 1, kMaxFramesPerSecond, o.framesPerSecond);
+     }},
+    {"--threads", [](std::string_view v, WindowOptions& o) { return ParseThreadCount(v, o.threads); }},
+};
+
+}  // namespace
+
+CommandLineOutcome ParseWindowOptions(int argc, const char* const* argv, WindowOptions& options) {
+  const TakeWord<WindowOptions> takeModelFile = [](std::string_view word, WindowOptions& o) {
+    if (!o.meshPath.empty()) {
+      return "one model file at most: '" + EscapeControlCharacters(o.meshPath) + "' and '" +
+             EscapeControlCharacters(word) + "' (see --help)";
     }
-  }
-  return out;
+    o.meshPath = word;
+    return std::string();
+  };
+  return ReadCommandLine(argc, argv, std::span(kWindowValueOptions), takeModelFile, options);
 }
 
-CommandLineResult ParseCommandLine(int argc, const char* const* argv) {
-  CommandLineResult result;
-  CommandLine& options = result.options;
-  bool fpsSeen = false;
-  bool threadsSeen = false;
-  bool fileSeen = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    const bool isOption = !optionsEnded && word.size() > 1 && word[0] == '-';
-    if (!isOption) {
-      if (fileSeen) {
-        result.error = "one model file at most: '" + EscapeControlCharacters(options.meshPath) +
-                       "' and '" + EscapeControlCharacters(word) + "' (see --help)";
-        return result;
-      }
-      fileSeen = true;
-      options.meshPath = word;
-      continue;
-    }
-    if (word == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (word == "--help" || word == "-h") {
-      options.help = true;
-      return result;
-    }
-    if (word == "--version") {
-      options.version = true;
-      return result;
-    }
-    bool* seen = word == "--fps" ? &fpsSeen : word == "--threads" ? &threadsSeen : nullptr;
-    if (seen == nullptr) {
-      result.error = "unknown option '" + EscapeControlCharacters(word) + "' (see --help)";
-      return result;
-    }
-    if (*seen) {
-      result.error = std::string(word) + " given twice";
-      return result;
-    }
-    *seen = true;
-    if (i + 1 >= argc) {
-      result.error = std::string(word) + " needs a value";
-      return result;
-    }
-    const std::string_view value = argv[++i];
-    result.error = word == "--fps" ? ParseRanged(word, value, 1, kMaxFramesPerSecond,
-                                                 options.framesPerSecond)
-                                   : ParseThreadCount(value, options.threads);
-    if (!result.error.empty()) return result;
-  }
-  return result;
+CommandLineOutcome ReadToolWords(int argc, const char* const* argv, std::vector<std::string>& words) {
+  const TakeWord<std::vector<std::string>> take = [](std::string_view word, std::vector<std::string>& into) {
+    into.emplace_back(word);
+    return std::string();
+  };
+  return ReadCommandLine(argc, argv, std::span<const ValueOption<std::vector<std::string>>>(), take, words);
 }
 
 #ifdef _WIN32

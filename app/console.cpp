@@ -2,52 +2,23 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "base/file_bytes.h"
 #endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+#include <string>
 
-#include "app/command_line.h"
+namespace {
 
-constexpr int kExitBadArguments = 2;
+// The first failure of standard output; EPIPE for a reader that has gone.
+int gStdoutFailure = 0;
 
-ToolArguments ReadToolArguments(int argc, const char* const* argv) {
-  ToolArguments args;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
-      args.words.emplace_back(word);
-    } else if (word == "--") {
-      optionsEnded = true;
-    } else if (word == "--help" || word == "-h") {
-      args.help = true;
-      return args;
-    } else if (word == "--version") {
-      args.version = true;
-      return args;
-    } else {
-      args.error = "unknown option '" + EscapeControlCharacters(word) + "' (see --help)";
-      return args;
-    }
-  }
-  return args;
-}
-
-bool AnswerToolArguments(const char* program, const char* usage, const ToolArguments& args, int& status) {
-  if (!args.error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program, args.error.c_str());
-    status = kExitBadArguments;
-    return true;
-  }
-  if (!args.help && !args.version) return false;
-  std::fputs(args.help ? usage : VersionText(program).c_str(), stdout);
-  status = FinishStandardOutput(program);
-  return true;
-}
-
+// Whether a write that failed with `error` (errno) went to a pipe nobody
+// reads. On Windows the system's own code says so, read straight after the
+// failure: msvcrt gives EINVAL for most of them.
 bool IsReaderGone(int error) {
 #ifdef _WIN32
   const DWORD code = GetLastError();
@@ -56,10 +27,50 @@ bool IsReaderGone(int error) {
   return error == EPIPE;
 }
 
-int FinishStandardOutput(const char* program) {
+}  // namespace
+
+void PrintErrorLine(const char* program, std::string_view line) {
+  const std::string shown = std::string(program) + ": " + EscapeControlCharacters(line) + "\n";
+#ifdef _WIN32
+  // Redirected, the line stays UTF-8.
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD consoleMode = 0;
+  std::wstring wide;
+  if (GetConsoleMode(console, &consoleMode) != 0 && WidenPath(shown.c_str(), wide)) {
+    DWORD written = 0;
+    WriteConsoleW(console, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+#endif
+  std::fputs(shown.c_str(), stderr);
+}
+
+bool AnswerCommandLine(const char* program, const char* usage, const CommandLineOutcome& outcome, int& status) {
+  if (!outcome.error.empty()) {
+    PrintErrorLine(program, outcome.error);
+    status = kExitBadArguments;
+    return true;
+  }
+  if (!outcome.help && !outcome.version) return false;
+  std::fputs(outcome.help ? usage : VersionText(program).c_str(), stdout);
+  status = FinishStandardOutput(program);
+  return true;
+}
+
+bool FlushStandardOutput() {
   errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  const int failure = errno != 0 ? errno : EIO;
-  if (!IsReaderGone(failure)) std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(failure));
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  if (gStdoutFailure == 0) {
+    const int failure = errno != 0 ? errno : EIO;
+    gStdoutFailure = IsReaderGone(failure) ? EPIPE : failure;
+  }
+  return false;
+}
+
+int FinishStandardOutput(const char* program) {
+  if (FlushStandardOutput()) return 0;
+  if (gStdoutFailure != EPIPE) {
+    PrintErrorLine(program, std::string("cannot write to standard output: ") + std::strerror(gStdoutFailure));
+  }
   return 1;
 }

@@ -1,29 +1,26 @@
 #pragma once
-// What the tools share at the terminal. Their command line: words, --help,
-// --version, and "--" before a word that starts with '-'; any other option is
-// refused, so that a misspelt one is never taken for a file name and written.
-// Their standard output: a reader that has gone ends a run quietly.
-#include <string>
-#include <vector>
+// What the command-line programs share at the terminal: one error line on
+// stderr, the answer to --help, --version or a refused command line, and
+// standard output, where a reader that has gone ends a run quietly.
+#include <string_view>
 
-struct ToolArguments {
-  std::vector<std::string> words;  // what is not an option, in order
-  bool help = false;
-  bool version = false;
-  std::string error;  // one line, control characters escaped; empty on success
-};
+#include "app/command_line.h"
 
-ToolArguments ReadToolArguments(int argc, const char* const* argv);
+// Exit status of a refused command line, as every program's --help gives it.
+constexpr int kExitBadArguments = 2;
 
-// Answers --help (the usage on stdout), --version, or a refused option (one
-// line on stderr, "PROGRAM: why"), and returns true with the status to end
-// with; false when the tool is to go on with args.words.
-bool AnswerToolArguments(const char* program, const char* usage, const ToolArguments& args, int& status);
+// "PROGRAM: LINE" on stderr, one line whatever LINE holds. A Windows console
+// shows its own code page, not UTF-8: there the line goes in wide characters.
+void PrintErrorLine(const char* program, std::string_view line);
 
-// Whether a write that failed with `error` (errno) went to a pipe nobody
-// reads. On Windows the system's own code says so, read straight after the
-// failure: msvcrt gives EINVAL for most of them.
-bool IsReaderGone(int error);
+// Answers --help (the usage on stdout), --version, or a refused command line
+// (its line on stderr), and returns true with the status to end with; false
+// when the program is to go on.
+bool AnswerCommandLine(const char* program, const char* usage, const CommandLineOutcome& outcome, int& status);
+
+// Flushes standard output; false if it has failed, now or before (the first
+// failure is kept: later ones tend to lose the reason).
+bool FlushStandardOutput();
 
 // Standard output flushed at the end: 0, or 1 when it failed, with a line
 // saying why, unless the reader has gone (a closed pipe is no news to the

@@ -41,11 +41,3 @@ bool WidenPath(const char* path, std::wstring& wide);
 // The UTF-8 form of a wide name or message ("" for an empty one).
 std::string NarrowText(const wchar_t* text);
 #endif
-
-// A byte of a name or argument as a message shows it: a control character (a
-// newline or escape in a file name) becomes '?', so the message stays one
-// line and cannot steer the terminal.
-constexpr char ShownNameByte(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7F ? '?' : c;
-}

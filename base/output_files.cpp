@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "base/file_bytes.h"
+#include "base/shown_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -21,14 +22,8 @@
 
 namespace {
 
-std::string Shown(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown) c = ShownNameByte(c);
-  return shown;
-}
-
 bool Refuse(const std::string& given, const std::string& why, std::string& error) {
-  error = "cannot write '" + Shown(given) + "': " + why;
+  error = "cannot write '" + EscapeControlCharacters(given) + "': " + why;
   return false;
 }
 

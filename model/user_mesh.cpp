@@ -10,28 +10,37 @@
 #include "model/mesh_reader.h"
 #include "model/mesh_store.h"
 #include "base/numeric.h"
+#include "base/shown_text.h"
 
 namespace {
 
-// "PATH: problem" on one line. A path too long for the buffer loses its
-// beginning, never the problem; control characters in it (a newline in a file
-// name) become '?' so the message stays one line.
+// "PATH: problem" on one line, the path's control characters escaped. A path
+// too long for the buffer loses its beginning, never the problem, and never
+// part of an escape.
 bool FormatLoadError(const char* path, const char* problem, char* out, size_t outSize) {
   if (outSize == 0) return false;
   const size_t pathLength = std::strlen(path);
-  const size_t problemLength = std::strlen(problem);
-  const size_t fixed = problemLength + 2;  // ": "
+  const size_t fixed = std::strlen(problem) + 2;  // ": "
   size_t room = outSize - 1 > fixed ? outSize - 1 - fixed : 0;
-  size_t skip = 0;
+  char shown[kMostShownBytes];
+  size_t shownLength = 0;
+  for (size_t i = 0; i < pathLength; ++i) shownLength += ShowByte(path[i], shown);
+  size_t first = 0;
   size_t at = 0;
-  if (pathLength > room) {
+  if (shownLength > room) {
     static constexpr char kCut[] = "...";
     room = room > 3 ? room - 3 : 0;
-    skip = pathLength - room;
     for (size_t i = 0; i < 3 && at < outSize - 1; ++i) out[at++] = kCut[i];
+    first = pathLength;
+    for (size_t kept = 0; first > 0; --first) {
+      kept += ShowByte(path[first - 1], shown);
+      if (kept > room) break;
+    }
   }
-  for (size_t i = skip; i < pathLength && at < outSize - 1; ++i) {
-    out[at++] = ShownNameByte(path[i]);
+  for (size_t i = first; i < pathLength; ++i) {
+    const size_t length = ShowByte(path[i], shown);
+    if (length > outSize - 1 - at) break;
+    for (size_t k = 0; k < length; ++k) out[at++] = shown[k];
   }
   std::snprintf(out + at, outSize - at, ": %s", problem);
   return false;

@@ -1,29 +1,24 @@
 // orbis-render: draws Orbis frames without a window, into files or against the clock.
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "app/command_line.h"
-#include "base/extended_precision.h"
-#include "app/command_line.h"
+#include "app/console.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
-#include "render/frame.h"
+#include "base/extended_precision.h"
 #include "base/file_bytes.h"
-#include "scene/state.h"
-#include "model/user_mesh.h"
-#include "base/worker_pool.h"
 #include "base/frame_timer.h"
-#include "programs/image_files.h"
 #include "base/output_files.h"
+#include "base/worker_pool.h"
+#include "model/user_mesh.h"
+#include "programs/image_files.h"
 #include "programs/render_options.h"
-#include "app/console.h"
+#include "render/frame.h"
+#include "scene/state.h"
 
 namespace {
 
@@ -48,50 +43,10 @@ void ApplyKeys(Scene& scene, const std::vector<KeyPress>& keys) {
   }
 }
 
-// Exit statuses, as --help and the README give them.
+constexpr char kProgram[] = "orbis-render";
+// Exit status of a file or standard output that failed while writing, as
+// --help and the README give it.
 constexpr int kExitFailedWriting = 1;
-constexpr int kExitBadArguments = 2;
-
-// One line on stderr; bytes from the command line (names, values) cannot
-// break it or steer the terminal.
-void PrintError(const std::string& line) {
-  std::string shown = line;
-  for (char& c : shown) c = ShownNameByte(c);
-  shown = "orbis-render: " + shown + "\n";
-#ifdef _WIN32
-  // A console shows its own code page, not UTF-8: a name outside ASCII is
-  // handed to it in wide characters. Redirected, the line stays UTF-8.
-  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD consoleMode = 0;
-  std::wstring wide;
-  if (GetConsoleMode(console, &consoleMode) != 0 && WidenPath(shown.c_str(), wide)) {
-    DWORD written = 0;
-    WriteConsoleW(console, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
-#endif
-  std::fputs(shown.c_str(), stderr);
-}
-
-// The first failure to print; later ones tend to lose the reason.
-int gStdoutFailure = 0;
-
-bool FlushOutput() {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  if (gStdoutFailure == 0) gStdoutFailure = IsReaderGone(errno) ? EPIPE : errno != 0 ? errno : EIO;
-  return false;
-}
-
-// Whatever was printed must have reached standard output (a full disk fails
-// here, not silently). A reader that has gone (`| head`) is told nothing: on
-// Linux SIGPIPE ends the run first, unless the caller ignores it.
-int FinishPrinting() {
-  if (FlushOutput()) return 0;
-  if (gStdoutFailure == EPIPE) return kExitFailedWriting;
-  PrintError(std::string("cannot write to standard output: ") + std::strerror(gStdoutFailure));
-  return kExitFailedWriting;
-}
 
 // Every file the run will write, one per frame and kind, fixed before drawing.
 struct OutputPlan {
@@ -149,12 +104,12 @@ bool WriteFrame(const RenderOptions& options, const Scene& scene, const OutputPl
     const bool ok = options.outFormat == OutputFormat::kPng ? WritePngFile(target, scene.colorBuffer, error)
                                                             : WriteBgraFile(target, scene.colorBuffer, error);
     if (!ok) {
-      PrintError(error);
+      PrintErrorLine(kProgram, error);
       return false;
     }
   }
   if (!plan.depths.empty() && !WriteDepthFile(plan.depths[index], scene.depthBuffer, error)) {
-    PrintError(error);
+    PrintErrorLine(kProgram, error);
     return false;
   }
   return true;
@@ -193,9 +148,9 @@ int RunBench(const RenderOptions& options, Scene& scene) {
     std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f threads %d\n", mode, count,
                 median, times.milliseconds.front(), times.milliseconds.back(), fps, threads);
     // Each line as soon as it is known; a reader that has gone stops the run.
-    if (!FlushOutput()) break;
+    if (!FlushStandardOutput()) break;
   }
-  return FinishPrinting();
+  return FinishStandardOutput(kProgram);
 }
 
 }  // namespace
@@ -215,21 +170,14 @@ int main(int argc, char** argv) {
     words = wideArgv.data();
   }
 #endif
-  const ParseResult parsed = ParseRenderOptions(argc, words);
-  if (!parsed.error.empty()) {
-    PrintError(parsed.error);
-    return kExitBadArguments;
-  }
-  const RenderOptions& options = parsed.options;
-  if (options.help || options.version) {
-    std::fputs(options.help ? kRenderUsage : VersionText("orbis-render").c_str(), stdout);
-    return FinishPrinting();
-  }
+  RenderOptions options;
+  const CommandLineOutcome outcome = ParseRenderOptions(argc, words, options);
+  if (int status = 0; AnswerCommandLine(kProgram, kRenderUsage, outcome, status)) return status;
   if (options.spanForm) simd::LimitSpanForms(*options.spanForm);
 
   OutputPlan plan;
   if (std::string error; !PlanOutputs(options, plan, error)) {
-    PrintError(error);
+    PrintErrorLine(kProgram, error);
     return kExitBadArguments;
   }
   // As the window program does: a file that cannot be shown ends the run
@@ -239,7 +187,7 @@ int main(int argc, char** argv) {
   if (!options.meshPath.empty()) {
     char error[kLoadErrorSize];
     if (!LoadMeshFile(options.meshPath.c_str(), gScene, error, sizeof error)) {
-      PrintError(error);
+      PrintErrorLine(kProgram, error);
       return kExitBadArguments;
     }
   }

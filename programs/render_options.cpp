@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/window_proc.h"
-#include "base/worker_pool.h"
 
 const char kRenderUsage[] =
     "Usage: orbis-render [OPTION]...\n"
@@ -54,31 +54,6 @@ namespace {
 
 constexpr int kMaxBenchFrames = 1000000;
 
-// Whole-string unsigned number, decimal or (if allowed) 0x-hex.
-std::optional<uint64_t> ParseNumber(std::string_view text, bool allowHex) {
-  int base = 10;
-  if (allowHex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::string ParseRanged(const std::string& option, const std::string& text, int lo, int hi,
-                        int& out) {
-  const auto value = ParseNumber(text, false);
-  if (!value || *value < static_cast<uint64_t>(lo) || *value > static_cast<uint64_t>(hi)) {
-    return option + " wants a whole number from " + std::to_string(lo) + " to " +
-           std::to_string(hi) + ", not '" + text + "'";
-  }
-  out = static_cast<int>(*value);
-  return {};
-}
-
 std::string ParseKey(std::string_view name, KeyPress& key) {
   if (name == "space") {
     key.virtualKey = kVkSpace;
@@ -92,20 +67,20 @@ std::string ParseKey(std::string_view name, KeyPress& key) {
     return "key 'tab' needs a seed: tab:SEED";
   } else if (name.starts_with("tab:")) {
     const std::string_view seedText = name.substr(4);
-    const auto seed = ParseNumber(seedText, true);
+    const auto seed = ParseWholeNumber(seedText, true);
     if (!seed || *seed > 0xFFFF) {
-      return "tab seed must be 0..65535 (decimal or 0x-hex), not '" + std::string(seedText) + "'";
+      return "tab seed must be 0..65535 (decimal or 0x-hex), not '" + EscapeControlCharacters(seedText) + "'";
     }
     key.virtualKey = kVkTab;
     key.seed = static_cast<uint16_t>(*seed);
   } else {
-    return "unknown key '" + std::string(name) +
+    return "unknown key '" + EscapeControlCharacters(name) +
            "' (known: space, tab:SEED, add, subtract, escape)";
   }
   return {};
 }
 
-std::string ParseKeys(const std::string& list, std::vector<KeyPress>& keys) {
+std::string ParseKeys(std::string_view list, std::vector<KeyPress>& keys) {
   if (list.empty()) return {};  // no keys at all
   std::string_view rest = list;
   while (true) {
@@ -114,7 +89,7 @@ std::string ParseKeys(const std::string& list, std::vector<KeyPress>& keys) {
     if (!keys.empty() && keys.back().virtualKey == kVkEscape) {
       return "escape must be the last key: nothing is handled after the quit key";
     }
-    if (name.empty()) return "empty key name in --keys '" + list + "'";
+    if (name.empty()) return "empty key name in --keys '" + EscapeControlCharacters(list) + "'";
     KeyPress key;
     if (std::string error = ParseKey(name, key); !error.empty()) return error;
     keys.push_back(key);
@@ -143,32 +118,32 @@ std::string_view StoredName(std::string_view path) {
 }
 
 // Raw depth never goes under a picture's name, where a viewer would take it for one.
-std::string ParseDepthOut(const std::string& path, RenderOptions& options) {
+std::string ParseDepthOut(std::string_view path, RenderOptions& options) {
   if (path.empty()) return "--depth-out wants a file name";
   const std::string_view stored = StoredName(path);
   if (EndsWithIgnoringCase(stored, ".png") || EndsWithIgnoringCase(stored, ".bgra")) {
-    return "--depth-out: '" + path + "' is a picture's name, but the file holds raw depth (use e.g. .depth)";
+    return "--depth-out: '" + EscapeControlCharacters(path) + "' is a picture's name, but the file holds raw depth (use e.g. .depth)";
   }
   options.depthOut = path;
   return {};
 }
 
-std::string ParseOut(const std::string& path, RenderOptions& options) {
+std::string ParseOut(std::string_view path, RenderOptions& options) {
   if (path.ends_with(".png")) {
 #if !ORBIS_HAVE_PNG
-    return "--out: this build writes .bgra only, not '" + path + "'";
+    return "--out: this build writes .bgra only, not '" + EscapeControlCharacters(path) + "'";
 #endif
     options.outFormat = OutputFormat::kPng;
   } else if (path.ends_with(".bgra")) {
     options.outFormat = OutputFormat::kBgra;
   } else {
-    return "--out: unknown extension in '" + path + "' (use .png or .bgra)";
+    return "--out: unknown extension in '" + EscapeControlCharacters(path) + "' (use .png or .bgra)";
   }
   options.out = path;
   return {};
 }
 
-std::string ParseSpanForm(const std::string& name, RenderOptions& options) {
+std::string ParseSpanForm(std::string_view name, RenderOptions& options) {
   if (name == "scalar") {
     options.spanForm = simd::SpanForm::kScalar;
   } else if (name == simd::kFourLaneFormName) {
@@ -176,62 +151,48 @@ std::string ParseSpanForm(const std::string& name, RenderOptions& options) {
   } else if (name == "avx2") {
     options.spanForm = simd::SpanForm::kAvx2;
   } else {
-    return "--span-form wants scalar, " + std::string(simd::kFourLaneFormName) + " or avx2, not '" + name + "'";
+    return "--span-form wants scalar, " + std::string(simd::kFourLaneFormName) + " or avx2, not '" + EscapeControlCharacters(name) + "'";
   }
-  if (!simd::SpanFormRuns(*options.spanForm)) return "--span-form " + name + ": this processor does not run it";
+  if (!simd::SpanFormRuns(*options.spanForm)) return "--span-form " + std::string(name) + ": this processor does not run it";
   return {};
 }
 
-// Every option takes one value; --help is handled before the table.
-struct OptionRule {
-  const char* name;
-  std::string (*apply)(const std::string& value, RenderOptions& options);
-};
-
-const OptionRule kOptionRules[] = {
+const ValueOption<RenderOptions> kValueOptions[] = {
     {"--mesh",
-     [](const std::string& v, RenderOptions& o) {
+     [](std::string_view v, RenderOptions& o) {
        if (v.empty()) return std::string("--mesh wants a file name");
        o.meshPath = v;
        return std::string();
      }},
-    {"--keys", [](const std::string& v, RenderOptions& o) { return ParseKeys(v, o.keys); }},
+    {"--keys", [](std::string_view v, RenderOptions& o) { return ParseKeys(v, o.keys); }},
     {"--mode",
-     [](const std::string& v, RenderOptions& o) {
+     [](std::string_view v, RenderOptions& o) {
        if (v == "all") {
          o.allModes = true;
          return std::string();
        }
        int mode = 0;
-       std::string error = ParseRanged("--mode", v, 0, 7, mode);
+       std::string error = ParseRangedValue("--mode", v, 0, 7, mode);
        if (error.empty()) o.mode = mode;
        return error;
      }},
     {"--frame",
-     [](const std::string& v, RenderOptions& o) {
+     [](std::string_view v, RenderOptions& o) {
        if (v == "all") {
          o.allFrames = true;
          return std::string();
        }
-       return ParseRanged("--frame", v, 0, 255, o.frame);
+       return ParseRangedValue("--frame", v, 0, 255, o.frame);
      }},
-    {"--out", [](const std::string& v, RenderOptions& o) { return ParseOut(v, o); }},
-    {"--depth-out", [](const std::string& v, RenderOptions& o) { return ParseDepthOut(v, o); }},
+    {"--out", [](std::string_view v, RenderOptions& o) { return ParseOut(v, o); }},
+    {"--depth-out", [](std::string_view v, RenderOptions& o) { return ParseDepthOut(v, o); }},
     {"--bench",
-     [](const std::string& v, RenderOptions& o) {
-       return ParseRanged("--bench", v, 1, kMaxBenchFrames, o.benchFrames);
+     [](std::string_view v, RenderOptions& o) {
+       return ParseRangedValue("--bench", v, 1, kMaxBenchFrames, o.benchFrames);
      }},
-    {"--threads",
-     [](const std::string& v, RenderOptions& o) { return ParseRanged("--threads", v, 1, kMaxThreads, o.threads); }},
-    {"--span-form", [](const std::string& v, RenderOptions& o) { return ParseSpanForm(v, o); }},
+    {"--threads", [](std::string_view v, RenderOptions& o) { return ParseThreadCount(v, o.threads); }},
+    {"--span-form", [](std::string_view v, RenderOptions& o) { return ParseSpanForm(v, o); }},
 };
-
-const OptionRule* FindRule(std::string_view name) {
-  for (const OptionRule& rule : kOptionRules) {
-    if (name == rule.name) return &rule;
-  }
-  return nullptr;
-}
 
 bool HasPlaceholder(const std::string& path) {
   return path.find(kFramePlaceholder) != std::string::npos;
@@ -246,10 +207,10 @@ std::string CheckCombination(const RenderOptions& o) {
   for (const std::string* path : {&o.out, &o.depthOut}) {
     if (path->empty()) continue;
     if (o.allFrames && !HasPlaceholder(*path)) {
-      return "--frame all needs " + std::string(kFramePlaceholder) + " in '" + *path + "'";
+      return "--frame all needs " + std::string(kFramePlaceholder) + " in '" + EscapeControlCharacters(*path) + "'";
     }
     if (!o.allFrames && HasPlaceholder(*path)) {
-      return std::string(kFramePlaceholder) + " in '" + *path + "' needs --frame all";
+      return std::string(kFramePlaceholder) + " in '" + EscapeControlCharacters(*path) + "' needs --frame all";
     }
   }
   return {};
@@ -257,40 +218,10 @@ std::string CheckCombination(const RenderOptions& o) {
 
 }  // namespace
 
-ParseResult ParseRenderOptions(int argc, const char* const* argv) {
-  ParseResult result;
-  std::vector<const OptionRule*> seen;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      result.options.help = true;
-      return result;
-    }
-    if (arg == "--version") {
-      result.options.version = true;
-      return result;
-    }
-    const OptionRule* rule = FindRule(arg);
-    if (rule == nullptr) {
-      result.error = "unknown option '" + std::string(arg) + "' (see --help)";
-      return result;
-    }
-    for (const OptionRule* earlier : seen) {
-      if (earlier == rule) {
-        result.error = std::string(rule->name) + " given twice";
-        return result;
-      }
-    }
-    seen.push_back(rule);
-    if (i + 1 >= argc) {
-      result.error = std::string(rule->name) + " needs a value";
-      return result;
-    }
-    result.error = rule->apply(argv[++i], result.options);
-    if (!result.error.empty()) return result;
-  }
-  result.error = CheckCombination(result.options);
-  return result;
+CommandLineOutcome ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options) {
+  CommandLineOutcome outcome = ReadCommandLine(argc, argv, std::span(kValueOptions), nullptr, options);
+  if (outcome.error.empty() && !outcome.help && !outcome.version) outcome.error = CheckCombination(options);
+  return outcome;
 }
 
 std::string FramePath(const std::string& pattern, int frame) {

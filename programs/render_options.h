@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "base/cpu_features.h"
 
 // One key-down message: the virtual-key code and, for TAB, the seed that
@@ -29,21 +30,14 @@ struct RenderOptions {
   int benchFrames = 0;                  // 0: no bench
   int threads = 0;                      // threads drawing each frame; 0: one per processor it may use
   std::optional<simd::SpanForm> spanForm;  // the widest pixel loops to use, unset: the processor's widest
-  bool help = false;
-  bool version = false;
 };
 
 // Stands for the three-digit frame number in output paths under --frame all.
 inline constexpr char kFramePlaceholder[] = "%03d";
 
-struct ParseResult {
-  RenderOptions options;
-  std::string error;  // one line, empty on success
-};
-
 // Reads argv[1..argc-1]; checks every value and every combination before
 // anything is rendered, so a bad command line writes nothing.
-ParseResult ParseRenderOptions(int argc, const char* const* argv);
+CommandLineOutcome ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options);
 
 // The path for one frame: the placeholder replaced by the zero-padded number.
 std::string FramePath(const std::string& pattern, int frame);

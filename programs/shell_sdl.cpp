@@ -3,13 +3,13 @@
 #include <SDL.h>
 #include <time.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/command_line.h"
+#include "app/console.h"
 #include "app/frame_loop.h"
 #include "app/frame_pacing.h"
 #include "app/startup.h"
@@ -222,20 +222,9 @@ struct SdlPlatform {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLineResult parsed = ParseCommandLine(argc, argv);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "orbis: %s\n", parsed.error.c_str());
-    return 2;
-  }
-  const CommandLine& options = parsed.options;
-  if (options.help || options.version) {
-    const std::string text = options.help ? kWindowUsage : VersionText("orbis");
-    errno = 0;
-    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-    // A reader that has gone (`| head`, with SIGPIPE ignored) is told nothing.
-    if (errno != EPIPE) std::fprintf(stderr, "orbis: cannot write to standard output: %s\n", std::strerror(errno));
-    return 1;
-  }
+  WindowOptions options;
+  const CommandLineOutcome outcome = ParseWindowOptions(argc, argv, options);
+  if (int status = 0; AnswerCommandLine("orbis", kWindowUsage, outcome, status)) return status;
   StartFramePacer(pacer, options.framesPerSecond);
 
   // A model of the user's is read and checked before anything else: a file

@@ -129,17 +129,6 @@ bool WriteText(DWORD handle, const char* text) {
   EndProcess(2);
 }
 
-// The command line, as UTF-8 words; bad options end the start here.
-CommandLine ReadCommandLine() {
-  const std::vector<std::string> utf8 = ReadWideCommandLine();
-  if (utf8.empty()) return {};
-  std::vector<const char*> argv(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) argv[i] = utf8[i].c_str();
-  const CommandLineResult parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  if (!parsed.error.empty()) RefuseStart(("orbis: " + parsed.error).c_str());
-  return parsed.options;
-}
-
 // A GUI program started from a console or Explorer has no standard output:
 // then the text is shown in a box.
 [[noreturn]] void ShowText(const char* text) {
@@ -149,9 +138,23 @@ CommandLine ReadCommandLine() {
   EndProcess(0);
 }
 
+// The command line, as UTF-8 words; bad options, --help and --version end the start here.
+WindowOptions ReadCommandLine() {
+  const std::vector<std::string> utf8 = ReadWideCommandLine();
+  if (utf8.empty()) return {};
+  std::vector<const char*> argv(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) argv[i] = utf8[i].c_str();
+  WindowOptions options;
+  const CommandLineOutcome outcome = ParseWindowOptions(static_cast<int>(argv.size()), argv.data(), options);
+  if (!outcome.error.empty()) RefuseStart(("orbis: " + outcome.error).c_str());
+  if (outcome.help) ShowText(kWindowUsage);
+  if (outcome.version) ShowText(VersionText("orbis").c_str());
+  return options;
+}
+
 // Reads the model named on the command line into the scene, if there is one.
 // Returns whether there was.
-bool LoadUserMesh(const CommandLine& options) {
+bool LoadUserMesh(const WindowOptions& options) {
   if (options.meshPath.empty()) return false;
   char error[kLoadErrorSize];
   if (!LoadMeshFile(options.meshPath.c_str(), scene, error, sizeof error)) {
@@ -228,9 +231,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The timer resolution is the system's, raised for as long as the program
   // runs: at the stock 15.6 ms a Sleep(1) would hold each frame 15 ms or more.
   timeBeginPeriod(1);
-  const CommandLine options = ReadCommandLine();
-  if (options.help) ShowText(kWindowUsage);
-  if (options.version) ShowText(VersionText("orbis").c_str());
+  const WindowOptions options = ReadCommandLine();
   StartPacing(options.framesPerSecond);
   LookUpDpiCalls();
   // A model of the user's is read and checked before anything else (its

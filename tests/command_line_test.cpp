@@ -1,6 +1,8 @@
-// The window programs' command line and the --fps pacing.
+// The command lines (the window programs', the tools') and the --fps pacing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +11,16 @@
 
 namespace {
 
-CommandLineResult Parse(std::vector<const char*> words) {
+struct Parsed {
+  WindowOptions options;
+  CommandLineOutcome outcome;
+};
+
+Parsed Parse(std::vector<const char*> words) {
   words.insert(words.begin(), "orbis");
-  return ParseCommandLine(static_cast<int>(words.size()), words.data());
+  Parsed parsed;
+  parsed.outcome = ParseWindowOptions(static_cast<int>(words.size()), words.data(), parsed.options);
+  return parsed;
 }
 
 TEST(CommandLine, AcceptsOptionsAndFileInAnyOrder) {
@@ -32,21 +41,21 @@ TEST(CommandLine, AcceptsOptionsAndFileInAnyOrder) {
       {{"--fps", "007"}, "", 7, 0},
   };
   for (const Case& c : cases) {
-    const CommandLineResult r = Parse(c.words);
+    const Parsed r = Parse(c.words);
     SCOPED_TRACE(c.meshPath + " " + std::to_string(c.fps));
-    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.outcome.error, "");
     EXPECT_EQ(r.options.meshPath, c.meshPath);
     EXPECT_EQ(r.options.framesPerSecond, c.fps);
     EXPECT_EQ(r.options.threads, c.threads);
-    EXPECT_FALSE(r.options.help);
+    EXPECT_FALSE(r.outcome.help);
   }
 }
 
 TEST(CommandLine, HelpAndVersionWinOverWhatFollows) {
   for (const char* word : {"--help", "-h", "--version"}) {
-    const CommandLineResult r = Parse({"m.3ds", word, "--bogus"});
-    EXPECT_EQ(r.options.help, word[2] != 'v') << word;
-    EXPECT_EQ(r.options.version, word[2] == 'v') << word;
+    const CommandLineOutcome r = Parse({"m.3ds", word, "--bogus"}).outcome;
+    EXPECT_EQ(r.help, word[2] != 'v') << word;
+    EXPECT_EQ(r.version, word[2] == 'v') << word;
     EXPECT_EQ(r.error, "");
   }
 }
@@ -59,6 +68,11 @@ TEST(CommandLine, RefusesBadWordsWithOneEscapedLine) {
       {{"--fps", "50x"}, "--fps wants a whole number from 1 to 1000, not '50x'"},
       {{"--fps", ""}, "--fps wants a whole number from 1 to 1000, not ''"},
       {{"--fps", "4294967346"}, "--fps wants a whole number from 1 to 1000, not '4294967346'"},
+      {{"--fps", "18446744073709551617"}, "--fps wants a whole number from 1 to 1000, not '18446744073709551617'"},
+      {{"--fps", "0x10"}, "--fps wants a whole number from 1 to 1000, not '0x10'"},
+      {{"--fps", " 5"}, "--fps wants a whole number from 1 to 1000, not ' 5'"},
+      {{"--fps", "+5"}, "--fps wants a whole number from 1 to 1000, not '+5'"},
+      {{"--fps", "5\x1b"}, "--fps wants a whole number from 1 to 1000, not '5\\x1b'"},
       {{"--threads", "0"}, "--threads wants a whole number from 1 to 64, not '0'"},
       {{"--threads", "65"}, "--threads wants a whole number from 1 to 64, not '65'"},
       {{"--fps"}, "--fps needs a value"},
@@ -68,7 +82,57 @@ TEST(CommandLine, RefusesBadWordsWithOneEscapedLine) {
       {{"a.3ds", "b\t.3ds"}, "one model file at most: 'a.3ds' and 'b\\t.3ds' (see --help)"},
   };
   for (const auto& [words, error] : cases) {
-    EXPECT_EQ(Parse(words).error, error);
+    EXPECT_EQ(Parse(words).outcome.error, error);
+  }
+}
+
+TEST(CommandLine, WholeNumbersAreDigitsAloneAndHexOnlyWhereAllowed) {
+  const struct {
+    const char* text;
+    bool allowHex;
+    std::optional<uint64_t> value;
+  } cases[] = {
+      {"0", false, 0},
+      {"65535", false, 65535},
+      {"18446744073709551615", false, UINT64_MAX},
+      {"18446744073709551616", false, std::nullopt},
+      {"0x1F", true, 31},
+      {"0X1f", true, 31},
+      {"0x1F", false, std::nullopt},
+      {"0x", true, std::nullopt},
+      {"", true, std::nullopt},
+      {"-1", true, std::nullopt},
+      {"+1", false, std::nullopt},
+      {"1 ", false, std::nullopt},
+      {"0x-1", true, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseWholeNumber(c.text, c.allowHex), c.value) << "'" << c.text << "'";
+}
+
+// The tools take words; only --help, --version and "--" are options to them.
+TEST(CommandLine, ToolsTakeWordsInOrderAndRefuseEveryOtherOption) {
+  const struct {
+    std::vector<const char*> words;
+    std::vector<std::string> taken;
+    std::string error;
+    bool help;
+  } cases[] = {
+      {{"a.3ds", "10", "20"}, {"a.3ds", "10", "20"}, "", false},
+      {{"-", "--", "-x.3ds", "--help"}, {"-", "-x.3ds", "--help"}, "", false},
+      {{"a.3ds", "--rings", "10"}, {"a.3ds"}, "unknown option '--rings' (see --help)", false},
+      {{"-x\r"}, {}, "unknown option '-x\\r' (see --help)", false},
+      {{"a.3ds", "-h", "--bogus"}, {"a.3ds"}, "", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = c.words;
+    argv.insert(argv.begin(), "make-torus");
+    std::vector<std::string> taken;
+    const CommandLineOutcome outcome = ReadToolWords(static_cast<int>(argv.size()), argv.data(), taken);
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.help, c.help);
+    EXPECT_FALSE(outcome.version);
   }
 }
 

@@ -507,19 +507,20 @@ TEST_F(OutputFilesTest, ClosedPipeEndsTheRunQuietly) {
   close(closedPipe[1]);
 }
 
-// A newline or escape in an argument is shown as '?', so the message stays
-// one line and sends nothing to the terminal.
+// A newline or escape in an argument is shown as \n or \xHH, so the message
+// stays one line and sends nothing to the terminal.
 TEST_F(OutputFilesTest, MessagesShowNoControlCharacters) {
   const struct {
     std::vector<std::string> args;
     const char* what;
   } cases[] = {
-      {{"--bo\ngus"}, "unknown option '--bo?gus'"},
-      {{"--out", "a\x1b[31m.jpg"}, "unknown extension in 'a?[31m.jpg'"},
-      {{"--keys", "sp\race", "--out", "a.png"}, "unknown key 'sp?ace'"},
-      {{"--mode", "1\x7f", "--out", "a.png"}, "not '1?'"},
-      {{"--mesh", "two\nlines.3ds", "--out", "a.png"}, "two?lines.3ds: cannot open the file"},
-      {{"--out", "no\ndir/x\t.png"}, "cannot write 'no?dir/x?.png': No such file or directory"},
+      {{"--bo\ngus"}, "unknown option '--bo\\ngus'"},
+      {{"--out", "a\x1b[31m.jpg"}, "unknown extension in 'a\\x1b[31m.jpg'"},
+      {{"--keys", "sp\race", "--out", "a.png"}, "unknown key 'sp\\race'"},
+      {{"--mode", "1\x7f", "--out", "a.png"}, "not '1\\x7f'"},
+      {{"--mesh", "two\nlines.3ds", "--out", "a.png"}, "two\\nlines.3ds: cannot open the file"},
+      {{"--out", "no\ndir/x\t.png"}, "cannot write 'no\\ndir/x\\t.png': No such file or directory"},
+      {{"--frame", "all", "--out", "f\x01.png"}, "needs %03d in 'f\\x01.png'"},
   };
   for (const auto& c : cases) {
     const RunResult result = Run(c.args);

@@ -321,7 +321,12 @@ TEST_F(UserMeshTest, MessageKeepsTheProblemWhateverThePath) {
   }
   char text[kLoadErrorSize];
   LoadMeshFile(cases[1].path.c_str(), *scene_, text, sizeof text);
-  EXPECT_NE(std::string(text).find("two?lines?.3ds: "), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("two\\nlines\\r.3ds: "), std::string::npos) << text;
+  // A shortened path keeps whole escapes: 80 bytes leave room for five.
+  const std::string escapes = (dir_ / (std::string(40, '\x1b') + ".3ds")).string();
+  char shortText[80];
+  LoadMeshFile(escapes.c_str(), *scene_, shortText, sizeof shortText);
+  EXPECT_EQ(std::string(shortText), "...\\x1b\\x1b\\x1b\\x1b\\x1b.3ds: cannot open the file (No such file or directory)");
 }
 
 }  // namespace

@@ -71,9 +71,9 @@ long ParseSeedNumber(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ToolArguments args = ReadToolArguments(argc, argv);
-  if (int status = 0; AnswerToolArguments("light-map-check", kUsage, args, status)) return status;
-  const std::vector<std::string>& words = args.words;
+  std::vector<std::string> words;
+  const CommandLineOutcome outcome = ReadToolWords(argc, argv, words);
+  if (int status = 0; AnswerCommandLine("light-map-check", kUsage, outcome, status)) return status;
   const long first = words.size() > 0 ? ParseSeedNumber(words[0]) : 0;
   const long count = words.size() > 1 ? ParseSeedNumber(words[1]) : 65536 - first;
   if (words.size() > 2 || first < 0 || count < 0 || first + count > 65536) {

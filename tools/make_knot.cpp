@@ -239,9 +239,10 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ToolArguments args = ReadToolArguments(argc, argv);
-  if (int status = 0; AnswerToolArguments("make-knot", kUsage, args, status)) return status;
-  if (args.words.size() != 1) {
+  std::vector<std::string> words;
+  const CommandLineOutcome outcome = ReadToolWords(argc, argv, words);
+  if (int status = 0; AnswerCommandLine("make-knot", kUsage, outcome, status)) return status;
+  if (words.size() != 1) {
     std::fprintf(stderr, "make-knot: give one OUTPUT.3ds (see --help)\n");
     return 2;
   }
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
   }
   // Whole or not at all: the committed asset is never left half written.
   RemoveTemporaryWhenStopped();
-  if (std::string error; !WriteWholeFile(args.words[0].c_str(), bytes, error)) {
+  if (std::string error; !WriteWholeFile(words[0].c_str(), bytes, error)) {
     std::fprintf(stderr, "make-knot: %s\n", error.c_str());
     return 1;
   }

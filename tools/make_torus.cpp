@@ -27,9 +27,9 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ToolArguments args = ReadToolArguments(argc, argv);
-  if (int status = 0; AnswerToolArguments("make-torus", kUsage, args, status)) return status;
-  const std::vector<std::string>& words = args.words;
+  std::vector<std::string> words;
+  const CommandLineOutcome outcome = ReadToolWords(argc, argv, words);
+  if (int status = 0; AnswerCommandLine("make-torus", kUsage, outcome, status)) return status;
   if (words.size() != 1 && words.size() != 3) {
     std::fprintf(stderr, "make-torus: give OUTPUT.3ds, or OUTPUT.3ds RINGS SIDES (see --help)\n");
     return 2;

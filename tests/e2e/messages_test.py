@@ -49,6 +49,11 @@ def cases(busy_port, version):
         # A refused model, as every other message of the program: with its name first.
         ("orbis", ["../garbage.3ds"], no_display, None, "stderr",
          "orbis: ../garbage.3ds: not a 3DS file (first chunk id 0x6167)", 2),
+        # A word from the command line is quoted with its control characters escaped, in every program.
+        ("orbis", ["--fps", "1\x1b[2J"], no_display, None, "stderr",
+         "orbis: --fps wants a whole number from 1 to 1000, not '1\\x1b[2J'", 2),
+        ("orbis-render", ["--mesh", "two\nlines.3ds", "--out", "a.png"], {}, None, "stderr",
+         "orbis-render: two\\nlines.3ds: cannot open the file (No such file or directory)", 2),
         ("orbis", ["--help"], {}, FULL_DISK, "stderr",
          "orbis: cannot write to standard output: No space left on device", 1),
         ("orbis", ["--help"], {}, CLOSED_PIPE_NO_SIGNAL, "stderr", None, 1),
@@ -64,6 +69,8 @@ def cases(busy_port, version):
          "make-torus: cannot write to standard output: No space left on device", 1),
         ("make-torus", ["--help"], {}, CLOSED_PIPE_NO_SIGNAL, "stderr", None, 1),
         ("make-knot", ["--help"], {}, None, "stdout", "usage: make-knot OUTPUT.3ds", 0),
+        ("make-sphere", ["--quads", "5", "s.3ds"], {}, None, "stderr",
+         "make-sphere: unknown option '--quads' (see --help)", 2),
         ("make-knot", ["-x", "knot.3ds"], {}, None, "stderr", "make-knot: unknown option '-x' (see --help)", 2),
         ("light-map-check", ["--help"], {}, None, "stdout", "usage: light-map-check [FIRST [COUNT]]", 0),
         ("light-map-check", ["--bogus"], {}, None, "stderr",
@@ -170,7 +177,8 @@ def main():
             label = " ".join([case[0]] + case[1]) + (f" >{case[3]}" if case[3] else "") + \
                 " " + " ".join(f"{k}={v}" if v is not None else f"-{k}" for k, v in case[2].items())
             faults = check_case(case, build, tools, work, number)
-            print(f"[messages] {label.strip()}: {'FAILED: ' + '; '.join(faults) if faults else 'ok'}", flush=True)
+            label = label.strip().encode("unicode_escape").decode("ascii")  # one line, as the messages
+            print(f"[messages] {label}: {'FAILED: ' + '; '.join(faults) if faults else 'ok'}", flush=True)
             failed += bool(faults)
     shutil.rmtree(work, ignore_errors=True)
     print(f"[messages] {len(table) - failed} of {len(table)} cases as expected", flush=True)
