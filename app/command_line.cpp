@@ -46,8 +46,8 @@ std::optional<uint64_t> ParseWholeNumber(std::string_view text, bool allowHex) {
 std::string ParseRangedValue(std::string_view option, std::string_view text, int lo, int hi, int& out) {
   const std::optional<uint64_t> value = ParseWholeNumber(text, false);
   if (!value || *value < static_cast<uint64_t>(lo) || *value > static_cast<uint64_t>(hi)) {
-    return std::string(option) + " wants a whole number from " + std::to_string(lo) + " to " +
-           std::to_string(hi) + ", not '" + EscapeControlCharacters(text) + "'";
+    return std::string(option) + " wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+           ", not '" + EscapeControlCharacters(text) + "'";
   }
   out = static_cast<int>(*value);
   return {};
@@ -65,11 +65,12 @@ std::string VersionText(std::string_view program) {
 
 namespace {
 
+std::string ParseFramesPerSecond(std::string_view text, WindowOptions& options) {
+  return ParseRangedValue("--fps", text, 1, kMaxFramesPerSecond, options.framesPerSecond);
+}
+
 const ValueOption<WindowOptions> kWindowValueOptions[] = {
-    {"--fps",
-     [](std::string_view v, WindowOptions& o) {
-       return ParseRangedValue("--fps", v, 1, kMaxFramesPerSecond, o.framesPerSecond);
-     }},
+    {"--fps", ParseFramesPerSecond},
     {"--threads", [](std::string_view v, WindowOptions& o) { return ParseThreadCount(v, o.threads); }},
 };
 

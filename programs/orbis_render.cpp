@@ -36,8 +36,7 @@ uint16_t ReadTabSeed() { return gTabSeed; }
 void ApplyKeys(Scene& scene, const std::vector<KeyPress>& keys) {
   for (const KeyPress& key : keys) {
     gTabSeed = key.seed;
-    if (HandleWindowMessage(scene, kWmKeyDown, key.virtualKey, ReadTabSeed) ==
-        MessageResult::kQuit) {
+    if (HandleWindowMessage(scene, kWmKeyDown, key.virtualKey, ReadTabSeed) == MessageResult::kQuit) {
       return;  // the parser keeps escape last
     }
   }
@@ -145,8 +144,8 @@ int RunBench(const RenderOptions& options, Scene& scene) {
     const double median = SortAndTakeMedian(times);
     const double fps = total > 0.0 ? 1000.0 * static_cast<double>(count) / total : 0.0;
     const int threads = scene.workers == nullptr ? 1 : scene.workers->threadCount;
-    std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f threads %d\n", mode, count,
-                median, times.milliseconds.front(), times.milliseconds.back(), fps, threads);
+    std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f threads %d\n", mode, count, median,
+                times.milliseconds.front(), times.milliseconds.back(), fps, threads);
     // Each line as soon as it is known; a reader that has gone stops the run.
     if (!FlushStandardOutput()) break;
   }

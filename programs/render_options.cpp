@@ -74,8 +74,7 @@ std::string ParseKey(std::string_view name, KeyPress& key) {
     key.virtualKey = kVkTab;
     key.seed = static_cast<uint16_t>(*seed);
   } else {
-    return "unknown key '" + EscapeControlCharacters(name) +
-           "' (known: space, tab:SEED, add, subtract, escape)";
+    return "unknown key '" + EscapeControlCharacters(name) + "' (known: space, tab:SEED, add, subtract, escape)";
   }
   return {};
 }
@@ -122,7 +121,8 @@ std::string ParseDepthOut(std::string_view path, RenderOptions& options) {
   if (path.empty()) return "--depth-out wants a file name";
   const std::string_view stored = StoredName(path);
   if (EndsWithIgnoringCase(stored, ".png") || EndsWithIgnoringCase(stored, ".bgra")) {
-    return "--depth-out: '" + EscapeControlCharacters(path) + "' is a picture's name, but the file holds raw depth (use e.g. .depth)";
+    return "--depth-out: '" + EscapeControlCharacters(path) +
+           "' is a picture's name, but the file holds raw depth (use e.g. .depth)";
   }
   options.depthOut = path;
   return {};
@@ -151,10 +151,16 @@ std::string ParseSpanForm(std::string_view name, RenderOptions& options) {
   } else if (name == "avx2") {
     options.spanForm = simd::SpanForm::kAvx2;
   } else {
-    return "--span-form wants scalar, " + std::string(simd::kFourLaneFormName) + " or avx2, not '" + EscapeControlCharacters(name) + "'";
+    return "--span-form wants scalar, " + std::string(simd::kFourLaneFormName) + " or avx2, not '" +
+           EscapeControlCharacters(name) + "'";
   }
-  if (!simd::SpanFormRuns(*options.spanForm)) return "--span-form " + std::string(name) + ": this processor does not run it";
+  if (!simd::SpanFormRuns(*options.spanForm))
+    return "--span-form " + std::string(name) + ": this processor does not run it";
   return {};
+}
+
+std::string ParseBenchFrames(std::string_view text, RenderOptions& options) {
+  return ParseRangedValue("--bench", text, 1, kMaxBenchFrames, options.benchFrames);
 }
 
 const ValueOption<RenderOptions> kValueOptions[] = {
@@ -184,19 +190,14 @@ const ValueOption<RenderOptions> kValueOptions[] = {
        }
        return ParseRangedValue("--frame", v, 0, 255, o.frame);
      }},
-    {"--out", [](std::string_view v, RenderOptions& o) { return ParseOut(v, o); }},
-    {"--depth-out", [](std::string_view v, RenderOptions& o) { return ParseDepthOut(v, o); }},
-    {"--bench",
-     [](std::string_view v, RenderOptions& o) {
-       return ParseRangedValue("--bench", v, 1, kMaxBenchFrames, o.benchFrames);
-     }},
+    {"--out", ParseOut},
+    {"--depth-out", ParseDepthOut},
+    {"--bench", ParseBenchFrames},
     {"--threads", [](std::string_view v, RenderOptions& o) { return ParseThreadCount(v, o.threads); }},
-    {"--span-form", [](std::string_view v, RenderOptions& o) { return ParseSpanForm(v, o); }},
+    {"--span-form", ParseSpanForm},
 };
 
-bool HasPlaceholder(const std::string& path) {
-  return path.find(kFramePlaceholder) != std::string::npos;
-}
+bool HasPlaceholder(const std::string& path) { return path.find(kFramePlaceholder) != std::string::npos; }
 
 std::string CheckCombination(const RenderOptions& o) {
   const bool writes = !o.out.empty() || !o.depthOut.empty();

@@ -18,17 +18,17 @@ struct KeyPress {
 enum class OutputFormat { kPng, kBgra };
 
 struct RenderOptions {
-  std::string meshPath;                 // a 3DS file in place of the knot, empty for the knot
-  std::vector<KeyPress> keys;           // applied in order after start-up
-  std::optional<int> mode;              // overrides renderMode after the keys
-  bool allModes = false;                // --mode all (bench only)
-  int frame = 0;                        // FrameCounter of the picture
-  bool allFrames = false;               // --frame all: frames 0..255, paths hold kFramePlaceholder
-  std::string out;                      // picture file, empty for none
+  std::string meshPath;        // a 3DS file in place of the knot, empty for the knot
+  std::vector<KeyPress> keys;  // applied in order after start-up
+  std::optional<int> mode;     // overrides renderMode after the keys
+  bool allModes = false;       // --mode all (bench only)
+  int frame = 0;               // FrameCounter of the picture
+  bool allFrames = false;      // --frame all: frames 0..255, paths hold kFramePlaceholder
+  std::string out;             // picture file, empty for none
   OutputFormat outFormat = OutputFormat::kPng;
-  std::string depthOut;                 // depth file, empty for none
-  int benchFrames = 0;                  // 0: no bench
-  int threads = 0;                      // threads drawing each frame; 0: one per processor it may use
+  std::string depthOut;                    // depth file, empty for none
+  int benchFrames = 0;                     // 0: no bench
+  int threads = 0;                         // threads drawing each frame; 0: one per processor it may use
   std::optional<simd::SpanForm> spanForm;  // the widest pixel loops to use, unset: the processor's widest
 };
 

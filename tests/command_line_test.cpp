@@ -138,7 +138,10 @@ TEST(CommandLine, ToolsTakeWordsInOrderAndRefuseEveryOtherOption) {
 
 TEST(CommandLine, EscapesEveryControlCharacterAndKeepsTheRest) {
   EXPECT_EQ(EscapeControlCharacters(std::string("a\0b\r\x7f\x1f", 6)), "a\\x00b\\r\\x7f\\x1f");
-  EXPECT_EQ(EscapeControlCharacters("sch\xc3\xa4" "del 1.3ds"), "sch\xc3\xa4" "del 1.3ds");
+  EXPECT_EQ(EscapeControlCharacters("sch\xc3\xa4"
+                                    "del 1.3ds"),
+            "sch\xc3\xa4"
+            "del 1.3ds");
 }
 
 TEST(FramePacing, PausesEndAPeriodApartAndALateFrameMovesTheSchedule) {
@@ -147,11 +150,10 @@ TEST(FramePacing, PausesEndAPeriodApartAndALateFrameMovesTheSchedule) {
   ASSERT_EQ(pacer.periodNanoseconds, 20000000);
   // (the time the pause starts, the time it must end)
   const std::pair<int64_t, int64_t> steps[] = {
-      {1000, 20001000},         // the first pause: one period from now
-      {25000000, 40001000},     // frames that take part of a period keep to the schedule
-      {40001000, 60001000},
-      {95000000, 95000000},     // a frame ran past its time: no wait ...
-      {96000000, 115000000},    // ... and the next frames do not rush to catch up
+      {1000, 20001000},                             // the first pause: one period from now
+      {25000000, 40001000},                         // frames that take part of a period keep to the schedule
+      {40001000, 60001000},  {95000000, 95000000},  // a frame ran past its time: no wait ...
+      {96000000, 115000000},                        // ... and the next frames do not rush to catch up
   };
   for (const auto& [now, end] : steps) EXPECT_EQ(TakeFrameDeadline(pacer, now), end);
 

@@ -32,8 +32,7 @@ constexpr size_t kBufferBytes = 1440000;
 
 uint32_t LittleEndianWord(const std::vector<uint8_t>& bytes, size_t cell) {
   return static_cast<uint32_t>(bytes[cell * 4]) | static_cast<uint32_t>(bytes[cell * 4 + 1]) << 8 |
-         static_cast<uint32_t>(bytes[cell * 4 + 2]) << 16 |
-         static_cast<uint32_t>(bytes[cell * 4 + 3]) << 24;
+         static_cast<uint32_t>(bytes[cell * 4 + 2]) << 16 | static_cast<uint32_t>(bytes[cell * 4 + 3]) << 24;
 }
 
 class OrbisRenderTest : public RenderRunTest {
@@ -52,40 +51,40 @@ class OrbisRenderTest : public RenderRunTest {
 
 TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {
   const std::vector<std::vector<std::string>> cases = {
-      {},                                               // nothing to do
-      {"--bogus", "--out", "a.png"},                    // unknown option
-      {"a.png"},                                        // stray argument
-      {"--out"},                                        // missing value
-      {"--out", "a.png", "--mode"},                     // missing value last
-      {"--mode", "8", "--out", "a.png"},                // out of range
+      {},                                 // nothing to do
+      {"--bogus", "--out", "a.png"},      // unknown option
+      {"a.png"},                          // stray argument
+      {"--out"},                          // missing value
+      {"--out", "a.png", "--mode"},       // missing value last
+      {"--mode", "8", "--out", "a.png"},  // out of range
       {"--mode", "-1", "--out", "a.png"},
       {"--mode", "1x", "--out", "a.png"},
       {"--mode", "", "--out", "a.png"},
       {"--frame", "256", "--out", "a.png"},
-      {"--frame", "0x10", "--out", "a.png"},            // hex only for seeds
-      {"--keys", "tab:65536", "--out", "a.png"},        // seed above 0xFFFF
+      {"--frame", "0x10", "--out", "a.png"},      // hex only for seeds
+      {"--keys", "tab:65536", "--out", "a.png"},  // seed above 0xFFFF
       {"--keys", "tab:0x10000", "--out", "a.png"},
       {"--keys", "tab:0x", "--out", "a.png"},
       {"--keys", "tab:-1", "--out", "a.png"},
-      {"--keys", "tab", "--out", "a.png"},              // TAB without a seed
-      {"--keys", "jump", "--out", "a.png"},             // unknown key
+      {"--keys", "tab", "--out", "a.png"},   // TAB without a seed
+      {"--keys", "jump", "--out", "a.png"},  // unknown key
       {"--keys", "Space", "--out", "a.png"},
       {"--keys", "space,,add", "--out", "a.png"},
       {"--keys", "space,", "--out", "a.png"},
-      {"--keys", "escape,space", "--out", "a.png"},     // nothing after the quit key
-      {"--out", "a.jpg"},                               // unknown extension
+      {"--keys", "escape,space", "--out", "a.png"},  // nothing after the quit key
+      {"--out", "a.jpg"},                            // unknown extension
       {"--out", "a"},
       {"--depth-out", ""},
-      {"--depth-out", "d.png"},                         // raw depth under a picture's name
+      {"--depth-out", "d.png"},  // raw depth under a picture's name
       {"--depth-out", "d.PNG"},
       {"--depth-out", "d.bgra"},
-      {"--out", "a.png", "--out", "b.png"},             // given twice
+      {"--out", "a.png", "--out", "b.png"},  // given twice
       {"--bench", "0"},
       {"--bench", "many"},
-      {"--bench", "3", "--out", "a.png"},               // bench writes nothing
-      {"--mode", "all", "--out", "a.png"},              // all modes only for bench
-      {"--frame", "all", "--out", "a.png"},             // needs the frame placeholder
-      {"--out", "a_%03d.png"},                          // placeholder without all frames
+      {"--bench", "3", "--out", "a.png"},    // bench writes nothing
+      {"--mode", "all", "--out", "a.png"},   // all modes only for bench
+      {"--frame", "all", "--out", "a.png"},  // needs the frame placeholder
+      {"--out", "a_%03d.png"},               // placeholder without all frames
       {"--frame", "all", "--bench", "3"},
       {"--threads", "0", "--bench", "3"},
       {"--threads", "65", "--bench", "3"},
@@ -118,9 +117,8 @@ TEST_F(OrbisRenderTest, HelpPrintsUsageAndSucceeds) {
 TEST_F(OrbisRenderTest, VersionNamesTheProjectVersionAndCommit) {
   const RunResult result = Run({"--version", "--bogus"});
   EXPECT_EQ(result.status, 0);
-  const std::string commit = fs::exists(fs::path(ORBIS_SOURCE_DIR) / ".git")
-                                 ? R"( \(commit [0-9a-f]{12}(-dirty)?\))"
-                                 : "";
+  const std::string commit =
+      fs::exists(fs::path(ORBIS_SOURCE_DIR) / ".git") ? R"( \(commit [0-9a-f]{12}(-dirty)?\))" : "";
   EXPECT_TRUE(std::regex_match(result.out, std::regex("orbis-render " ORBIS_PROJECT_VERSION + commit + "\n")))
       << result.out;
   EXPECT_TRUE(fs::is_empty(work_));
@@ -159,8 +157,7 @@ TEST_F(OrbisRenderTest, KeysActInOrderBeforeModeAndFrame) {
   const std::vector<uint8_t> start = Render({}, "start.bgra");
   EXPECT_EQ(Render({"--keys", "space"}, "space.bgra"), Render({"--mode", "1"}, "mode1.bgra"));
   EXPECT_NE(Render({"--keys", "space"}, "space2.bgra"), start);
-  EXPECT_EQ(Render({"--keys", "space,space,space,space,space,space,space,space"}, "eight.bgra"),
-            start);
+  EXPECT_EQ(Render({"--keys", "space,space,space,space,space,space,space,space"}, "eight.bgra"), start);
   // --mode wins over the keys, whatever they left.
   EXPECT_EQ(Render({"--keys", "space,space", "--mode", "0"}, "override.bgra"), start);
   // 10 * 1.2 * 0.8 is 9.6000004, not 10 again.
@@ -175,7 +172,7 @@ TEST_F(OrbisRenderTest, KeysActInOrderBeforeModeAndFrame) {
   const std::vector<uint8_t> seedA = Render(with({"--keys", "tab:0x1234"}), "a.bgra");
   const std::vector<uint8_t> seedB = Render(with({"--keys", "tab:777"}), "b.bgra");
   EXPECT_NE(seedA, seedB);
-  EXPECT_EQ(Render(with({"--keys", "tab:777,tab:4660"}), "ba.bgra"), seedA);  // 4660 = 0x1234
+  EXPECT_EQ(Render(with({"--keys", "tab:777,tab:4660"}), "ba.bgra"), seedA);      // 4660 = 0x1234
   EXPECT_EQ(Render(with({"--keys", "tab:0x1234,tab:0x309"}), "ab.bgra"), seedB);  // 0x309 = 777
 }
 
@@ -194,12 +191,13 @@ uint16_t ReadTestSeed() { return gTestSeed; }
 TEST_F(OrbisRenderTest, FilesEqualRenderFrameInProcess) {
   const std::vector<InProcessCase> cases = {
       {{}, {}, {}, 0, 0},
-      {{kVkTab, kVkAdd, kVkSpace, kVkSpace}, {0x1234},
-       {"--keys", "tab:0x1234,add,space,space", "--frame", "200"}, -1, 200},
-      {{kVkSubtract, kVkTab}, {65535}, {"--keys", "subtract,tab:65535", "--mode", "7", "--frame", "77"},
-       7, 77},
-      {{kVkAdd, kVkAdd, kVkAdd}, {}, {"--keys", "add,add,add", "--mode", "3", "--frame", "255"}, 3,
-       255},
+      {{kVkTab, kVkAdd, kVkSpace, kVkSpace},
+       {0x1234},
+       {"--keys", "tab:0x1234,add,space,space", "--frame", "200"},
+       -1,
+       200},
+      {{kVkSubtract, kVkTab}, {65535}, {"--keys", "subtract,tab:65535", "--mode", "7", "--frame", "77"}, 7, 77},
+      {{kVkAdd, kVkAdd, kVkAdd}, {}, {"--keys", "add,add,add", "--mode", "3", "--frame", "255"}, 3, 255},
       {{}, {}, {"--mode", "5", "--frame", "128"}, 5, 128},
   };
   for (const InProcessCase& c : cases) {
@@ -228,8 +226,7 @@ TEST_F(OrbisRenderTest, FilesEqualRenderFrameInProcess) {
     size_t depthMismatches = 0;
     for (size_t i = 0; i < kBufferBytes / 4; ++i) {
       colorMismatches += LittleEndianWord(colors, i) != scene->colorBuffer.pixels[i];
-      depthMismatches +=
-          LittleEndianWord(depths, i) != static_cast<uint32_t>(scene->depthBuffer.cells[i]);
+      depthMismatches += LittleEndianWord(depths, i) != static_cast<uint32_t>(scene->depthBuffer.cells[i]);
     }
     EXPECT_EQ(colorMismatches, 0u) << line;
     EXPECT_EQ(depthMismatches, 0u) << line;
@@ -237,8 +234,7 @@ TEST_F(OrbisRenderTest, FilesEqualRenderFrameInProcess) {
 }
 
 TEST_F(OrbisRenderTest, AllFramesMatchSingleFrames) {
-  const RunResult result =
-      Run({"--keys", "space", "--frame", "all", "--out", "f_%03d.bgra", "--depth-out", "d_%03d"});
+  const RunResult result = Run({"--keys", "space", "--frame", "all", "--out", "f_%03d.bgra", "--depth-out", "d_%03d"});
   ASSERT_EQ(result.status, 0) << result.err;
   for (int frame = 0; frame < 256; ++frame) {
     char name[32];
@@ -253,11 +249,9 @@ TEST_F(OrbisRenderTest, AllFramesMatchSingleFrames) {
     char name[32];
     std::snprintf(name, sizeof name, "f_%03d.bgra", frame);
     const std::vector<uint8_t> all = ReadBytes(work_ / name);
-    EXPECT_EQ(Render({"--mode", "1", "--frame", std::to_string(frame)}, "single.bgra"), all)
-        << name;
+    EXPECT_EQ(Render({"--mode", "1", "--frame", std::to_string(frame)}, "single.bgra"), all) << name;
     std::snprintf(name, sizeof name, "d_%03d", frame);
-    EXPECT_EQ(Render({"--mode", "1", "--frame", std::to_string(frame)}, "single.depth"),
-              ReadBytes(work_ / name))
+    EXPECT_EQ(Render({"--mode", "1", "--frame", std::to_string(frame)}, "single.depth"), ReadBytes(work_ / name))
         << name;
   }
 }

@@ -43,6 +43,8 @@ elif [ "${1:-}" != "--run" ]; then
   # The install and package checks read the man pages, the desktop entry and
   # the Debian package, and unpack the Windows zip.
   packages+=(man-db desktop-file-utils lintian unzip)
+  # tools/check_format.sh: the layout of the sources, by one pinned version.
+  packages+=(clang-format-14)
   # The ARM build: clang for aarch64 with Debian's cross C++ library (its
   # g++-aarch64-linux-gnu cannot be installed beside g++-multilib), SIMDe
   # for the NEON lanes, and the arm64 libraries the programs link with.
