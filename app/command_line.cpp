@@ -65,6 +65,8 @@ std::string VersionText(std::string_view program) {
 
 namespace {
 
+constexpr int kMaxFramesPerSecond = 1000;
+
 std::string ParseFramesPerSecond(std::string_view text, WindowOptions& options) {
   return ParseRangedValue("--fps", text, 1, kMaxFramesPerSecond, options.framesPerSecond);
 }

@@ -15,8 +15,6 @@
 
 #include "base/shown_text.h"
 
-constexpr int kMaxFramesPerSecond = 1000;
-
 // What a command line asks besides the run itself.
 struct CommandLineOutcome {
   bool help = false;

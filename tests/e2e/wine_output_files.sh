@@ -67,7 +67,7 @@ expect 2 "cannot write 'NUL'" --depth-out NUL
 expect 2 "cannot write 'locked.bgra'" --out locked.bgra
 expect 2 "raw depth" --depth-out d.png
 expect 2 "not a regular file (a directory)" --mesh folder.bgra --out a.bgra
-expect 2 "'a?b.jpg'" --out $'a\nb.jpg'
+expect 2 "'a\\nb.jpg'" --out $'a\nb.jpg'
 stdout_to=/dev/full expect 1 "cannot write to standard output" --help
 for args in "--help" "--bench 2 --mode all"; do
   got=0
