@@ -326,7 +326,8 @@ TEST_F(UserMeshTest, MessageKeepsTheProblemWhateverThePath) {
   const std::string escapes = (dir_ / (std::string(40, '\x1b') + ".3ds")).string();
   char shortText[80];
   LoadMeshFile(escapes.c_str(), *scene_, shortText, sizeof shortText);
-  EXPECT_EQ(std::string(shortText), "...\\x1b\\x1b\\x1b\\x1b\\x1b.3ds: cannot open the file (No such file or directory)");
+  EXPECT_EQ(std::string(shortText),
+            "...\\x1b\\x1b\\x1b\\x1b\\x1b.3ds: cannot open the file (No such file or directory)");
 }
 
 }  // namespace
