@@ -63,13 +63,31 @@ void LoadFloatControls(const WorkerPool& pool) {
 // only the next frame's task can follow this closely. A pool with more
 // threads than processors does not poll: there the poller would hold up a
 // thread that has work.
-constexpr int kSpinRounds = 1000;
+//
+// WebAssembly has no pause instruction: a round there is one load, some
+// nanoseconds, so it takes more rounds to poll as long.
+#if defined(__EMSCRIPTEN__)
+constexpr int kRoundsPerPause = 40;
+#else
+constexpr int kRoundsPerPause = 1;
+#endif
+constexpr int kSpinRounds = 1000 * kRoundsPerPause;
 // A wait inside a task gives up the processor sooner.
-constexpr int kAwaitSpinRounds = 250;
+constexpr int kAwaitSpinRounds = 250 * kRoundsPerPause;
+
+#if defined(__EMSCRIPTEN_PTHREADS__)
+constexpr double kYieldMilliseconds = 0.001;
+#endif
 
 // Lets another thread that is ready run on this processor.
 void YieldToOtherThreads() {
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  // A browser has no yield: a worker sleeps for a moment instead (timed
+  // out, as nothing wakes it). The page's thread may not sleep.
+  if (emscripten_is_main_browser_thread()) return;
+  uint32_t unchanged = 0;
+  emscripten_futex_wait(&unchanged, 0, kYieldMilliseconds);
+#elif defined(__EMSCRIPTEN__)
 #elif defined(_WIN32)
   SwitchToThread();
 #else
