@@ -371,11 +371,11 @@ def main():
         for test, scale, extra in checks:
             failed += run_page(f"web x{scale}", test, url, renderer, work, scale=scale, extra=extra)
         for threads in (1, 2, 4, 0):
-            failed += run_page(f"web, {threads or 'default'} threads", test_threads, url, renderer, work,
+            failed += run_page(f"web ?threads={threads}" if threads else "web, threads by default", test_threads, url, renderer, work,
                                query=f"&threads={threads}" if threads else "", extra=(threads, True),
                                samples=args.samples)
     with serve(os.path.abspath(args.site), isolated=False) as url:
-        failed += run_page("web, not isolated", test_threads, url, renderer, work, query="&threads=4",
+        failed += run_page("web not isolated ?threads=4", test_threads, url, renderer, work, query="&threads=4",
                            extra=(4, False), samples=args.samples)
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
