@@ -6,6 +6,7 @@
 // to nearest, ties to even, as the x87 unit does at 64-bit precision, so a
 // result rounded on to float or to an integer afterwards is the x87 one.
 #include <cstdint>
+#include <limits>
 
 #if !defined(__SIZEOF_INT128__)
 #error "the integer extended-precision form needs unsigned __int128"
@@ -85,11 +86,80 @@ constexpr SoftExtended::SoftExtended(double v) {
   kind = ExtendedKind::kFinite;
 }
 
-SoftExtended operator+(SoftExtended a, SoftExtended b);
-SoftExtended operator-(SoftExtended a, SoftExtended b);
-SoftExtended operator*(SoftExtended a, SoftExtended b);
+inline bool IsFinite(SoftExtended v) { return v.kind == ExtendedKind::kZero || v.kind == ExtendedKind::kFinite; }
+inline bool IsZero(SoftExtended v) { return v.kind == ExtendedKind::kZero; }
+
+// Every case the inline steps below leave to the full form.
+SoftExtended AddInGeneral(SoftExtended a, SoftExtended b, bool bNegative);  // a + b with b's sign bNegative
+SoftExtended MultiplyInGeneral(SoftExtended a, SoftExtended b);
+float StoreFloatInGeneral(SoftExtended v);
+
+// Magnitude order of two finite non-zero values.
+inline bool MagnitudeBelow(SoftExtended a, SoftExtended b) {
+  return a.exponent != b.exponent ? a.exponent < b.exponent : a.significand < b.significand;
+}
+
+inline bool IsNumber(SoftExtended v) { return v.kind == ExtendedKind::kFinite; }  // finite, not zero
+
+// Operands of at most 48 bits (floats, their products, most sums here) less
+// than 16 binades apart: the exact sum fits in 64 bits, nothing to round.
+// A zero operand leaves the other as it is. The rest goes the full way.
+inline SoftExtended AddExtended(SoftExtended a, SoftExtended b, bool bNegative) {
+  constexpr uint64_t kBelow48Bits = (uint64_t{1} << 16) - 1;
+  if (IsNumber(a) && IsNumber(b) && ((a.significand | b.significand) & kBelow48Bits) == 0) {
+    const bool swap = MagnitudeBelow(a, b);  // the sign is the larger's
+    const SoftExtended& larger = swap ? b : a;
+    const SoftExtended& smaller = swap ? a : b;
+    const bool resultNegative = swap ? bNegative : a.negative;
+    const int32_t apart = larger.exponent - smaller.exponent;
+    if (apart < 16) {
+      const uint64_t large = (larger.significand >> 16) << apart, small = smaller.significand >> 16;
+      const uint64_t exact = a.negative != bNegative ? large - small : large + small;
+      if (exact == 0) return SoftExtended();  // x - x is +0 when rounding to nearest
+      const int shift = CountLeadingZeros(exact);
+      const int32_t exponent = smaller.exponent + 16 - shift;
+      if (exponent >= kSoftExtendedMinExponent && exponent <= kSoftExtendedMaxExponent)
+        return MakeSoftExtended(exact << shift, exponent, resultNegative);
+    }
+  } else if (IsNumber(a) && IsZero(b)) {
+    return a;
+  } else if (IsZero(a) && IsNumber(b)) {
+    b.negative = bNegative;
+    return b;
+  }
+  return AddInGeneral(a, b, bNegative);
+}
+
+inline SoftExtended operator+(SoftExtended a, SoftExtended b) { return AddExtended(a, b, b.negative); }
+inline SoftExtended operator-(SoftExtended a, SoftExtended b) { return AddExtended(a, b, !b.negative); }
+inline SoftExtended operator-(SoftExtended a) {
+  a.negative = !a.negative;
+  return a;
+}
+
+// Two values of float width (most products here): their 48-bit product is
+// exact in 64 bits, without the 128-bit multiplication. A zero by a number
+// is a zero of the product's sign.
+inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  constexpr uint64_t kBelowFloatWidth = (uint64_t{1} << 40) - 1;
+  const bool negative = a.negative != b.negative;
+  if (IsNumber(a) && IsNumber(b)) {
+    if (((a.significand | b.significand) & kBelowFloatWidth) == 0) {
+      const uint64_t narrow = (a.significand >> 40) * (b.significand >> 40);  // in [2^46, 2^48)
+      const int shift = CountLeadingZeros(narrow);
+      const int32_t exponent = a.exponent + b.exponent + 17 - shift;
+      if (exponent >= kSoftExtendedMinExponent && exponent <= kSoftExtendedMaxExponent)
+        return MakeSoftExtended(narrow << shift, exponent, negative);
+    }
+  } else if ((IsZero(a) && IsNumber(b)) || (IsNumber(a) && IsZero(b))) {
+    SoftExtended zero;
+    zero.negative = negative;
+    return zero;
+  }
+  return MultiplyInGeneral(a, b);
+}
+
 SoftExtended operator/(SoftExtended a, SoftExtended b);
-SoftExtended operator-(SoftExtended a);
 bool operator==(SoftExtended a, SoftExtended b);
 bool operator<(SoftExtended a, SoftExtended b);
 inline bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
@@ -107,8 +177,6 @@ inline SoftExtended LargerOf(SoftExtended a, SoftExtended b) {
   if (b.kind == ExtendedKind::kNaN) return a;
   return a < b ? b : a;
 }
-inline bool IsFinite(SoftExtended v) { return v.kind == ExtendedKind::kZero || v.kind == ExtendedKind::kFinite; }
-inline bool IsZero(SoftExtended v) { return v.kind == ExtendedKind::kZero; }
 inline bool IsInfinite(SoftExtended v) { return v.kind == ExtendedKind::kInfinite; }
 inline bool IsNegative(SoftExtended v) { return v.negative; }
 inline int ExponentOf(SoftExtended v) { return v.exponent; }  // of a finite non-zero value, as ilogb
@@ -121,7 +189,47 @@ SoftExtended ArcTangent2(SoftExtended y, SoftExtended x);
 SoftExtended Cosine(SoftExtended v);
 SoftExtended Sine(SoftExtended v);
 
-float StoreFloat(SoftExtended v);    // round to nearest even, as the store of the unit
+// Round to nearest even, as the store of the unit. Within the float's
+// normal exponents the 64 bits round to 24 here; a carry out of the top
+// runs on into the exponent field (to infinity above the largest).
+inline float StoreFloat(SoftExtended v) {
+  if (IsNumber(v) && v.exponent >= -126 && v.exponent <= 127) {
+    constexpr uint64_t kHalf = uint64_t{1} << 39;
+    const uint64_t rest = v.significand & ((kHalf << 1) - 1);
+    const uint64_t kept = v.significand >> 40;  // the leading bit included, in [2^23, 2^24)
+    const uint64_t rounded = kept + (rest + (kept & 1) > kHalf ? 1 : 0);
+    const uint32_t sign = v.negative ? 0x80000000u : 0;
+    return BitCast<float>(sign | ((static_cast<uint32_t>(v.exponent + 126) << 23) + static_cast<uint32_t>(rounded)));
+  }
+  return StoreFloatInGeneral(v);
+}
 double RoundToDouble(SoftExtended v);
 // Nearest integer, ties to even, for |v| < 2^63 (checked by the caller).
 int64_t RoundToInteger(SoftExtended v);
+
+// The magnitude of v rounded to the nearest integer, ties to even, for a
+// number of exponent below 32 (|v| < 2^32).
+inline uint64_t RoundSmallMagnitude(SoftExtended v) {
+  if (v.exponent < 0) return v.exponent == -1 && v.significand > (uint64_t{1} << 63) ? 1 : 0;  // in [1/2, 1) or below
+  const int drop = 63 - v.exponent;  // 32 to 63
+  const uint64_t half = uint64_t{1} << (drop - 1);
+  const uint64_t kept = v.significand >> drop, rest = v.significand & ((half << 1) - 1);
+  return kept + (rest + (kept & 1) > half ? 1 : 0);
+}
+
+// RoundExtendedToInt16's and RoundExtendedToInt32's rule (numeric.h): NaN,
+// infinities and every value whose nearest integer lies outside give the
+// most negative integer. Where |v| >= 2^(bits - 1) that is the answer
+// whether in range or not (-2^(bits - 1) is that integer itself); below, a
+// magnitude that rounds to 2^(bits - 1) gives it too, by either sign.
+template <typename Int, int kBits>
+inline Int RoundWithinSigned(SoftExtended v) {
+  constexpr Int kMost = std::numeric_limits<Int>::min();
+  static_assert(std::numeric_limits<Int>::digits + 1 == kBits);
+  if (IsZero(v)) return 0;
+  if (!IsNumber(v) || v.exponent >= kBits - 1) return kMost;
+  const uint64_t magnitude = RoundSmallMagnitude(v);
+  if (magnitude >= (uint64_t{1} << (kBits - 1))) return kMost;
+  const Int m = static_cast<Int>(magnitude);
+  return v.negative ? static_cast<Int>(-m) : m;
+}
