@@ -45,6 +45,14 @@ inline int32_t RoundExtendedToInt32(E v) {
 // of whole values.
 inline int16_t RoundExtendedToInt16(SoftExtended v) { return RoundWithinSigned<int16_t, 16>(v); }
 inline int32_t RoundExtendedToInt32(SoftExtended v) { return RoundWithinSigned<int32_t, 32>(v); }
+template <typename Second>
+inline int16_t RoundExtendedToInt16(const SoftSum<Second>& v) {
+  return RoundSumToInt16(v);
+}
+template <typename Second>
+inline int16_t RoundToInt16(const SoftSum<Second>& v) {
+  return RoundSumToInt16(v);
+}
 #endif
 
 inline int16_t RoundToInt16(Extended v) { return RoundExtendedToInt16(v); }

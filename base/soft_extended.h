@@ -7,6 +7,7 @@
 // result rounded on to float or to an integer afterwards is the x87 one.
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #if !defined(__SIZEOF_INT128__)
 #error "the integer extended-precision form needs unsigned __int128"
@@ -232,4 +233,142 @@ inline Int RoundWithinSigned(SoftExtended v) {
   if (magnitude >= (uint64_t{1} << (kBits - 1))) return kMost;
   const Int m = static_cast<Int>(magnitude);
   return v.negative ? static_cast<Int>(-m) : m;
+}
+
+// A value times a float, and the sum or difference of two such products or
+// of one and a value, held as written until used. Used as a value they
+// become the integer form operation by operation, as above. Stored to float
+// (StoreFloat) or rounded to a 16-bit integer (RoundExtendedToInt16), a sum
+// of float-width operands takes the shorter way through double precision
+// below, which gives the same bits. The rotation and the projection of the
+// frame are such sums.
+struct SoftProduct {
+  SoftExtended factor;
+  float by;
+  operator SoftExtended() const { return factor * SoftExtended(by); }  // NOLINT: the value as written
+};
+
+// Only a float: an integer argument keeps converting to the integer form.
+template <typename F, typename = std::enable_if_t<std::is_same_v<F, float>>>
+inline SoftProduct operator*(SoftExtended a, F b) {
+  return {a, b};
+}
+
+template <typename Second>  // SoftProduct or SoftExtended
+struct SoftSum {
+  SoftProduct first;
+  Second second;
+  bool subtract;
+  operator SoftExtended() const {  // NOLINT: the value as written
+    const SoftExtended a = first, b = second;
+    return subtract ? a - b : a + b;
+  }
+};
+
+inline SoftSum<SoftProduct> operator+(SoftProduct a, SoftProduct b) { return {a, b, false}; }
+inline SoftSum<SoftProduct> operator-(SoftProduct a, SoftProduct b) { return {a, b, true}; }
+inline SoftSum<SoftExtended> operator+(SoftProduct a, SoftExtended b) { return {a, b, false}; }
+inline SoftSum<SoftExtended> operator-(SoftProduct a, SoftExtended b) { return {a, b, true}; }
+
+// A value of at most 24 significant bits and an exponent within +-300 as a
+// double, exactly; the product of two such is exact in double (48 bits, no
+// underflow or overflow). Zero is exact too.
+inline bool FloatWidthDouble(SoftExtended v, double& out) {
+  constexpr uint64_t kBelowFloatWidth = (uint64_t{1} << 40) - 1;
+  const uint64_t sign = v.negative ? uint64_t{1} << 63 : 0;
+  if (IsZero(v)) {
+    out = BitCast<double>(sign);
+    return true;
+  }
+  if (!IsNumber(v) || (v.significand & kBelowFloatWidth) != 0 || v.exponent < -300 || v.exponent > 300) return false;
+  const uint64_t fraction = (v.significand << 1) >> 12;  // the leading bit is implied in double
+  out = BitCast<double>(sign | static_cast<uint64_t>(v.exponent + 1023) << 52 | fraction);
+  return true;
+}
+inline bool FloatWidthDouble(const SoftProduct& p, double& out) {
+  double factor;
+  if (!FloatWidthDouble(p.factor, factor) || !(p.by - p.by == 0.0f)) return false;  // a finite float
+  out = factor * static_cast<double>(p.by);
+  return true;
+}
+
+// s + e = a + b exactly, s rounded to double (Knuth's two-sum; exact in
+// round to nearest without overflow, which operands under 2^602 rule out).
+struct ExactSum {
+  double rounded, error;
+};
+inline ExactSum SumExactly(double a, double b) {
+  const double s = a + b;
+  const double bPart = s - a;
+  return {s, (a - (s - bPart)) + (b - bPart)};
+}
+
+// Whether the x87 rounding of the exact sum s + e to 64 bits, then to the
+// grid that s is a tie of (halfway between two neighbours), leaves the tie
+// toward e: the 64-bit rounding keeps the tie (which then rounds to even)
+// while |e| is at most half a unit of the 64-bit grid of s's binade
+// (`binade` its exponent), and leaves it beyond. No float tie is a power of
+// two; the integer grid's one, +-1/2, is left toward zero only to reach 0,
+// where its rounding to even lands too, so the finer grid below a power of
+// two never matters.
+inline bool LeavesTie(double e, int binade) {
+  const double halfUnit = BitCast<double>(static_cast<uint64_t>(binade - 64 + 1023) << 52);
+  return (e < 0 ? -e : e) > halfUnit;
+}
+
+// StoreFloat of a + b: s = fl(a + b) rounds to float as the 64-bit
+// result does unless s is a float tie (an exact tie of neither is a point
+// of the 53-bit grid nearer to a + b than s, and a 64-bit result at a tie
+// is a 53-bit one); at a tie the error e decides (LeavesTie).
+inline float StoreFloatOfExactSum(double a, double b, bool& done) {
+  const ExactSum sum = SumExactly(a, b);
+  const uint64_t bits = BitCast<uint64_t>(sum.rounded);
+  const int field = static_cast<int>(bits >> 52 & 0x7FF);
+  done = sum.rounded == 0 || (field >= 1023 - 126 && field < 1023 + 127);  // zero, or a normal float but the top binade
+  if (!done) return 0.0f;
+  constexpr uint64_t kBelowFloat = (uint64_t{1} << 29) - 1, kFloatTie = uint64_t{1} << 28;
+  if ((bits & kBelowFloat) != kFloatTie || sum.error == 0 || !LeavesTie(sum.error, field - 1023))
+    return static_cast<float>(sum.rounded);
+  // A quarter of a float unit toward e: inside the float on e's side.
+  const double quarter = BitCast<double>(static_cast<uint64_t>(field - 25) << 52);
+  return static_cast<float>(sum.rounded + (sum.error < 0 ? -quarter : quarter));
+}
+
+template <typename Second>
+inline float StoreFloat(const SoftSum<Second>& v) {
+  double a, b;
+  if (FloatWidthDouble(v.first, a) && FloatWidthDouble(v.second, b)) {
+    bool done;
+    const float f = StoreFloatOfExactSum(a, v.subtract ? -b : b, done);
+    if (done) return f;
+  }
+  return StoreFloat(static_cast<SoftExtended>(v));
+}
+
+// RoundExtendedToInt16 of a + b, the same way with the integer grid: its
+// ties, the half-integers, lie on the 53-bit grid below 2^52.
+inline int16_t RoundExactSumToInt16(double a, double b, bool& done) {
+  const ExactSum sum = SumExactly(a, b);
+  done = sum.rounded > -65536.0 && sum.rounded < 65536.0;
+  if (!done) return 0;
+  const double nearest = __builtin_rint(sum.rounded);
+  double integer = nearest;
+  const double off = sum.rounded - nearest;  // exact
+  if ((off == 0.5 || off == -0.5) && sum.error != 0) {
+    const int binade = static_cast<int>(BitCast<uint64_t>(sum.rounded) >> 52 & 0x7FF) - 1023;
+    if (LeavesTie(sum.error, binade)) integer = sum.rounded + (sum.error < 0 ? -0.5 : 0.5);
+  }
+  if (!(integer >= -32768.0 && integer <= 32767.0)) return INT16_MIN;
+  return static_cast<int16_t>(integer);
+}
+
+template <typename Second>
+inline int16_t RoundSumToInt16(const SoftSum<Second>& v) {
+  double a, b;
+  if (FloatWidthDouble(v.first, a) && FloatWidthDouble(v.second, b)) {
+    bool done;
+    const int16_t r = RoundExactSumToInt16(a, v.subtract ? -b : b, done);
+    if (done) return r;
+  }
+  return RoundWithinSigned<int16_t, 16>(static_cast<SoftExtended>(v));
 }
