@@ -45,12 +45,13 @@ inline int32_t RoundExtendedToInt32(E v) {
 // of whole values.
 inline int16_t RoundExtendedToInt16(SoftExtended v) { return RoundWithinSigned<int16_t, 16>(v); }
 inline int32_t RoundExtendedToInt32(SoftExtended v) { return RoundWithinSigned<int32_t, 32>(v); }
+// A held sum (soft_extended.h) the shorter way, where it can.
 template <typename Second>
-inline int16_t RoundExtendedToInt16(const SoftSum<Second>& v) {
+[[gnu::always_inline]] inline int16_t RoundExtendedToInt16(const SoftSum<Second>& v) {
   return RoundSumToInt16(v);
 }
 template <typename Second>
-inline int16_t RoundToInt16(const SoftSum<Second>& v) {
+[[gnu::always_inline]] inline int16_t RoundToInt16(const SoftSum<Second>& v) {
   return RoundSumToInt16(v);
 }
 #endif

@@ -50,39 +50,37 @@ U128 ShiftRightSticky(U128 v, int shift) {
   return Join(high, low | (lost ? 1 : 0));
 }
 
-// The full product of two significands. WebAssembly has no 64-bit high
-// multiplication: its 128-bit product is a library call, four 32-bit
-// products inline cost less.
+// The full product of two significands: in WebAssembly by 32-bit pieces
+// (soft_extended.h), elsewhere the processor's.
 U128 MultiplyWide(uint64_t a, uint64_t b) {
 #if defined(__wasm__)
-  const uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32, bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
-  const uint64_t low = aLow * bLow, cross1 = aHigh * bLow, cross2 = aLow * bHigh, high = aHigh * bHigh;
-  // The middle column: each term below 2^33 + 2^32, no carry is lost.
-  const uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFFu) + (cross2 & 0xFFFFFFFFu);
-  return Join(high + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32), middle << 32 | (low & 0xFFFFFFFFu));
+  const WideProduct p = MultiplyInPieces(a, b);
+  return Join(p.high, p.low);
 #else
   return U128{a} * b;
 #endif
 }
 
-// floor(n x 2^95 / d) and whether it leaves a remainder, for d of at most
-// 32 significant bits (the top one set) by schoolbook division in base 2^32:
-// each step divides less than 2^64, one 64-bit division, where the general
-// quotient of 128 bits goes through a library call's bit loop.
+// floor(n x 2^95 / d) but for its last 32 bits, which are left 0, and
+// whether anything (those bits or a remainder) lies below, for d of at most
+// 32 significant bits (the top one set); enough to round to 64 bits. It is
+// schoolbook division in base 2^32: each step divides less than 2^64, one
+// 64-bit division, where the general 128-bit quotient is a library call's
+// bit loop in WebAssembly.
 U128 DivideByNarrow(uint64_t n, uint64_t d, bool& sticky) {
   // n x 2^95 = (n >> 1) x 2^96 + (n & 1) x 2^95: the digits below; the
   // first quotient digit, (n >> 1) >> 32 over d >= 2^31, is 0.
   const uint64_t half = n >> 1;
-  const uint64_t digits[4] = {half & 0xFFFFFFFFu, (n & 1) << 31, 0, 0};
+  const uint64_t digits[3] = {half & 0xFFFFFFFFu, (n & 1) << 31, 0};
   uint64_t remainder = half >> 32;
-  uint64_t quotient[4];
-  for (int i = 0; i < 4; ++i) {
+  uint64_t quotient[3];
+  for (int i = 0; i < 3; ++i) {
     const uint64_t current = remainder << 32 | digits[i];
     quotient[i] = current / d;
-    remainder = current % d;
+    remainder = current - quotient[i] * d;
   }
-  sticky = remainder != 0;
-  return Join(quotient[0] << 32 | quotient[1], quotient[2] << 32 | quotient[3]);
+  sticky = remainder != 0;  // the last digit is 0 exactly when this is
+  return Join(quotient[0] << 32 | quotient[1], quotient[2] << 32);
 }
 
 // The unit's default NaN ("real indefinite"): negative, quiet, no payload.

@@ -90,6 +90,26 @@ constexpr SoftExtended::SoftExtended(double v) {
 inline bool IsFinite(SoftExtended v) { return v.kind == ExtendedKind::kZero || v.kind == ExtendedKind::kFinite; }
 inline bool IsZero(SoftExtended v) { return v.kind == ExtendedKind::kZero; }
 
+// The 128-bit product of two 64-bit numbers from 32-bit pieces, for
+// WebAssembly: it has no high multiplication, and its 128-bit product is a
+// library call that costs more. A b with a zero low half (a float or a
+// small integer) takes two pieces.
+struct WideProduct {
+  uint64_t high, low;
+};
+inline WideProduct MultiplyInPieces(uint64_t a, uint64_t b) {
+  constexpr uint64_t kLowHalf = 0xFFFFFFFFu;
+  const uint64_t aLow = a & kLowHalf, aHigh = a >> 32, bLow = b & kLowHalf, bHigh = b >> 32;
+  if (bLow == 0) {  // a x bHigh x 2^32
+    const uint64_t low = aLow * bHigh, high = aHigh * bHigh;
+    return {high + (low >> 32), low << 32};
+  }
+  const uint64_t low = aLow * bLow, cross1 = aHigh * bLow, cross2 = aLow * bHigh, high = aHigh * bHigh;
+  // The middle column: three terms below 2^32 each, no carry is lost.
+  const uint64_t middle = (low >> 32) + (cross1 & kLowHalf) + (cross2 & kLowHalf);
+  return {high + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32), middle << 32 | (low & kLowHalf)};
+}
+
 // Every case the inline steps below leave to the full form.
 SoftExtended AddInGeneral(SoftExtended a, SoftExtended b, bool bNegative);  // a + b with b's sign bNegative
 SoftExtended MultiplyInGeneral(SoftExtended a, SoftExtended b);
@@ -334,15 +354,26 @@ inline float StoreFloatOfExactSum(double a, double b, bool& done) {
   return static_cast<float>(sum.rounded + (sum.error < 0 ? -quarter : quarter));
 }
 
+// The sums the double way leaves, out of line so that the way itself is
+// small enough to be inlined where the sums are written.
 template <typename Second>
-inline float StoreFloat(const SoftSum<Second>& v) {
+[[gnu::noinline]] float StoreFloatAsWritten(const SoftSum<Second>& v) {
+  return StoreFloat(static_cast<SoftExtended>(v));
+}
+template <typename Second>
+[[gnu::noinline]] int16_t RoundToInt16AsWritten(const SoftSum<Second>& v) {
+  return RoundWithinSigned<int16_t, 16>(static_cast<SoftExtended>(v));
+}
+
+template <typename Second>
+[[gnu::always_inline]] inline float StoreFloat(const SoftSum<Second>& v) {
   double a, b;
   if (FloatWidthDouble(v.first, a) && FloatWidthDouble(v.second, b)) {
     bool done;
     const float f = StoreFloatOfExactSum(a, v.subtract ? -b : b, done);
     if (done) return f;
   }
-  return StoreFloat(static_cast<SoftExtended>(v));
+  return StoreFloatAsWritten(v);
 }
 
 // RoundExtendedToInt16 of a + b, the same way with the integer grid: its
@@ -363,12 +394,12 @@ inline int16_t RoundExactSumToInt16(double a, double b, bool& done) {
 }
 
 template <typename Second>
-inline int16_t RoundSumToInt16(const SoftSum<Second>& v) {
+[[gnu::always_inline]] inline int16_t RoundSumToInt16(const SoftSum<Second>& v) {
   double a, b;
   if (FloatWidthDouble(v.first, a) && FloatWidthDouble(v.second, b)) {
     bool done;
     const int16_t r = RoundExactSumToInt16(a, v.subtract ? -b : b, done);
     if (done) return r;
   }
-  return RoundWithinSigned<int16_t, 16>(static_cast<SoftExtended>(v));
+  return RoundToInt16AsWritten(v);
 }

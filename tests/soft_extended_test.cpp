@@ -297,6 +297,21 @@ TEST(SoftExtendedTest, HeldSumsRoundedWhereStoredEqualTheUnit) {
               integerTies, integerMisses);
 }
 
+// WebAssembly's 128-bit product, against the processor's: random words,
+// words of a float's or a small integer's width, and the largest.
+TEST(SoftExtendedTest, ProductInPiecesIsTheFullProduct) {
+  ValueSource source(8);
+  for (int i = 0; i < kSamples; ++i) {
+    const uint64_t a = i % 5 == 0 ? ~uint64_t{0} : source.Bits();
+    uint64_t b = i % 7 == 0 ? ~uint64_t{0} : source.Bits();
+    if (i % 2 == 0) b &= ~uint64_t{0} << (32 + source.Bits() % 32);
+    const unsigned __int128 full = static_cast<unsigned __int128>(a) * b;
+    const WideProduct pieces = MultiplyInPieces(a, b);
+    ASSERT_EQ(pieces.high, static_cast<uint64_t>(full >> 64)) << a << " x " << b;
+    ASSERT_EQ(pieces.low, static_cast<uint64_t>(full)) << a << " x " << b;
+  }
+}
+
 TEST(SoftExtendedTest, RoundingToFloatDoubleAndIntegersEqualsTheUnit) {
   ValueSource source(4);
   for (int i = 0; i < kSamples; ++i) {
