@@ -336,10 +336,12 @@ inline bool LeavesTie(double e, int binade) {
   return (e < 0 ? -e : e) > halfUnit;
 }
 
-// StoreFloat of a + b: s = fl(a + b) rounds to float as the 64-bit
-// result does unless s is a float tie (an exact tie of neither is a point
-// of the 53-bit grid nearer to a + b than s, and a 64-bit result at a tie
-// is a 53-bit one); at a tie the error e decides (LeavesTie).
+// StoreFloat of x = a + b (exact doubles), which the unit rounds to 64
+// bits and then to float. s = fl(x) and the 64-bit value each round to
+// float as x does unless it is a float tie (a tie between it and x would be
+// a point of its grid nearer to x); a 64-bit value at a tie t has
+// |x - t| <= 2^-65 |t|, so s = t as well. So (float)s is the answer but
+// where s is a tie; there e = x - s decides (LeavesTie).
 inline float StoreFloatOfExactSum(double a, double b, bool& done) {
   const ExactSum sum = SumExactly(a, b);
   const uint64_t bits = BitCast<uint64_t>(sum.rounded);
