@@ -9,6 +9,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "base/arc_tangent.h"
+
 #if !defined(__SIZEOF_INT128__)
 #error "the integer extended-precision form needs unsigned __int128"
 #endif
@@ -312,15 +314,13 @@ inline bool FloatWidthDouble(const SoftProduct& p, double& out) {
   return true;
 }
 
-// s + e = a + b exactly, s rounded to double (Knuth's two-sum; exact in
-// round to nearest without overflow, which operands under 2^602 rule out).
-struct ExactSum {
-  double rounded, error;
-};
-inline ExactSum SumExactly(double a, double b) {
-  const double s = a + b;
-  const double bPart = s - a;
-  return {s, (a - (s - bPart)) + (b - bPart)};
+// The operands of a held sum as exact doubles (the second negated for a
+// difference), where both are of float width.
+template <typename Second>
+inline bool FloatWidthOperands(const SoftSum<Second>& v, double& a, double& b) {
+  if (!FloatWidthDouble(v.first, a) || !FloatWidthDouble(v.second, b)) return false;
+  if (v.subtract) b = -b;
+  return true;
 }
 
 // Whether the x87 rounding of the exact sum s + e to 64 bits, then to the
@@ -341,19 +341,19 @@ inline bool LeavesTie(double e, int binade) {
 // float as x does unless it is a float tie (a tie between it and x would be
 // a point of its grid nearer to x); a 64-bit value at a tie t has
 // |x - t| <= 2^-65 |t|, so s = t as well. So (float)s is the answer but
-// where s is a tie; there e = x - s decides (LeavesTie).
+// where s is a tie; there e = x - s (the low part) decides (LeavesTie).
 inline float StoreFloatOfExactSum(double a, double b, bool& done) {
-  const ExactSum sum = SumExactly(a, b);
-  const uint64_t bits = BitCast<uint64_t>(sum.rounded);
+  const DoubleDouble sum = TwoSum(a, b);  // exact: no overflow below 2^602
+  const uint64_t bits = BitCast<uint64_t>(sum.hi);
   const int field = static_cast<int>(bits >> 52 & 0x7FF);
-  done = sum.rounded == 0 || (field >= 1023 - 126 && field < 1023 + 127);  // zero, or a normal float but the top binade
+  done = sum.hi == 0 || (field >= 1023 - 126 && field < 1023 + 127);  // zero, or a normal float but the top binade
   if (!done) return 0.0f;
   constexpr uint64_t kBelowFloat = (uint64_t{1} << 29) - 1, kFloatTie = uint64_t{1} << 28;
-  if ((bits & kBelowFloat) != kFloatTie || sum.error == 0 || !LeavesTie(sum.error, field - 1023))
-    return static_cast<float>(sum.rounded);
+  if ((bits & kBelowFloat) != kFloatTie || sum.lo == 0 || !LeavesTie(sum.lo, field - 1023))
+    return static_cast<float>(sum.hi);
   // A quarter of a float unit toward e: inside the float on e's side.
   const double quarter = BitCast<double>(static_cast<uint64_t>(field - 25) << 52);
-  return static_cast<float>(sum.rounded + (sum.error < 0 ? -quarter : quarter));
+  return static_cast<float>(sum.hi + (sum.lo < 0 ? -quarter : quarter));
 }
 
 // The sums the double way leaves, out of line so that the way itself is
@@ -370,26 +370,23 @@ template <typename Second>
 template <typename Second>
 [[gnu::always_inline]] inline float StoreFloat(const SoftSum<Second>& v) {
   double a, b;
-  if (FloatWidthDouble(v.first, a) && FloatWidthDouble(v.second, b)) {
-    bool done;
-    const float f = StoreFloatOfExactSum(a, v.subtract ? -b : b, done);
-    if (done) return f;
-  }
-  return StoreFloatAsWritten(v);
+  bool done = false;
+  const float f = FloatWidthOperands(v, a, b) ? StoreFloatOfExactSum(a, b, done) : 0.0f;
+  return done ? f : StoreFloatAsWritten(v);
 }
 
 // RoundExtendedToInt16 of a + b, the same way with the integer grid: its
 // ties, the half-integers, lie on the 53-bit grid below 2^52.
 inline int16_t RoundExactSumToInt16(double a, double b, bool& done) {
-  const ExactSum sum = SumExactly(a, b);
-  done = sum.rounded > -65536.0 && sum.rounded < 65536.0;
+  const DoubleDouble sum = TwoSum(a, b);  // exact: no overflow below 2^602
+  done = sum.hi > -65536.0 && sum.hi < 65536.0;
   if (!done) return 0;
-  const double nearest = __builtin_rint(sum.rounded);
+  const double nearest = __builtin_rint(sum.hi);
   double integer = nearest;
-  const double off = sum.rounded - nearest;  // exact
-  if ((off == 0.5 || off == -0.5) && sum.error != 0) {
-    const int binade = static_cast<int>(BitCast<uint64_t>(sum.rounded) >> 52 & 0x7FF) - 1023;
-    if (LeavesTie(sum.error, binade)) integer = sum.rounded + (sum.error < 0 ? -0.5 : 0.5);
+  const double off = sum.hi - nearest;  // exact
+  if ((off == 0.5 || off == -0.5) && sum.lo != 0) {
+    const int binade = static_cast<int>(BitCast<uint64_t>(sum.hi) >> 52 & 0x7FF) - 1023;
+    if (LeavesTie(sum.lo, binade)) integer = sum.hi + (sum.lo < 0 ? -0.5 : 0.5);
   }
   if (!(integer >= -32768.0 && integer <= 32767.0)) return INT16_MIN;
   return static_cast<int16_t>(integer);
@@ -398,10 +395,7 @@ inline int16_t RoundExactSumToInt16(double a, double b, bool& done) {
 template <typename Second>
 [[gnu::always_inline]] inline int16_t RoundSumToInt16(const SoftSum<Second>& v) {
   double a, b;
-  if (FloatWidthDouble(v.first, a) && FloatWidthDouble(v.second, b)) {
-    bool done;
-    const int16_t r = RoundExactSumToInt16(a, v.subtract ? -b : b, done);
-    if (done) return r;
-  }
-  return RoundToInt16AsWritten(v);
+  bool done = false;
+  const int16_t r = FloatWidthOperands(v, a, b) ? RoundExactSumToInt16(a, b, done) : 0;
+  return done ? r : RoundToInt16AsWritten(v);
 }
