@@ -5,8 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "render/bump_spot_stripe_triangle.h"
+#include "render/bump_spot_triangle.h"
 #include "render/draw_face.h"
+#include "render/flat_triangle.h"
+#include "render/gouraud_triangle.h"
+#include "render/modulated_triangle.h"
 #include "render/simd.h"
+#include "render/spot_stripe_triangle.h"
+#include "render/textured_triangle.h"
 #include "base/numeric.h"
 #include "base/worker_pool.h"
 
@@ -66,6 +73,21 @@ constexpr uint32_t kVertexPiece = 128;
 constexpr uint32_t kRunsPerPiece = 2;
 constexpr uint32_t kPiecesPerWorker = 16;
 constexpr int kMostPieces = kMaxThreads * static_cast<int>(kPiecesPerWorker);
+
+// A frame's drawing work per row, by which the next frame's screen is cut
+// into bands: each worker adds up that of the faces it measured, as
+// differences from the row above, and the sum is kept. Render's own, made
+// once with the program and kept from frame to frame; frames are drawn one
+// at a time. Only the speed depends on it, so a frame of another scene may
+// start from this one's measure.
+struct alignas(64) RowWorkChanges {
+  int64_t change[kScreenHeight + 1];
+};
+struct RowWork {
+  RowWorkChanges byWorker[kMaxThreads];
+  int64_t lastFrame[kScreenHeight];
+};
+RowWork rowWork;
 
 // What the workers of one frame share. The work is handed out in pieces,
 // claimed in turn from one counter: the vertices' pieces, then the faces',
@@ -170,7 +192,7 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
   MeshStore& mesh = scene.mesh;
   const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
   const uint32_t endRun = std::min(RunCount(mesh), firstRun + frame.runsPerPiece);
-  int64_t* const change = scene.rowWork.byWorker[worker].change;
+  int64_t* const change = rowWork.byWorker[worker].change;
   if (!frame.measuredWork[worker]) {
     std::fill_n(change, kScreenHeight + 1, int64_t{0});
     frame.measuredWork[worker] = true;
@@ -241,7 +263,7 @@ void LayOutBands(FrameWork& frame, int threadCount) {
   frame.bandStart[0] = 0;
   frame.bandStart[bandCount] = kScreenHeight;
   if (bandCount == 1) return;
-  const int64_t* const measured = frame.scene->rowWork.lastFrame;
+  const int64_t* const measured = rowWork.lastFrame;
   int64_t total = 0;
   for (int row = 0; row < kScreenHeight; ++row) total += measured[row] + kRowClearWork;
   // Band b ends where the work before it reaches the shares of bands 0..b.
@@ -262,7 +284,6 @@ void LayOutBands(FrameWork& frame, int threadCount) {
 
 // The work per row that this frame's face pieces measured, for the next cut.
 void KeepRowWork(const FrameWork& frame, int threadCount) {
-  RowWork& rowWork = frame.scene->rowWork;
   int64_t perRow = 0;
   for (int row = 0; row < kScreenHeight; ++row) {
     for (int w = 0; w < threadCount; ++w)
@@ -288,52 +309,106 @@ void ClearRows(Scene& scene, int first, int end) {
   ResetDepthCells(scene.depthBuffer.cells + firstPixel, pixels);
 }
 
-// Draws the faces of runs first..end-1 that reach the band, in list order.
-// Faces in runs: the light-map reads of a run's faces in the band first,
-// then those faces are drawn, so the reads wait on memory together, not one
-// by one.
-void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uint32_t endRun) {
-  Scene& scene = *frame.scene;
+// Up to kFaceRun faces of a run that reach a band, in list order: their
+// vertex indices and projected corners.
+struct FacesInBand {
+  uint32_t index[kFaceRun][3];
+  ScreenVertex corner[kFaceRun][3];
+};
+
+// Gathers the faces of run `run` that reach the band and gives their count.
+// Where the face pass measured no rows (one thread), a face's rows are
+// found here.
+int GatherFacesInBand(const FrameWork& frame, RowBand band, uint32_t run, FacesInBand& faces) {
+  const Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
-  const VertexInputTable vertexInputs = VertexInputsOf(mesh);
   const bool measured = frame.facePieces > 0;
-  for (uint32_t run = firstRun; run < endRun; ++run) {
-    if (measured && !ReachesBand(mesh.runRows[run], band)) continue;
-    const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
-    uint32_t index[kFaceRun][3];
-    ScreenVertex corners[kFaceRun][3];
-    int reaching = 0;
-    for (uint32_t f = first; f < end; ++f) {
-      if (measured && !ReachesBand(mesh.faceRows[f], band)) continue;
-      const Face& face = mesh.faces[f];
-      uint32_t* const vertices = index[reaching];
-      vertices[0] = face.a;
-      vertices[1] = face.b;
-      vertices[2] = face.c;
-      FaceCorners(mesh, scene.view, vertices, corners[reaching]);
-      if (!measured && !ReachesBand(RowsOf(corners[reaching]), band)) continue;
-      ++reaching;
-    }
-    DrawFaceRun(scene, vertexInputs, {index, corners, reaching, band});
+  if (measured && !ReachesBand(mesh.runRows[run], band)) return 0;
+  const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
+  int count = 0;
+  for (uint32_t f = first; f < end; ++f) {
+    if (measured && !ReachesBand(mesh.faceRows[f], band)) continue;
+    const Face& face = mesh.faces[f];
+    uint32_t* const vertices = faces.index[count];
+    vertices[0] = face.a;
+    vertices[1] = face.b;
+    vertices[2] = face.c;
+    FaceCorners(mesh, scene.view, vertices, faces.corner[count]);
+    if (!measured && !ReachesBand(RowsOf(faces.corner[count]), band)) continue;
+    ++count;
   }
+  return count;
 }
 
-// Clears a band of both buffers and draws every face's rows in it, faces in
-// list order: a pixel's depth test sees the same sequence as in a whole
-// frame. A face piece's runs are read once it is done, and passed over
-// whole where none reaches the band.
+// Clears a band of both buffers and draws every face's rows in it by mode
+// kMode's filler, faces in list order: a pixel's depth test sees the same
+// sequence as in a whole frame. A face piece's runs are read once it is
+// done, and passed over whole where none reaches the band. Faces in runs:
+// the light-map reads of a run's faces first, then those faces are drawn,
+// so the reads wait on memory together, not one by one.
+template <int kMode>
 void DrawBand(FrameWork& frame, RowBand band) {
-  ClearRows(*frame.scene, band.first, band.end);
-  const uint32_t runCount = RunCount(frame.scene->mesh);
-  if (frame.facePieces == 0) return DrawRunsInBand(frame, band, 0, runCount);
-  for (int piece = 0; piece < frame.facePieces; ++piece) {
-    AwaitCount(frame.faceDone[piece], 1);
-    if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
-    const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
-    DrawRunsInBand(frame, band, firstRun, std::min(runCount, firstRun + frame.runsPerPiece));
+  constexpr ModeReads kReads = kModeReads[kMode];
+  Scene& scene = *frame.scene;
+  ColorBuffer& color = scene.colorBuffer;
+  DepthBuffer& depth = scene.depthBuffer;
+  ClearRows(scene, band.first, band.end);
+  const VertexInputTable table = VertexInputsOf(scene.mesh);
+  const uint32_t runCount = RunCount(scene.mesh);
+  // One thread's single band has no face pieces: all runs are one piece.
+  const bool measured = frame.facePieces > 0;
+  const int pieceCount = measured ? frame.facePieces : 1;
+  const uint32_t runsPerPiece = measured ? frame.runsPerPiece : runCount;
+  FacesInBand faces;
+  for (int piece = 0; piece < pieceCount; ++piece) {
+    if (measured) {
+      AwaitCount(frame.faceDone[piece], 1);
+      if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
+    }
+    const uint32_t firstRun = static_cast<uint32_t>(piece) * runsPerPiece;
+    const uint32_t endRun = std::min(runCount, firstRun + runsPerPiece);
+    for (uint32_t run = firstRun; run < endRun; ++run) {
+      const int count = GatherFacesInBand(frame, band, run, faces);
+      uint32_t faceColor[kFaceRun];
+      if constexpr (kReads.normals == NormalRead::kFaceColor) GatherFaceColors(scene, faces.index, count, faceColor);
+      for (int k = 0; k < count; ++k) {
+        const uint32_t* const index = faces.index[k];
+        const ScreenVertex* const v = faces.corner[k];
+        CornerInputs in;
+        if constexpr (NeedsMapCoords(kReads.normals)) GatherCornerInputs(scene, kReads.normals, table, index, in);
+        TexCoord tex[3];
+        if constexpr (kReads.texCoords)
+          for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
+        if constexpr (kMode == 0) {
+          DrawFlatTriangle(v, faceColor[k], color, depth, band);
+        } else if constexpr (kMode == 1) {
+          DrawGouraudTriangle(v, in.shade, color, depth, band);
+        } else if constexpr (kMode == 2) {
+          // The textured filler takes (column, row) pairs: here the normals' map positions.
+          const TexCoord map[3] = {{in.map[0].mx, in.map[0].my}, {in.map[1].mx, in.map[1].my},
+                                   {in.map[2].mx, in.map[2].my}};
+          DrawTexturedTriangle(v, map, scene.spotLightMap, color, depth, band);
+        } else if constexpr (kMode == 3) {
+          DrawBumpSpotTriangle(v, tex, in.map, scene.noiseTexture, scene.spotLightMap, color, depth, band);
+        } else if constexpr (kMode == 4) {
+          DrawTexturedTriangle(v, tex, scene.stripeTexture, color, depth, band);
+        } else if constexpr (kMode == 5) {
+          DrawModulatedTriangle(v, tex, in.shade, scene.stripeTexture, color, depth, band);
+        } else if constexpr (kMode == 6) {
+          DrawSpotStripeTriangle(v, tex, in.map, scene.spotLightMap, scene.stripeTexture, color, depth, band);
+        } else {
+          // Mode 7 reads the noise and the stripes through the same TexCoord.
+          DrawBumpSpotStripeTriangle(v, tex, in.map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture,
+                                     color, depth, band);
+        }
+      }
+    }
   }
 }
 
+// What every worker runs for a frame drawn in mode kMode: it claims pieces
+// until none is left.
+template <int kMode>
 void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
   for (;;) {
@@ -353,9 +428,14 @@ void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
     }
     piece -= frame.facePieces;
     if (piece >= frame.bandCount) return;
-    DrawBand(frame, BandOf(frame, piece));
+    DrawBand<kMode>(frame, BandOf(frame, piece));
   }
 }
+
+// The mode is chosen once a frame: each mode's workers call its filler directly.
+constexpr WorkerTask kFramePieceTasks[8] = {DrawFramePieces<0>, DrawFramePieces<1>, DrawFramePieces<2>,
+                                            DrawFramePieces<3>, DrawFramePieces<4>, DrawFramePieces<5>,
+                                            DrawFramePieces<6>, DrawFramePieces<7>};
 
 }  // namespace
 
@@ -380,21 +460,11 @@ void RenderFrame(Scene& scene) {
   for (int p = 0; p < frame.facePieces; ++p) frame.faceDone[p].store(0, std::memory_order_relaxed);
   std::fill_n(frame.measuredWork, threadCount, false);
   LayOutBands(frame, threadCount);
+  const WorkerTask drawPieces = kFramePieceTasks[DrawnMode(scene.view.renderMode)];
   if (pool == nullptr) {
-    DrawFramePieces(&frame, 0, 1);
+    drawPieces(&frame, 0, 1);
   } else {
-    RunOnWorkers(*pool, DrawFramePieces, &frame);
+    RunOnWorkers(*pool, drawPieces, &frame);
   }
   if (frame.facePieces > 0) KeepRowWork(frame, threadCount);
-
-  // What drawing face by face leaves behind: the last face's indices and depths.
-  if (mesh.faceCount == 0) return;
-  const Face& last = mesh.faces[mesh.faceCount - 1];
-  CurrentFace& current = scene.currentFace;
-  current.index[0] = last.a;
-  current.index[1] = last.b;
-  current.index[2] = last.c;
-  ScreenVertex corner[3];
-  FaceCorners(mesh, scene.view, current.index, corner);
-  for (int i = 0; i < 3; ++i) current.depth[i] = corner[i].depth;
 }
