@@ -36,21 +36,6 @@ void RotateAll(const Vector3* in, Vector3* out, uint32_t count, float c, float s
   for (uint32_t i = 0; i < count; ++i) out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
 }
 
-// value x scale + offset is exact in extended precision (a float product
-// has 48 significant bits) and rounded once; outside 16 bits it is -32768.
-inline int16_t ProjectAxis(float value, float scale, int16_t offset) {
-  return RoundToInt16(static_cast<Extended>(value) * scale + offset);
-}
-
-}  // namespace
-
-ScreenVertex ProjectVertex(const Vector3& p, const ViewSettings& view) {
-  return {ProjectAxis(p.x, view.scale, view.centerX), ProjectAxis(p.y, view.scale, view.centerY),
-          ProjectAxis(p.z, view.scale, view.depthOffset)};
-}
-
-namespace {
-
 // More bands than workers, so that a band that takes longer than its
 // measure said does not hold the others up; few, since each face is set up
 // again in every band it reaches. The bands are handed out top first and
@@ -92,8 +77,8 @@ RowWork rowWork;
 // What the workers of one frame share. The work is handed out in pieces,
 // claimed in turn from one counter: the vertices' pieces, then the faces',
 // then the bands of the screen. A piece waits only for the earlier pieces
-// it reads: a face piece for those of its faces' vertices, a band for each
-// face piece as it comes to its runs. A worker that comes late finds the
+// it reads: each run of a face piece for those of its faces' vertices, a
+// band for each face piece as it comes to its runs. A worker that comes late finds the
 // pieces taken, so the frame waits for no one who has nothing to do, and no
 // step waits for all of another.
 struct FrameWork {
@@ -157,13 +142,13 @@ inline void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const u
 // Whether a face's walk (rows min y .. max y - 1) or a run's reaches a row of the band.
 bool ReachesBand(ScreenRows rows, RowBand band) { return rows.end > band.first && rows.first < band.end; }
 
-inline int16_t ClipToScreen(int16_t y) { return y < 0 ? int16_t{0} : y > kScreenHeight ? int16_t{kScreenHeight} : y; }
+inline int16_t ClipToScreen(int16_t y) { return std::clamp<int16_t>(y, 0, kScreenHeight); }
 
+// By std::min and std::max, which compile to conditional moves: which corner
+// is highest is a coin toss, which branches mispredict.
 inline ScreenRows RowsOf(const ScreenVertex corner[3]) {
   const int16_t a = corner[0].y, b = corner[1].y, c = corner[2].y;
-  const int16_t top = a < b ? (a < c ? a : c) : (b < c ? b : c);
-  const int16_t bottom = a > b ? (a > c ? a : c) : (b > c ? b : c);
-  return {ClipToScreen(top), ClipToScreen(bottom)};
+  return {ClipToScreen(std::min(std::min(a, b), c)), ClipToScreen(std::max(std::max(a, b), c))};
 }
 
 // A measure of a face's drawing work, for cutting the screen into bands:
@@ -183,10 +168,27 @@ inline uint32_t FaceWork(const ScreenVertex corner[3], ScreenRows rows) {
 
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
 
+// Past this many vertex pieces, a run's faces wait for all of them: the
+// faces of a model's runs mostly name vertices close together.
+constexpr int kMostAwaitedPieces = 8;
+
+// Waits until the vertices that a run's faces name (`lowest` to `highest`)
+// are done; an index past the mesh's is projected afresh, from nothing the
+// frame writes, and is not waited for.
+void AwaitVertices(const FrameWork& frame, uint32_t lowest, uint32_t highest) {
+  if (lowest > highest) return;
+  const int firstPiece = static_cast<int>(lowest / frame.verticesPerPiece);
+  const int lastPiece = static_cast<int>(highest / frame.verticesPerPiece);
+  if (lastPiece - firstPiece >= kMostAwaitedPieces) return AwaitCount(frame.verticesDone, frame.vertexPieces);
+  for (int p = firstPiece; p <= lastPiece; ++p) AwaitCount(frame.vertexDone[p], 1);
+}
+
 // The rows of each face and run of one piece of the runs, and the runs'
 // work added to the worker's work per row: a run's work is spread evenly
-// over its rows, in 1/256 of FaceWork's unit. Clipping to the screen changes
-// no answer of ReachesBand for a band on the screen.
+// over its rows, in 1/256 of FaceWork's unit. Each run waits only for the
+// vertex pieces its faces name, so the pass starts on the first run that
+// can. Clipping to the screen changes no answer of ReachesBand for a band
+// on the screen.
 void FindFaceRows(FrameWork& frame, int piece, int worker) {
   Scene& scene = *frame.scene;
   MeshStore& mesh = scene.mesh;
@@ -199,10 +201,20 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
   }
   ScreenRows pieceRows{kScreenHeight, 0};
   for (uint32_t run = firstRun; run < endRun; ++run) {
+    const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
+    uint32_t lowest = UINT32_MAX, highest = 0;
+    for (uint32_t f = first; f < end; ++f) {
+      const Face& face = mesh.faces[f];
+      for (const uint32_t v : {face.a, face.b, face.c}) {
+        if (v >= mesh.vertexCount) continue;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+      }
+    }
+    AwaitVertices(frame, lowest, highest);
     ScreenRows runRows{kScreenHeight, 0};
     uint32_t work = 0;
-    const uint32_t end = std::min(mesh.faceCount, (run + 1) * kFaceRun);
-    for (uint32_t f = run * kFaceRun; f < end; ++f) {
+    for (uint32_t f = first; f < end; ++f) {
       const Face& face = mesh.faces[f];
       const uint32_t index[3] = {face.a, face.b, face.c};
       ScreenVertex corner[3];
@@ -223,33 +235,6 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
     }
   }
   frame.faceRowsOfPiece[piece] = pieceRows;
-}
-
-// Past this many vertex pieces, a face piece waits for all of them: the
-// faces of a model's pieces mostly name vertices close together.
-constexpr int kMostAwaitedPieces = 8;
-
-// Waits until the vertices that the faces of face piece `piece` name are
-// done (an index past the mesh's is projected afresh, from nothing the
-// frame writes).
-void AwaitVerticesOf(FrameWork& frame, int piece) {
-  const MeshStore& mesh = frame.scene->mesh;
-  const uint32_t first = static_cast<uint32_t>(piece) * frame.runsPerPiece * kFaceRun;
-  const uint32_t end = std::min(mesh.faceCount, first + frame.runsPerPiece * kFaceRun);
-  uint32_t lowest = UINT32_MAX, highest = 0;
-  for (uint32_t f = first; f < end; ++f) {
-    const Face& face = mesh.faces[f];
-    for (const uint32_t v : {face.a, face.b, face.c}) {
-      if (v >= mesh.vertexCount) continue;
-      lowest = std::min(lowest, v);
-      highest = std::max(highest, v);
-    }
-  }
-  if (lowest > highest) return;
-  const int firstPiece = static_cast<int>(lowest / frame.verticesPerPiece);
-  const int lastPiece = static_cast<int>(highest / frame.verticesPerPiece);
-  if (lastPiece - firstPiece >= kMostAwaitedPieces) return AwaitCount(frame.verticesDone, frame.vertexPieces);
-  for (int p = firstPiece; p <= lastPiece; ++p) AwaitCount(frame.vertexDone[p], 1);
 }
 
 // Cuts the screen's rows into bands of about equal work, by the work per
@@ -421,7 +406,6 @@ void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
     }
     piece -= frame.vertexPieces;
     if (piece < frame.facePieces) {
-      AwaitVerticesOf(frame, piece);
       FindFaceRows(frame, piece, worker);
       frame.faceDone[piece].store(1, std::memory_order_release);
       continue;

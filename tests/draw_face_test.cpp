@@ -83,8 +83,9 @@ struct DispatchTest : ::testing::Test {
     const ViewSettings& view = scene->view;
     for (uint16_t i = 0; i < 3; ++i) {
       // Each coordinate and product is exact: the corner comes back.
-      mesh.vertices[i] = {float(corner[i].x - view.centerX) / view.scale, float(corner[i].y - view.centerY) / view.scale,
-                          float(corner[i].depth - view.depthOffset) / view.scale};
+      const float scale = view.scale;
+      mesh.vertices[i] = {float(corner[i].x - view.centerX) / scale, float(corner[i].y - view.centerY) / scale,
+                          float(corner[i].depth - view.depthOffset) / scale};
       mesh.vertexNormals[i] = normals[i];
       mesh.texCoords[i] = {int16_t(10 + 100 * i), int16_t(400 - 90 * i)};
       const ScreenVertex projected = ProjectVertex(mesh.vertices[i], view);
