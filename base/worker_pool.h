@@ -28,6 +28,20 @@ inline void PauseWhileWaiting() {
 #endif
 }
 
+// Asks for the cache line at `p` to be owned by this core, about to be
+// written. A line that other workers read in the last frame is shared by
+// their caches; a store to it waits until they have dropped it, and a run
+// of such stores stalls on them one after another (on 15 threads that
+// doubled the time of a frame's vertex pass). Asked for some way ahead, the
+// waits overlap. (PREFETCHW: a no-op hint on x86 processors without it.)
+inline void PrefetchToWrite(const void* p) {
+#if defined(__i386__) || defined(__x86_64__)
+  __asm__("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
 // Waits, polling, until `count` reaches `target`; what was written before
 // the additions that got it there is then visible. For waits of microseconds
 // inside a task: past a few, the thread gives its processor to others.

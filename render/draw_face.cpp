@@ -6,13 +6,18 @@ void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table, uint3
   const NormalRead reads = kModeReads[DrawnMode(scene.view.renderMode)].normals;
   const Vector3* const normals = scene.mesh.rotatedNormals;
   if (!NeedsMapCoords(reads)) return;
-  for (uint32_t i = first; i < end; ++i) table.map[i] = MapCoordOf(normals[i], scene.view);
+  for (uint32_t i = first; i < end; ++i) {
+    if (i + kWriteAhead < end) PrefetchToWrite(table.map + i + kWriteAhead);
+    table.map[i] = MapCoordOf(normals[i], scene.view);
+  }
   if (reads != NormalRead::kShadeColors) return;
   // All positions first, then all reads: the reads have nothing left to wait
   // for but memory, so many are under way at once.
   const uint32_t* const texels = scene.sphereLightMap.texels;
-  for (uint32_t i = first; i < end; ++i)
+  for (uint32_t i = first; i < end; ++i) {
+    if (i + kWriteAhead < end) PrefetchToWrite(table.shade + i + kWriteAhead);
     table.shade[i] = ShadeColorOfTexel(texels[LightMapIndex(table.map[i].mx, table.map[i].my)]);
+  }
 }
 
 void DeriveCornerInput(const Scene& scene, NormalRead reads, uint32_t vertex, int corner, CornerInputs& inputs) {

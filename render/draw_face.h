@@ -3,6 +3,7 @@
 // map, and which of it each render mode reads. The frame (render/frame.cpp)
 // gathers these inputs and calls the mode's filler.
 #include "base/numeric.h"
+#include "base/worker_pool.h"
 #include "render/edge_walk.h"
 #include "render/shading_inputs.h"
 #include "scene/state.h"
@@ -80,6 +81,11 @@ inline int DrawnMode(uint8_t mode) { return mode < 8 ? mode : 1; }
 constexpr bool NeedsMapCoords(NormalRead reads) {
   return reads == NormalRead::kMapCoords || reads == NormalRead::kShadeColors;
 }
+
+// How many elements ahead a frame's sweeps over the vertices ask for the
+// lines they write (PrefetchToWrite, base/worker_pool.h): a dozen lines of a
+// Vector3 array.
+constexpr uint32_t kWriteAhead = 64;
 
 // A frame's per-vertex MapCoords and ShadeColors, for the modes that use
 // them: derived once per vertex rather than once per corner, and the light

@@ -33,7 +33,10 @@ inline Vector3 RotateAboutY(const Vector3& p, float c, float s) {
 
 // X first, then Y on the stored result of the X turn.
 void RotateAll(const Vector3* in, Vector3* out, uint32_t count, float c, float s) {
-  for (uint32_t i = 0; i < count; ++i) out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + kWriteAhead < count) PrefetchToWrite(out + i + kWriteAhead);
+    out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
+  }
 }
 
 // More bands than workers, so that a band that takes longer than its
@@ -117,7 +120,10 @@ void TransformVertices(const FrameWork& frame, int piece) {
   RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
   // projected once and shared by the faces that use it.
-  for (uint32_t i = first; i < end; ++i) mesh.projectedVertices[i] = ProjectVertex(mesh.rotatedVertices[i], scene.view);
+  for (uint32_t i = first; i < end; ++i) {
+    if (i + kWriteAhead < end) PrefetchToWrite(mesh.projectedVertices + i + kWriteAhead);
+    mesh.projectedVertices[i] = ProjectVertex(mesh.rotatedVertices[i], scene.view);
+  }
   DeriveVertexInputs(scene, VertexInputsOf(mesh), first, end);
 }
 
@@ -189,6 +195,7 @@ void AwaitVertices(const FrameWork& frame, uint32_t lowest, uint32_t highest) {
 // vertex pieces its faces name, so the pass starts on the first run that
 // can. Clipping to the screen changes no answer of ReachesBand for a band
 // on the screen.
+constexpr uint32_t kRowsPerLine = 64 / sizeof(ScreenRows);
 void FindFaceRows(FrameWork& frame, int piece, int worker) {
   Scene& scene = *frame.scene;
   MeshStore& mesh = scene.mesh;
@@ -202,6 +209,10 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
   ScreenRows pieceRows{kScreenHeight, 0};
   for (uint32_t run = firstRun; run < endRun; ++run) {
     const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
+    // The rows of the faces a few runs on, asked for ahead (PrefetchToWrite).
+    const uint32_t ahead = first + kWriteAhead;
+    for (uint32_t f = ahead; f < std::min(mesh.faceCount, ahead + kFaceRun); f += kRowsPerLine)
+      PrefetchToWrite(mesh.faceRows + f);
     uint32_t lowest = UINT32_MAX, highest = 0;
     for (uint32_t f = first; f < end; ++f) {
       const Face& face = mesh.faces[f];
