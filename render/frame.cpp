@@ -225,11 +225,19 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
     AwaitVertices(frame, lowest, highest);
     ScreenRows runRows{kScreenHeight, 0};
     uint32_t work = 0;
+    const bool inMesh = highest < mesh.vertexCount && lowest <= highest;
     for (uint32_t f = first; f < end; ++f) {
       const Face& face = mesh.faces[f];
-      const uint32_t index[3] = {face.a, face.b, face.c};
       ScreenVertex corner[3];
-      FaceCorners(mesh, scene.view, index, corner);
+      if (inMesh) {
+        // Every index of the run is the mesh's: the corners are read straight into registers.
+        corner[0] = mesh.projectedVertices[face.a];
+        corner[1] = mesh.projectedVertices[face.b];
+        corner[2] = mesh.projectedVertices[face.c];
+      } else {
+        const uint32_t index[3] = {face.a, face.b, face.c};
+        FaceCorners(mesh, scene.view, index, corner);
+      }
       const ScreenRows rows = RowsOf(corner);
       mesh.faceRows[f] = rows;
       work += FaceWork(corner, rows);
