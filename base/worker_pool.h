@@ -7,6 +7,7 @@
 // Nothing is allocated and no lock is taken while a task runs. The record
 // needs no destructor: a program may exit with its workers asleep.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #if !defined(_WIN32)
@@ -40,6 +41,12 @@ inline void PrefetchToWrite(const void* p) {
 #else
   __builtin_prefetch(p, 1);
 #endif
+}
+
+// The same for every line of `bytes` bytes from `begin`: the head of a
+// sweep, which no element before it asked for.
+inline void PrefetchLinesToWrite(const void* begin, size_t bytes) {
+  for (size_t at = 0; at < bytes; at += 64) PrefetchToWrite(static_cast<const char*>(begin) + at);
 }
 
 // Waits, polling, until `count` reaches `target`; what was written before

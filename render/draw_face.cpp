@@ -1,11 +1,16 @@
 #include "render/draw_face.h"
 
+#include <algorithm>
+
 #include "base/lane_intrinsics.h"
 
 void DeriveVertexInputs(const Scene& scene, const VertexInputTable& table, uint32_t first, uint32_t end) {
   const NormalRead reads = kModeReads[DrawnMode(scene.view.renderMode)].normals;
   const Vector3* const normals = scene.mesh.rotatedNormals;
   if (!NeedsMapCoords(reads)) return;
+  const uint32_t head = std::min(end - first, kWriteAhead);
+  PrefetchLinesToWrite(table.map + first, head * sizeof(MapCoord));
+  if (reads == NormalRead::kShadeColors) PrefetchLinesToWrite(table.shade + first, head * sizeof(ShadeColor));
   for (uint32_t i = first; i < end; ++i) {
     if (i + kWriteAhead < end) PrefetchToWrite(table.map + i + kWriteAhead);
     table.map[i] = MapCoordOf(normals[i], scene.view);

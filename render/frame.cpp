@@ -116,6 +116,10 @@ void TransformVertices(const FrameWork& frame, int piece) {
   MeshStore& mesh = frame.scene->mesh;
   const uint32_t first = static_cast<uint32_t>(piece) * frame.verticesPerPiece;
   const uint32_t end = std::min(mesh.vertexCount, first + frame.verticesPerPiece);
+  const uint32_t head = std::min(end - first, kWriteAhead);
+  PrefetchLinesToWrite(mesh.rotatedVertices + first, head * sizeof(Vector3));
+  PrefetchLinesToWrite(mesh.rotatedNormals + first, head * sizeof(Vector3));
+  PrefetchLinesToWrite(mesh.projectedVertices + first, head * sizeof(ScreenVertex));
   RotateAll(mesh.vertices + first, mesh.rotatedVertices + first, end - first, frame.cosine, frame.sine);
   RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
