@@ -34,9 +34,11 @@ inline void PauseWhileWaiting() {
 // their caches; a store to it waits until they have dropped it, and a run
 // of such stores stalls on them one after another (on 15 threads that
 // doubled the time of a frame's vertex pass). Asked for some way ahead, the
-// waits overlap. (PREFETCHW: a no-op hint on x86 processors without it.)
+// waits overlap. 64-bit x86 processors without the PREFETCHW hint run it as
+// a no-op; the 32-bit builds keep to the plain prefetch of their SSE
+// baseline, since the oldest processors they start on may not know it.
 inline void PrefetchToWrite(const void* p) {
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(__x86_64__)
   __asm__("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
 #else
   __builtin_prefetch(p, 1);
