@@ -74,8 +74,11 @@ inline void FillSpanScalar(const Rule& rule, const SpanSetup<Rule::kCount>& span
 }
 
 template <class L, class Rule>
-[[gnu::flatten]] void FillSpan(const Rule& rule, const SpanSetup<Rule::kCount>& span, ColorBuffer& color,
+[[gnu::flatten]] void FillSpan(const Rule& ruleArgument, const SpanSetup<Rule::kCount>& span, ColorBuffer& color,
                                DepthBuffer& depth) {
+  // A copy of its own: the rule's images stay in registers, where a store
+  // to the buffers could otherwise have changed them for all the compiler knows.
+  const Rule rule = ruleArgument;
   if constexpr (L::kCount == 1) {
     FillSpanScalar(rule, span, color, depth);
   } else {
@@ -97,8 +100,8 @@ template <class L, class Rule>
       const V stored = L::Load(cells + k);
       const V pass = L::And(inside, L::LessThan(q[Rule::kDepth], stored));
       if (L::LaneBits(pass) == 0) return;
-      L::Store(cells + k, L::Select(pass, q[Rule::kDepth], stored));
       L::Store(pixels + k, L::Select(pass, rule.template Pixels<L>(q, pass), L::Load(pixels + k)));
+      L::Store(cells + k, L::Select(pass, q[Rule::kDepth], stored));
     };
     int32_t k = 0;
     for (; k + L::kCount <= span.count; k += L::kCount) {
