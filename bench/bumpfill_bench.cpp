@@ -160,7 +160,8 @@ void BM_BumpSpotStripeSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = PreparedScene();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    filler_model::FillSpanAs(kForm, BumpSpotStripeRule{{}, {}, im.noiseTexture, im.spotLightMap, im.stripeTexture}, s, color, depth);
+    filler_model::FillSpanAs(kForm, BumpSpotStripeRule{{}, {}, im.noiseTexture, im.spotLightMap, im.stripeTexture}, s,
+                             color, depth);
   });
 }
 BENCHMARK(BM_BumpSpotStripeSpans<kScalar>)->Name("BM_BumpSpotStripeSpans/scalar")->Unit(benchmark::kMicrosecond);

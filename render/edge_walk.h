@@ -261,7 +261,8 @@ template <int N, class Rule, bool kInLanes>
                                              EdgeValues<N>& e) {
   int32_t value[kQuantityLanes<N>];
 #pragma GCC unroll 8
-  for (int i = 0; i < kQuantityLanes<N>; ++i) value[i] = i < N ? AdvanceFixed(Rule::Enter(i, v.q[i]), slope.q[i], rows) : 0;
+  for (int i = 0; i < kQuantityLanes<N>; ++i)
+    value[i] = i < N ? AdvanceFixed(Rule::Enter(i, v.q[i]), slope.q[i], rows) : 0;
   StoreValues<N, kInLanes>(value, e.q);
 }
 

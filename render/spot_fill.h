@@ -129,8 +129,9 @@ inline uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, cons
   // The map position is read as unsigned: a negative one is never inside.
   if (mx < 0 || my < 0) return 0;
   // The noise is one ring of bytes: neighbours past a row's end come from the
-  // next row, rows past the last from the first.
-  const uint32_t centre = TexelIndex(u, v);
+  // next row, rows past the last from the first (each neighbour is reduced
+  // to the image on its own).
+  const uint32_t centre = TexelOffset(u, v);
   const auto height = [&noise](uint32_t index) { return static_cast<int32_t>(noise.texels[index & kTexelIndexMask]); };
   const int32_t gx = height(centre - 1) - height(centre + 1);
   const int32_t gy = height(centre - kMapSize) - height(centre + kMapSize);

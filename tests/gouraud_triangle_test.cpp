@@ -24,8 +24,8 @@ struct GouraudSpanTest : ::testing::Test {
   // Ends at columns `from` and `to` with whole blue values and depths; green and red 0.
   void Draw(int32_t from, int32_t blueFrom, int32_t to, int32_t blueTo, int32_t zFrom = 100 << 8,
             int32_t zTo = 100 << 8) {
-    filler_model::DrawRuleSpan(GouraudRule{}, kRow, {{from * 256, zFrom, blueFrom * 256, 0, 0}}, {{to * 256, zTo, blueTo * 256, 0, 0}},
-                    *buffers.color, *buffers.depth);
+    filler_model::DrawRuleSpan(GouraudRule{}, kRow, {{from * 256, zFrom, blueFrom * 256, 0, 0}},
+                               {{to * 256, zTo, blueTo * 256, 0, 0}}, *buffers.color, *buffers.depth);
   }
 };
 
@@ -66,8 +66,8 @@ TEST_F(GouraudSpanTest, ChannelsOutsideTheByteClampInsteadOfWrapping) {
 
 TEST_F(GouraudSpanTest, LastPixelsOfTheLastRow) {
   for (int32_t from : {780, 790, 793, 797}) {
-    filler_model::DrawRuleSpan(GouraudRule{}, kScreenHeight - 1, {{from * 256, 7 << 8, 0, 0, 0}}, {{805 * 256, 7 << 8, 0, 0, 99 * 256}},
-                    *buffers.color, *buffers.depth);
+    filler_model::DrawRuleSpan(GouraudRule{}, kScreenHeight - 1, {{from * 256, 7 << 8, 0, 0, 0}},
+                               {{805 * 256, 7 << 8, 0, 0, 99 * 256}}, *buffers.color, *buffers.depth);
     EXPECT_EQ(buffers.depth->cells[kScreenPixels - 1], 7 << 8) << from;
     EXPECT_EQ(buffers.color->pixels[kScreenPixels - 1 - (799 - from)], 0xFF000000u) << from;
     EXPECT_NE(buffers.color->pixels[kScreenPixels - 1], 0u) << from;
