@@ -85,15 +85,18 @@ void WindowSlopes(const Image8& noise, const TexelWindow<L>& w, typename L::I32&
   gy = L::Sub(up, under);
 }
 
-// The scalar lookup for the lanes set in `redo`, the others kept from `texels`.
+// The scalar lookup for the lanes set in `redo`, the others kept from
+// `texels`. (The quantities come by value: a pointer to the loop's lanes
+// would keep them in memory.)
 template <class L>
-typename L::I32 BumpSpotTexelsByLane(int redo, const typename L::I32* q, typename L::I32 texels, const Image8& noise,
+typename L::I32 BumpSpotTexelsByLane(int redo, typename L::I32 uLanes, typename L::I32 vLanes, typename L::I32 mxLanes,
+                                     typename L::I32 myLanes, typename L::I32 texels, const Image8& noise,
                                      const Image32& spotMap) {
   int32_t u[L::kCount], v[L::kCount], mx[L::kCount], my[L::kCount], out[L::kCount];
-  L::Store(u, q[kSpotU]);
-  L::Store(v, q[kSpotV]);
-  L::Store(mx, q[kSpotMx]);
-  L::Store(my, q[kSpotMy]);
+  L::Store(u, uLanes);
+  L::Store(v, vLanes);
+  L::Store(mx, mxLanes);
+  L::Store(my, myLanes);
   L::Store(out, texels);
   for (int k = 0; k < L::kCount; ++k)
     if ((redo >> k) & 1) out[k] = static_cast<int32_t>(BumpSpotTexel(u[k], v[k], mx[k], my[k], noise, spotMap));
@@ -103,10 +106,11 @@ typename L::I32 BumpSpotTexelsByLane(int redo, const typename L::I32* q, typenam
 // The same for the few lanes a gather could not read, out of the way of
 // the group's own code (flattened for the reason fill_lanes.h gives).
 template <class L>
-[[gnu::noinline, gnu::cold, gnu::flatten]] typename L::I32 RedoNearEnd(int redo, const typename L::I32* q,
+[[gnu::noinline, gnu::cold, gnu::flatten]] typename L::I32 RedoNearEnd(int redo, typename L::I32 u, typename L::I32 v,
+                                                                       typename L::I32 mx, typename L::I32 my,
                                                                        typename L::I32 texels, const Image8& noise,
                                                                        const Image32& spotMap) {
-  return BumpSpotTexelsByLane<L>(redo, q, texels, noise, spotMap);
+  return BumpSpotTexelsByLane<L>(redo, u, v, mx, my, texels, noise, spotMap);
 }
 
 // The noise slopes through gathers, for groups that do not fit a window.
@@ -152,7 +156,8 @@ typename L::I32 BumpSpotTexels(const typename L::I32* q, typename L::I32 centre,
   } else if constexpr (L::kGathers) {
     redo = GatherSlopes<L>(noise, centre, pass, gx, gy);
   } else {
-    return BumpSpotTexelsByLane<L>((1 << L::kCount) - 1, q, L::Zero(), noise, spotMap);
+    return BumpSpotTexelsByLane<L>((1 << L::kCount) - 1, q[kSpotU], q[kSpotV], q[kSpotMx], q[kSpotMy], L::Zero(),
+                                   noise, spotMap);
   }
   const V mx = q[kSpotMx], my = q[kSpotMy];
   const V column = L::Add(gx, L::template ShiftRightArith<kFrac24_8>(mx));
@@ -166,6 +171,6 @@ typename L::I32 BumpSpotTexels(const typename L::I32* q, typename L::I32 centre,
   const V index = L::And(L::Add(L::template ShiftLeft<kMapRowShift>(mapRow), column),
                          L::Splat(static_cast<int32_t>(kTexelIndexMask)));
   const V texels = L::And(L::ReadTexels(spotMap, index), lit);
-  if (redo != 0) return RedoNearEnd<L>(redo, q, texels, noise, spotMap);
+  if (redo != 0) return RedoNearEnd<L>(redo, q[kSpotU], q[kSpotV], mx, my, texels, noise, spotMap);
   return texels;
 }
