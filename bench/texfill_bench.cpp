@@ -127,7 +127,7 @@ std::vector<std::vector<SpanSetup<N>>> RecordSpans(int mode, Guard drawsFace) {
       }
       SortByRow(corner);
       if (IsTriviallyRejected(corner)) continue;
-      WalkEdges<N, Rule>(corner, [&](int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b) {
+      WalkEdges<N, Rule>(corner, kAllRows, [&](int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b) {
         SpanSetup<N> s;
         if (SetupSpan<N, Rule>(row, a, b, s)) spans.back().push_back(s);
       });

@@ -1,6 +1,5 @@
 #pragma once
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Render mode 7: the embossed spot light of mode 3 multiplied by the stripe texture.

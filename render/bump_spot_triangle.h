@@ -1,6 +1,5 @@
 #pragma once
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Render mode 3: the spot light map read through normals bent by the noise slope.

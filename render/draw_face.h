@@ -3,7 +3,6 @@
 // mode from the rotated normals, the texture coordinates and the sphere
 // light map, and calls that mode's filler.
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Draws one projected face, of vertices `index`, its inputs derived from the

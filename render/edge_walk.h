@@ -339,11 +339,6 @@ inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
   }
 }
 
-template <int N, class Rule, class SpanFn>
-inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
-  WalkEdges<N, Rule>(v, kAllRows, span);
-}
-
 // Span steps 1 to 7. Returns false when the row draws nothing. `a` is the
 // long-edge end, `b` the short-edge end; either may be the left one.
 template <int N, class Rule>

@@ -42,34 +42,27 @@ inline void ForEachQuantity(Fn&& fn) {
   }(std::make_integer_sequence<int, N - 1>{});
 }
 
-// The span from offset k on: its first k pixels dropped, values advanced.
-template <int N>
-inline SpanSetup<N> SpanFrom(const SpanSetup<N>& s, int32_t k) {
-  SpanSetup<N> rest = s;
-  rest.left = s.left + k;
-  rest.count = s.count - k;
-  rest.value[0] = rest.left;
-  ForEachQuantity<N>([&](auto i) { rest.value[i] = AdvanceFixed(s.value[i], s.step[i], k); });
-  return rest;
-}
+// Up to this many quantities (x included) the scalar loop keeps them in
+// registers; with more, whose pixels read texels, the registers are the
+// pixel's and the quantities measured faster stepped in memory.
+constexpr int kQuantitiesInRegisters = 5;
 
-// The scalar rule's pixel loop: a pixel nearer than its cell takes
-// rule.Pixel(q) and its depth.
+// The scalar rule's pixel loop over `count` pixels from `pixels` and
+// `cells`, quantity i starting at q[i] and stepping by step[i]: a pixel
+// nearer than its cell takes rule.Pixel(q) and its depth.
 template <class Rule>
-inline void FillSpanScalar(const Rule& rule, const SpanSetup<Rule::kCount>& span, ColorBuffer& color,
-                           DepthBuffer& depth) {
+inline void FillPixelsScalar(const Rule& rule, uint32_t* pixels, int32_t* cells, int32_t count, int32_t q[],
+                             const int32_t step[]) {
   constexpr int N = Rule::kCount;
-  const int32_t first = span.row * kScreenWidth + span.left;
-  uint32_t* const pixels = color.pixels + first;
-  int32_t* const cells = depth.cells + first;
-  int32_t q[N];
-  ForEachQuantity<N>([&](auto i) { q[i] = span.value[i]; });
-  for (int32_t k = 0; k < span.count; ++k) {
+  for (int32_t k = 0; k < count; ++k) {
     if (q[Rule::kDepth] < cells[k]) {
       cells[k] = q[Rule::kDepth];
       pixels[k] = rule.Pixel(q);
     }
-    ForEachQuantity<N>([&](auto i) { q[i] = WrapAdd32(q[i], span.step[i]); });
+    if constexpr (N <= kQuantitiesInRegisters)
+      ForEachQuantity<N>([&](auto i) { q[i] = WrapAdd32(q[i], step[i]); });
+    else
+      for (int i = 1; i < N; ++i) q[i] = WrapAdd32(q[i], step[i]);
   }
 }
 
@@ -79,16 +72,21 @@ template <class L, class Rule>
   // A copy of its own: the rule's images stay in registers, where a store
   // to the buffers could otherwise have changed them for all the compiler knows.
   const Rule rule = ruleArgument;
+  constexpr int N = Rule::kCount;
+  const int32_t first = span.row * kScreenWidth + span.left;
+  uint32_t* const pixels = color.pixels + first;
+  int32_t* const cells = depth.cells + first;
+  const auto fillScalar = [&] {
+    int32_t q[N];
+    ForEachQuantity<N>([&](auto i) { q[i] = span.value[i]; });
+    FillPixelsScalar(rule, pixels, cells, span.count, q, span.step);
+  };
   if constexpr (L::kCount == 1) {
-    FillSpanScalar(rule, span, color, depth);
+    fillScalar();
   } else {
-    constexpr int N = Rule::kCount;
     using V = typename L::I32;
     if constexpr (Rule::kShortSpansScalar)
-      if (span.count <= kLongestScalarSpan<L>) return FillSpanScalar(rule, span, color, depth);
-    const int32_t first = span.row * kScreenWidth + span.left;
-    uint32_t* const pixels = color.pixels + first;
-    int32_t* const cells = depth.cells + first;
+      if (span.count <= kLongestScalarSpan<L>) return fillScalar();
     // Lane k of quantity i: value + k x step, advancing kCount x step a group.
     V q[N], step[N];
     ForEachQuantity<N>([&](auto i) {
@@ -110,9 +108,11 @@ template <class L, class Rule>
     }
     if (k == span.count) return;
     if (GroupFitsRow(span, k, L::kCount))
-      fillGroup(k, L::LessThan(L::LaneIndices(), L::Splat(span.count - k)));
-    else
-      FillSpanScalar(rule, SpanFrom(span, k), color, depth);
+      return fillGroup(k, L::LessThan(L::LaneIndices(), L::Splat(span.count - k)));
+    // Lane 0 holds pixel k's values: the wrapped sums the scalar stepping makes.
+    int32_t rest[N];
+    ForEachQuantity<N>([&](auto i) { rest[i] = L::FirstLane(q[i]); });
+    FillPixelsScalar(rule, pixels + k, cells + k, span.count - k, rest, span.step);
   }
 }
 

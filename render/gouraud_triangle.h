@@ -1,6 +1,5 @@
 #pragma once
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Render mode 1: vertex colours interpolated, depth in 24.8.

@@ -7,7 +7,6 @@
 
 #include "render/edge_walk.h"
 #include "render/fill_face.h"
-#include "render/shading_inputs.h"
 #include "render/texel_address.h"
 #include "scene/state.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Render mode 6: the stripe texture multiplied by the spot light map.

@@ -8,7 +8,6 @@
 #include "render/frame.h"
 #include "base/numeric.h"
 #include "scene/state.h"
-#include "render/shading_inputs.h"
 #include "prepared_scene.h"
 
 namespace knot_frames {
