@@ -44,8 +44,10 @@ inline constexpr const char kFourLaneFormName[] = "sse41";
 
 namespace detail {
 // The widest form in use: detected once, before main, and lowered only by
-// LimitSpanForms.
-inline SpanForm gWidestSpanForm = DetectSpanForm();
+// LimitSpanForms. Defined in base/cpu_features.cpp, so that its start-up
+// code is the baseline's: a unit compiled for a wider instruction set that
+// included a definition would carry a copy of it, run on every processor.
+extern SpanForm gWidestSpanForm;
 }  // namespace detail
 
 // The form every filler uses unless a caller names one.
