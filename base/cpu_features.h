@@ -3,27 +3,18 @@
 // baseline of its target (x86-64; on 32-bit x86, i686 with SSE2 and SSE
 // float arithmetic, so that every float operation rounds once, as on
 // x86-64). The four-lane SSE4.1 and eight-lane AVX2 pixel loops are
-// compiled into functions of their own (ORBIS_TARGET_SSE41 / _AVX2) and
-// entered only where the processor runs them; elsewhere the scalar rule
+// compiled in units of their own (render/fill_sse41.cpp, fill_avx2.cpp)
+// and entered only where the processor runs them; elsewhere the scalar rule
 // runs. Every form gives the same bits.
-
-// Marks a function compiled for SSE4.1 or AVX2 while the rest of the build
-// stays at the baseline; call one only where its form is available
-// (SpanFormRuns). The inline helpers such functions use carry the mark too.
+//
 // WebAssembly has no eight-lane form and no choice: its SIMD carries the
-// four-lane form everywhere (ORBIS_HAVE_AVX2 is 0 there, and each filler's
-// eight-lane section gives way to its four-lane loop).
-// 64-bit ARM is the same: NEON is always present and carries the four-lane
-// form (the SSE4.1 intrinsics through SIMDe), so kSse41 names the NEON form
-// there.
+// four-lane form everywhere. 64-bit ARM is the same: NEON is always present
+// and carries the four-lane form (the SSE4.1 intrinsics through SIMDe), so
+// kSse41 names the NEON form there.
 #if defined(__EMSCRIPTEN__) || defined(__aarch64__)
 #define ORBIS_HAVE_AVX2 0
-#define ORBIS_TARGET_SSE41
-#define ORBIS_TARGET_AVX2
 #else
 #define ORBIS_HAVE_AVX2 1
-#define ORBIS_TARGET_SSE41 __attribute__((target("sse4.1")))
-#define ORBIS_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace simd {
@@ -53,8 +44,10 @@ inline constexpr const char kFourLaneFormName[] = "sse41";
 
 namespace detail {
 // The widest form in use: detected once, before main, and lowered only by
-// LimitSpanForms.
-inline SpanForm gWidestSpanForm = DetectSpanForm();
+// LimitSpanForms. Defined in base/cpu_features.cpp, so that its start-up
+// code is the baseline's: a unit compiled for a wider instruction set that
+// included a definition would carry a copy of it, run on every processor.
+extern SpanForm gWidestSpanForm;
 }  // namespace detail
 
 // The form every filler uses unless a caller names one.

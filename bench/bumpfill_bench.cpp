@@ -21,6 +21,7 @@
 #include "render/spot_stripe_span.h"
 #include "render/spot_stripe_triangle.h"
 #include "base/numeric.h"
+#include "tests/filler_checks.h"
 #include "tests/prepared_scene.h"
 #include "base/frame_timer.h"
 
@@ -127,47 +128,40 @@ void RunSpans(benchmark::State& state, Fill&& fill) {
 }
 
 // The span forms: the scalar rule, four lanes (SSE4.1) and eight (AVX2).
-enum Form { kScalar, kSse41, kAvx2 };
+using simd::SpanForm;
+constexpr SpanForm kScalar = SpanForm::kScalar, kSse41 = SpanForm::kSse41, kAvx2 = SpanForm::kAvx2;
 
-template <Form kForm>
+template <SpanForm kForm>
 void BM_BumpSpotSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = PreparedScene();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    const auto fill = kForm == kAvx2    ? FillBumpSpotSpanAvx2
-                      : kForm == kSse41 ? FillBumpSpotSpanSse41
-                                        : FillBumpSpotSpanScalar;
-    fill(s, im.noiseTexture, im.spotLightMap, color, depth);
+    filler_model::FillSpanAs(kForm, BumpSpotRule{{}, {}, im.noiseTexture, im.spotLightMap}, s, color, depth);
   });
 }
 BENCHMARK(BM_BumpSpotSpans<kScalar>)->Name("BM_BumpSpotSpans/scalar")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BumpSpotSpans<kSse41>)->Name("BM_BumpSpotSpans/sse41")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BumpSpotSpans<kAvx2>)->Name("BM_BumpSpotSpans/avx2")->Unit(benchmark::kMicrosecond);
 
-template <Form kForm>
+template <SpanForm kForm>
 void BM_SpotStripeSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = PreparedScene();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    const auto fill = kForm == kAvx2    ? FillSpotStripeSpanAvx2
-                      : kForm == kSse41 ? FillSpotStripeSpanSse41
-                                        : FillSpotStripeSpanScalar;
-    fill(s, im.spotLightMap, im.stripeTexture, color, depth);
+    filler_model::FillSpanAs(kForm, SpotStripeRule{{}, {}, im.spotLightMap, im.stripeTexture}, s, color, depth);
   });
 }
 BENCHMARK(BM_SpotStripeSpans<kScalar>)->Name("BM_SpotStripeSpans/scalar")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpotStripeSpans<kSse41>)->Name("BM_SpotStripeSpans/sse41")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpotStripeSpans<kAvx2>)->Name("BM_SpotStripeSpans/avx2")->Unit(benchmark::kMicrosecond);
 
-template <Form kForm>
+template <SpanForm kForm>
 void BM_BumpSpotStripeSpans(benchmark::State& state) {
   if (kForm == kAvx2 && !simd::HasAvx2()) return state.SkipWithError("no AVX2");
   const Scene& im = PreparedScene();
   RunSpans(state, [&](const SpotSpan& s, ColorBuffer& color, DepthBuffer& depth) {
-    const auto fill = kForm == kAvx2    ? FillBumpSpotStripeSpanAvx2
-                      : kForm == kSse41 ? FillBumpSpotStripeSpanSse41
-                                        : FillBumpSpotStripeSpanScalar;
-    fill(s, im.noiseTexture, im.spotLightMap, im.stripeTexture, color, depth);
+    filler_model::FillSpanAs(kForm, BumpSpotStripeRule{{}, {}, im.noiseTexture, im.spotLightMap, im.stripeTexture}, s,
+                             color, depth);
   });
 }
 BENCHMARK(BM_BumpSpotStripeSpans<kScalar>)->Name("BM_BumpSpotStripeSpans/scalar")->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 #include "render/gouraud_span.h"
 #include "render/gouraud_triangle.h"
 #include "render/simd.h"
+#include "tests/filler_checks.h"
 #include "tests/prepared_scene.h"
 #include "turn_frames.h"
 
@@ -91,10 +92,8 @@ void BM_FlatSpans(benchmark::State& state) {
   RunSpans(state, 16, [](const SpanCase& s, bool eightLanes, ColorBuffer& color, DepthBuffer& depth) {
     SpanSetup<2> span;
     if (SetupSpan<kFlatCount, FlatRule>(s.row, {{s.longX, s.longZ}}, {{s.shortX, s.shortZ}}, span)) {
-      if (eightLanes)
-        FillFlatSpanAvx2(span, 0xFF123456u, color, depth);
-      else
-        FillFlatSpanSse41(span, 0xFF123456u, color, depth);
+      filler_model::FillSpanAs(eightLanes ? simd::SpanForm::kAvx2 : simd::SpanForm::kSse41, FlatRule{{}, 0xFF123456u},
+                               span, color, depth);
     }
   });
 }
@@ -106,10 +105,8 @@ void BM_GouraudSpans(benchmark::State& state) {
     const GouraudEnd b{{s.shortX, s.shortZ, s.blue[1] * 256, s.green[1] * 256, s.red[1] * 256}};
     GouraudSpan span;
     if (SetupSpan<kGouraudCount, GouraudRule>(s.row, a, b, span)) {
-      if (eightLanes)
-        FillGouraudSpanAvx2(span, color, depth);
-      else
-        FillGouraudSpanSse41(span, color, depth);
+      filler_model::FillSpanAs(eightLanes ? simd::SpanForm::kAvx2 : simd::SpanForm::kSse41, GouraudRule{}, span, color,
+                               depth);
     }
   });
 }

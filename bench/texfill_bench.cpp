@@ -17,6 +17,7 @@
 #include "render/textured_span.h"
 #include "render/textured_triangle.h"
 #include "base/numeric.h"
+#include "tests/filler_checks.h"
 #include "tests/prepared_scene.h"
 #include "base/frame_timer.h"
 
@@ -126,7 +127,7 @@ std::vector<std::vector<SpanSetup<N>>> RecordSpans(int mode, Guard drawsFace) {
       }
       SortByRow(corner);
       if (IsTriviallyRejected(corner)) continue;
-      WalkEdges<N, Rule>(corner, [&](int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b) {
+      WalkEdges<N, Rule>(corner, kAllRows, [&](int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b) {
         SpanSetup<N> s;
         if (SetupSpan<N, Rule>(row, a, b, s)) spans.back().push_back(s);
       });
@@ -156,24 +157,24 @@ void ReportSpanCounts(benchmark::State& state, const std::vector<std::vector<Spa
   state.counters["depth_tests_per_frame"] = static_cast<double>(pixels) / static_cast<double>(spans.size());
 }
 
-using TexturedFill = void (*)(const TexturedSpan&, const Image32&, ColorBuffer&, DepthBuffer&);
-using ModulatedFill = void (*)(const ModulatedSpan&, const Image32&, ColorBuffer&, DepthBuffer&);
+// The form of range `i`: 0 scalar, 1 SSE4.1, 2 AVX2.
+simd::SpanForm FormOf(int64_t i) { return static_cast<simd::SpanForm>(i); }
 
 // Span forms alone: range(0) the mode (2, 4), range(1) the form (0 scalar, 1 SSE4.1, 2 AVX2).
 void BM_TexturedSpanForms(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
-  const TexturedFill forms[] = {FillTexturedSpanScalar, FillTexturedSpanSse41, FillTexturedSpanAvx2};
   if (state.range(1) == 2 && !simd::HasAvx2()) {
     state.SkipWithError("no AVX2");
     return;
   }
-  const TexturedFill fill = forms[state.range(1)];
+  const simd::SpanForm form = FormOf(state.range(1));
   static const auto spans2 = RecordSpans<kTexturedCount, TexturedRule>(2, DrawsTexturedFace);
   static const auto spans4 = RecordSpans<kTexturedCount, TexturedRule>(4, DrawsTexturedFace);
   const auto& spans = mode == 2 ? spans2 : spans4;
   Screen screen;
   TimeFrames(state, spans.size(), screen, [&](size_t frame) {
-    for (const TexturedSpan& s : spans[frame]) fill(s, ModeImage(mode), *screen.color, *screen.depth);
+    const TexturedRule rule{{}, ModeImage(mode)};
+    for (const TexturedSpan& s : spans[frame]) filler_model::FillSpanAs(form, rule, s, *screen.color, *screen.depth);
   });
   ReportSpanCounts(state, spans);
 }
@@ -183,17 +184,17 @@ BENCHMARK(BM_TexturedSpanForms)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_ModulatedSpanForms(benchmark::State& state) {
-  const ModulatedFill forms[] = {FillModulatedSpanScalar, FillModulatedSpanSse41, FillModulatedSpanAvx2};
   if (state.range(0) == 2 && !simd::HasAvx2()) {
     state.SkipWithError("no AVX2");
     return;
   }
-  const ModulatedFill fill = forms[state.range(0)];
+  const simd::SpanForm form = FormOf(state.range(0));
   static const auto spans =
       RecordSpans<kModulatedCount, ModulatedRule>(5, [](const CapturedFace&) { return true; });
   Screen screen;
   TimeFrames(state, spans.size(), screen, [&](size_t frame) {
-    for (const ModulatedSpan& s : spans[frame]) fill(s, ModeImage(5), *screen.color, *screen.depth);
+    const ModulatedRule rule{{}, ModeImage(5)};
+    for (const ModulatedSpan& s : spans[frame]) filler_model::FillSpanAs(form, rule, s, *screen.color, *screen.depth);
   });
   ReportSpanCounts(state, spans);
 }

@@ -1,11 +1,15 @@
 #pragma once
-// The bump-mapped spot-stripe filler's rule and span forms, for its tests
-// and benchmarks.
+// Render mode 7: the embossed spot light of mode 3 multiplied, byte by byte,
+// by the stripe texel at the noise centre position. Edge x, depth, (u, v)
+// and (mx, my) are 24.8; all six step along edges by the true quotient
+// scaled by slopeScale and across spans by increments rounded in single
+// precision.
 #include "render/spot_fill.h"
+#include "render/spot_lanes.h"
 
 // Unlike every other filler, x and depth too step by slopeScale / dy, and
 // every per-pixel increment, depth included, is rounded in single precision.
-struct BumpSpotStripeRule : DefaultFillRule {
+struct BumpSpotStripeRule : DefaultFillRule, SpotFill {
   static int32_t EdgeSlope(int /*i*/, int16_t delta, int16_t dy) { return QuotientScaledSlope(delta, dy); }
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
     return RoundedSpanSlope(left, right, width);
@@ -16,19 +20,23 @@ struct BumpSpotStripeRule : DefaultFillRule {
     RoundedSpotSlopes(left, right, width, step);
   }
 #endif
+
+  const Image8& noise;
+  const Image32& spotMap;
+  const Image32& stripes;
+
+  // Off the light map the pixel is black (all four bytes), whatever the
+  // stripe holds: the product with a zero texel gives exactly that.
+  uint32_t Pixel(const int32_t* q) const {
+    const uint32_t light = BumpSpotTexel(q[kSpotU], q[kSpotV], q[kSpotMx], q[kSpotMy], noise, spotMap);
+    return MultiplyTexels(light, stripes.texels[TexelIndex(q[kSpotU], q[kSpotV])]);
+  }
+  // The stripe texel sits at the noise centre: one window serves both.
+  template <class L>
+  typename L::I32 Pixels(const typename L::I32* q, typename L::I32 pass) const {
+    const typename L::I32 centre = TexelIndexLanes<L>(q[kSpotU], q[kSpotV]);
+    const TexelWindow<L> window = FindWindow<L>(centre);
+    const typename L::I32 light = BumpSpotTexels<L>(q, centre, window, pass, noise, spotMap);
+    return L::MultiplyTexels(light, StripeTexels<L>(stripes, centre, window));
+  }
 };
-
-// One row between the long-edge end and the short-edge end (either may be
-// left), by the widest form.
-void DrawBumpSpotStripeSpan(int32_t row, const SpotEnd& longEnd, const SpotEnd& shortEnd, const Image8& noise,
-                            const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
-
-// The pixel loops of a clipped span: the scalar rule and its four- and
-// eight-lane forms (each only where simd::SpanFormRuns holds), all with the
-// same bits.
-void FillBumpSpotStripeSpanScalar(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
-                                  const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
-void FillBumpSpotStripeSpanSse41(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
-                                 const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);
-void FillBumpSpotStripeSpanAvx2(const SpotSpan& span, const Image8& noise, const Image32& spotMap,
-                                const Image32& stripes, ColorBuffer& color, DepthBuffer& depth);

@@ -1,13 +1,7 @@
 #pragma once
-#include "base/cpu_features.h"
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Render mode 3: the spot light map read through normals bent by the noise slope.
 void DrawBumpSpotTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3], const Image8& noise,
                           const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);
-// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
-void DrawBumpSpotTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
-                            const Image8& noise, const Image32& spotMap, ColorBuffer& color, DepthBuffer& depth,
-                            RowBand band = kAllRows);

@@ -5,7 +5,6 @@
 #include "base/numeric.h"
 #include "base/worker_pool.h"
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Factor and offset are both 255, not 256: a component of exactly +1 or -1

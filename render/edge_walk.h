@@ -233,7 +233,7 @@ inline __m128i DifferenceLanes(const SetupVertex<N>& a, const SetupVertex<N>& b,
 #endif
 
 template <int N, class Rule, bool kInLanes>
-[[gnu::always_inline]] inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
+inline void SlopesOf(const SetupVertex<N>& a, const SetupVertex<N>& b, EdgeSlopes<N>& slope) {
   const int16_t dy = WrapSub16(b.y, a.y);
 #if ORBIS_SPAN_SLOPE_LANES
   // A rule may give its edge slopes four at a time: EdgeSlopeLanes(first,
@@ -257,11 +257,11 @@ template <int N, class Rule, bool kInLanes>
 // An edge from vertex v, `rows` steps down: the same wrapped sum the
 // stepping makes.
 template <int N, class Rule, bool kInLanes>
-[[gnu::always_inline]] inline void StartEdge(const SetupVertex<N>& v, const EdgeSlopes<N>& slope, int32_t rows,
-                                             EdgeValues<N>& e) {
+inline void StartEdge(const SetupVertex<N>& v, const EdgeSlopes<N>& slope, int32_t rows, EdgeValues<N>& e) {
   int32_t value[kQuantityLanes<N>];
 #pragma GCC unroll 8
-  for (int i = 0; i < kQuantityLanes<N>; ++i) value[i] = i < N ? AdvanceFixed(Rule::Enter(i, v.q[i]), slope.q[i], rows) : 0;
+  for (int i = 0; i < kQuantityLanes<N>; ++i)
+    value[i] = i < N ? AdvanceFixed(Rule::Enter(i, v.q[i]), slope.q[i], rows) : 0;
   StoreValues<N, kInLanes>(value, e.q);
 }
 
@@ -338,16 +338,10 @@ inline void WalkEdges(const SetupVertex<N> v[3], RowBand band, SpanFn&& span) {
   }
 }
 
-template <int N, class Rule, class SpanFn>
-inline void WalkEdges(const SetupVertex<N> v[3], SpanFn&& span) {
-  WalkEdges<N, Rule>(v, kAllRows, span);
-}
-
 // Span steps 1 to 7. Returns false when the row draws nothing. `a` is the
 // long-edge end, `b` the short-edge end; either may be the left one.
 template <int N, class Rule>
-[[gnu::always_inline]] inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b,
-                                             SpanSetup<N>& s) {
+inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& b, SpanSetup<N>& s) {
   if (row < 0 || row >= kScreenHeight) return false;
   const int32_t xa = FloorFixed(a.q[0]);
   const int32_t xb = FloorFixed(b.q[0]);

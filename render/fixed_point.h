@@ -10,6 +10,7 @@
 // pictures depend on that wrap at extreme zoom), through unsigned arithmetic
 // so the wrap is defined.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "render/span_slope.h"
@@ -64,6 +65,15 @@ inline int32_t RoundedSpanSlope(int32_t left, int32_t right, int16_t width) {
 
 // Value after k steps of size d from q: exact, wrapping like the stepped sum.
 inline int32_t AdvanceFixed(int32_t q, int32_t d, int32_t k) { return WrapAdd32(q, WrapMul32(d, k)); }
+
+// A pixel's fourth byte where a mode sets it.
+constexpr uint32_t kFourthByte = 0xFF000000u;
+
+// A colour channel's byte: the whole part of its 24.8 value, clamped. It
+// leaves 0..255 only after a left clip has floored it below 0 or with
+// wrapped (extreme-zoom) values; the nearer bound is what the lanes'
+// saturating narrowing gives too.
+inline uint32_t ChannelByte(int32_t channel) { return static_cast<uint32_t>(std::clamp(FloorFixed(channel), 0, 255)); }
 
 // Product of two colour bytes: floor(a x b / 256), so 255 x 255 gives 254.
 // The shift by 8 (not a division by 255) is the hardware's cheap form.

@@ -1,12 +1,7 @@
 #pragma once
-#include "base/cpu_features.h"
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Render mode 1: vertex colours interpolated, depth in 24.8.
 void DrawGouraudTriangle(const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color, DepthBuffer& depth,
                          RowBand band = kAllRows);
-// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
-void DrawGouraudTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const ShadeColor shade[3], ColorBuffer& color,
-                           DepthBuffer& depth, RowBand band = kAllRows);

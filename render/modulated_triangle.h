@@ -1,13 +1,7 @@
 #pragma once
-#include "base/cpu_features.h"
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Render mode 5: the stripe texture multiplied by the Gouraud colours.
 void DrawModulatedTriangle(const ScreenVertex v[3], const TexCoord tex[3], const ShadeColor shade[3],
                            const Image32& texture, ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);
-// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
-void DrawModulatedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
-                             const ShadeColor shade[3], const Image32& texture, ColorBuffer& color, DepthBuffer& depth,
-                             RowBand band = kAllRows);

@@ -1,13 +1,13 @@
 #pragma once
 // What the fillers of render modes 3, 6 and 7 share: the order of their six
 // walked quantities, the entry of their vertices, the two slope forms scaled
-// by slopeScale, the bump-mapped light texel of modes 3 and 7 and the scalar
-// pixel loop. Their four- and eight-lane loops are spot_lanes_sse41.h and
-// spot_lanes_avx2.h.
+// by slopeScale and the bump-mapped light texel of modes 3 and 7 (its lane
+// form: render/spot_lanes.h).
 #include <cstdint>
 
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
+#include "render/fill_face.h"
+#include "render/texel_address.h"
 #include "scene/state.h"
 
 // Quantities of the walk and the span: 0 = x, then depth, u, v, mx, my, all 24.8.
@@ -122,16 +122,16 @@ struct SpotSpanRule : DefaultFillRule {
 
 // The spot light map read at the normal's map position (mx, my), moved by the
 // slope of the noise at the texture position (u, v); black off the map.
-// Modes 3 and 7 (values in 24.8). Here, not out of line: on a model of small
-// faces most pixels go through the scalar loop, which paid a call for each.
+// Modes 3 and 7 (values in 24.8).
 inline uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, const Image8& noise,
                               const Image32& spotMap) {
   // The map position is read as unsigned: a negative one is never inside.
   if (mx < 0 || my < 0) return 0;
   // The noise is one ring of bytes: neighbours past a row's end come from the
-  // next row, rows past the last from the first.
-  const uint32_t centre = (static_cast<uint32_t>(FloorFixed(v)) << 9) + static_cast<uint32_t>(FloorFixed(u));
-  const auto height = [&noise](uint32_t index) { return static_cast<int32_t>(noise.texels[index & (kMapTexels - 1)]); };
+  // next row, rows past the last from the first (each neighbour is reduced
+  // to the image on its own).
+  const uint32_t centre = TexelOffset(u, v);
+  const auto height = [&noise](uint32_t index) { return static_cast<int32_t>(noise.texels[index & kTexelIndexMask]); };
   const int32_t gx = height(centre - 1) - height(centre + 1);
   const int32_t gy = height(centre - kMapSize) - height(centre + kMapSize);
   const int32_t column = gx + FloorFixed(mx);
@@ -140,41 +140,11 @@ inline uint32_t BumpSpotTexel(int32_t u, int32_t v, int32_t mx, int32_t my, cons
   return spotMap.texels[row * kMapSize + column];
 }
 
-// The scalar rule's pixel loop: a pixel nearer than its cell takes
-// texel(u, v, mx, my) and its depth (a black one keeps its depth too).
-template <class Texel>
-inline void FillSpotSpanScalar(const SpotSpan& span, const Texel& texel, ColorBuffer& color, DepthBuffer& depth) {
-  const int32_t first = span.row * kScreenWidth + span.left;
-  uint32_t* const pixels = color.pixels + first;
-  int32_t* const cells = depth.cells + first;
-  int32_t z = span.value[kSpotDepth], u = span.value[kSpotU], v = span.value[kSpotV];
-  int32_t mx = span.value[kSpotMx], my = span.value[kSpotMy];
-  for (int32_t k = 0; k < span.count; ++k) {
-    if (z < cells[k]) {
-      pixels[k] = texel(u, v, mx, my);
-      cells[k] = z;
-    }
-    z = WrapAdd32(z, span.step[kSpotDepth]);
-    u = WrapAdd32(u, span.step[kSpotU]);
-    v = WrapAdd32(v, span.step[kSpotV]);
-    mx = WrapAdd32(mx, span.step[kSpotMx]);
-    my = WrapAdd32(my, span.step[kSpotMy]);
-  }
-}
-
-// Where the texel positions of one group of lanes lie in a 512 x 512 image:
-// row and column of each (from the wrapped linear index), as offsets from
-// the lowest row and column of its first and last lane. Along a span the
-// texture position moves by less than a texel per pixel as a rule, so most
-// groups fall within two neighbouring rows and a few columns; then plain row
-// loads and byte or lane picks replace the reads lane by lane. Whether a
-// group fits is checked on every lane, so the choice never changes a value.
-// Lanes is simd::FourLanes or simd::avx2::EightLanes.
-template <class Lanes>
-struct TexelWindow {
-  int32_t firstRow, firstColumn;
-  typename Lanes::I32 column;     // offset from firstColumn
-  typename Lanes::I32 secondRow;  // all ones in lanes on firstRow + 1
-  bool fitsNoise;                 // every lane within 14 columns and two rows, rows 2..508
-  bool fitsTexels;                // every lane within as many columns as lanes and two rows, rows 0..509
+// What the three spot fillers' rules share besides the walk: the quantities
+// and how a face is filled.
+struct SpotFill {
+  static constexpr int kCount = kSpotCount;
+  static constexpr int kDepth = kSpotDepth;
+  static constexpr FaceOrder kOrder = FaceOrder::kSpansFirst;
+  static constexpr bool kShortSpansScalar = true;
 };

@@ -1,14 +1,8 @@
 #pragma once
-#include "base/cpu_features.h"
 #include "render/edge_walk.h"
-#include "render/shading_inputs.h"
 #include "scene/state.h"
 
 // Render mode 6: the stripe texture multiplied by the spot light map.
 void DrawSpotStripeTriangle(const ScreenVertex v[3], const TexCoord tex[3], const MapCoord map[3],
                             const Image32& spotMap, const Image32& stripes, ColorBuffer& color, DepthBuffer& depth,
                             RowBand band = kAllRows);
-// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
-void DrawSpotStripeTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord tex[3],
-                              const MapCoord map[3], const Image32& spotMap, const Image32& stripes, ColorBuffer& color,
-                              DepthBuffer& depth, RowBand band = kAllRows);

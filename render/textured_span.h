@@ -1,7 +1,12 @@
 #pragma once
-// The textured filler's rule and span forms, for its tests and benchmarks.
+// Render modes 2 and 4: each pixel nearer than the depth already there takes
+// the image's texel at its (u, v) unchanged. Edge x, u, v and depth are 24.8,
+// u and v stepping across a span by reciprocal slopes; the texel address
+// wraps within the image (texel_address.h).
 #include "render/edge_walk.h"
+#include "render/fill_face.h"
 #include "render/span_slope.h"
+#include "render/texel_address.h"
 #include "scene/state.h"
 
 // Quantities of the textured walk and span: 0 = x, then u, v, depth, all 24.8.
@@ -10,16 +15,19 @@ using TexturedEnd = EdgeValues<kTexturedCount>;
 using TexturedSpan = SpanSetup<kTexturedCount>;
 
 // The common rule, with the span slopes by reciprocal.
-using TexturedRule = ReciprocalSlopeRule<kTexturedCount>;
+struct TexturedRule : ReciprocalSlopeRule<kTexturedCount> {
+  static constexpr int kCount = kTexturedCount;
+  static constexpr int kDepth = kTexturedDepth;
+  static constexpr FaceOrder kOrder = FaceOrder::kSpansFirst;
+  static constexpr bool kShortSpansScalar = true;
 
-// One row between the long-edge end and the short-edge end (either may be
-// left), by the widest form.
-void DrawTexturedSpan(int32_t row, const TexturedEnd& longEnd, const TexturedEnd& shortEnd, const Image32& image,
-                      ColorBuffer& color, DepthBuffer& depth);
+  const Image32& image;
 
-// The pixel loops of a clipped span: the scalar rule and its four- and
-// eight-lane forms (each only where simd::SpanFormRuns holds), all with the
-// same bits.
-void FillTexturedSpanScalar(const TexturedSpan& span, const Image32& image, ColorBuffer& color, DepthBuffer& depth);
-void FillTexturedSpanSse41(const TexturedSpan& span, const Image32& image, ColorBuffer& color, DepthBuffer& depth);
-void FillTexturedSpanAvx2(const TexturedSpan& span, const Image32& image, ColorBuffer& color, DepthBuffer& depth);
+  uint32_t Pixel(const int32_t* q) const { return image.texels[TexelIndex(q[kTexturedU], q[kTexturedV])]; }
+  // Lanes whose pixel fails read too: the masked index keeps every read
+  // inside the image, and the loop's select drops them.
+  template <class L>
+  typename L::I32 Pixels(const typename L::I32* q, typename L::I32 /*pass*/) const {
+    return L::ReadTexels(image, TexelIndexLanes<L>(q[kTexturedU], q[kTexturedV]));
+  }
+};

@@ -1,5 +1,4 @@
 #pragma once
-#include "base/cpu_features.h"
 #include "render/edge_walk.h"
 #include "scene/state.h"
 
@@ -7,6 +6,3 @@
 // (column, row) per vertex: the MapCoord in mode 2, the TexCoord in mode 4.
 void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image, ColorBuffer& color,
                           DepthBuffer& depth, RowBand band = kAllRows);
-// The same with a given pixel loop (one the processor runs: simd::SpanFormRuns).
-void DrawTexturedTriangleAs(simd::SpanForm form, const ScreenVertex v[3], const TexCoord coord[3], const Image32& image,
-                            ColorBuffer& color, DepthBuffer& depth, RowBand band = kAllRows);

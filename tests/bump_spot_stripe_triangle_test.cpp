@@ -100,7 +100,8 @@ TEST_F(BumpSpotStripeTriangleTest, EveryEdgeValueStepsBy255Over256) {
   // is 0.67 -> 1 per pixel, so the third pixel holds 2 (truncation gives 0).
   SetUp();
   const SpotEnd f{{100 * 256, 0, 0, 0, 9 * 256, 9 * 256}}, g{{103 * 256, 2, 0, 0, 9 * 256, 9 * 256}};
-  DrawBumpSpotStripeSpan(11, f, g, *images.noise, *images.light, *images.texture, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(BumpSpotStripeRule{{}, {}, *images.noise, *images.light, *images.texture}, 11, f, g,
+                             *screen.color, *screen.depth);
   EXPECT_EQ(screen.Depth(102, 11), 2);
 }
 

@@ -208,17 +208,20 @@ TEST_F(BumpSpotTriangleTest, HalvesRowsAndEqualDepth) {
 TEST_F(BumpSpotTriangleTest, SpanLeftOfTheScreenStartsAtTheAdvancedValues) {
   // Ends at columns -3 and 2, mx 0 -> 50 texels: 10 texels per pixel.
   SpotEnd a{{-3 * 256, 500 * 256, 0, 0, 0, 0}}, e{{2 * 256, 500 * 256, 0, 0, 50 * 256, 0}};
-  DrawBumpSpotSpan(10, e, a, *images.noise, *images.light, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(BumpSpotRule{{}, {}, *images.noise, *images.light}, 10, e, a, *screen.color,
+                             *screen.depth);
   EXPECT_EQ(screen.Pixel(0, 10), Named(0, 30));
   EXPECT_EQ(screen.Pixel(1, 10), Named(0, 40));
   EXPECT_EQ(screen.Changed(0x12345678u, kDepthReset), 2);
   // Increments are rounded, not truncated: 1 texel over 3 pixels is 85.33 -> 85,
   // 2 texels over 3 pixels 170.67 -> 171 (truncation would give 170).
   SpotEnd c{{100 * 256, 0, 0, 0, 0, 0}}, d{{103 * 256, 0, 0, 0, 2 * 256, 0}};
-  DrawBumpSpotSpan(11, c, d, *images.noise, *images.light, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(BumpSpotRule{{}, {}, *images.noise, *images.light}, 11, c, d, *screen.color,
+                             *screen.depth);
   EXPECT_EQ(screen.Pixel(102, 11), Named(0, (2 * 171) >> 8));
   SpotEnd f{{100 * 256, 0, 0, 0, 0, 0}}, g{{103 * 256, 0, 0, 0, 3 * 256 - 1, 0}};
-  DrawBumpSpotSpan(12, f, g, *images.noise, *images.light, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(BumpSpotRule{{}, {}, *images.noise, *images.light}, 12, f, g, *screen.color,
+                             *screen.depth);
   EXPECT_EQ(screen.Pixel(102, 12), Named(0, 2));  // 767 / 3 = 255.67 -> 256 per pixel
 }
 

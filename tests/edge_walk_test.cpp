@@ -14,7 +14,7 @@ struct Row {
 std::vector<Row> Walk(SetupVertex<1> v[3]) {
   std::vector<Row> rows;
   SortByRow(v);
-  WalkEdges<1, DefaultFillRule>(v, [&](int32_t y, const EdgeValues<1>& a, const EdgeValues<1>& b) {
+  WalkEdges<1, DefaultFillRule>(v, kAllRows, [&](int32_t y, const EdgeValues<1>& a, const EdgeValues<1>& b) {
     rows.push_back({y, a.q[0], b.q[0]});
   });
   return rows;

@@ -32,17 +32,11 @@ struct Flat : EveryFace {
   Rules rules = FlatRules();
 
   uint32_t Colour(const int32_t*) const { return faceColor | 0xFF000000u; }
-  void FillSpan(SpanForm form, const FlatSpan& s, Screen& screen) const {
-    FillAs<FillFlatSpanScalar, FillFlatSpanSse41, FillFlatSpanAvx2>(form, s, faceColor | 0xFF000000u, *screen.color,
-                                                                    *screen.depth);
-  }
-  void DrawSpan(int32_t row, const FlatEnd& a, const FlatEnd& b, Screen& screen) const {
-    DrawFlatSpan(row, a, b, faceColor, *screen.color, *screen.depth);
-  }
-  void DrawTriangle(SpanForm form, const Vertex v[3], Screen& screen) const {
+  FlatRule Rule() const { return {{}, faceColor | 0xFF000000u}; }
+  void DrawTriangle(const Vertex v[3], Screen& screen) const {
     ScreenVertex corner[3];
     for (int i = 0; i < 3; ++i) corner[i] = {v[i].q[0], v[i].y, v[i].q[1]};
-    DrawFlatTriangleAs(form, corner, faceColor, *screen.color, *screen.depth);
+    DrawFlatTriangle(corner, faceColor, *screen.color, *screen.depth);
   }
 };
 
@@ -52,20 +46,15 @@ struct Gouraud : EveryFace {
   Rules rules = GouraudRules();
 
   uint32_t Colour(const int32_t* q) const { return GouraudColour(q); }
-  void FillSpan(SpanForm form, const GouraudSpan& s, Screen& screen) const {
-    FillAs<FillGouraudSpanScalar, FillGouraudSpanSse41, FillGouraudSpanAvx2>(form, s, *screen.color, *screen.depth);
-  }
-  void DrawSpan(int32_t row, const GouraudEnd& a, const GouraudEnd& b, Screen& screen) const {
-    DrawGouraudSpan(row, a, b, *screen.color, *screen.depth);
-  }
-  void DrawTriangle(SpanForm form, const Vertex v[3], Screen& screen) const {
+  GouraudRule Rule() const { return {}; }
+  void DrawTriangle(const Vertex v[3], Screen& screen) const {
     ScreenVertex corner[3];
     ShadeColor shade[3];
     for (int i = 0; i < 3; ++i) {
       corner[i] = {v[i].q[0], v[i].y, v[i].q[1]};
       shade[i] = {uint16_t(v[i].q[2]), uint16_t(v[i].q[3]), uint16_t(v[i].q[4])};
     }
-    DrawGouraudTriangleAs(form, corner, shade, *screen.color, *screen.depth);
+    DrawGouraudTriangle(corner, shade, *screen.color, *screen.depth);
   }
 };
 
@@ -86,22 +75,15 @@ struct Textured {
     return !belowRight && inside;
   }
   uint32_t Colour(const int32_t* q) const { return image->texels[TexelIndex(q[1] >> 8, q[2] >> 8)]; }
-  void FillSpan(SpanForm form, const TexturedSpan& s, Screen& screen) const {
-    FillAs<FillTexturedSpanScalar, FillTexturedSpanSse41, FillTexturedSpanAvx2>(form, s, *image, *screen.color,
-                                                                                *screen.depth);
-  }
-  void DrawSpan(int32_t row, const TexturedEnd& a, const TexturedEnd& b,
-                Screen& screen) const {
-    DrawTexturedSpan(row, a, b, *image, *screen.color, *screen.depth);
-  }
-  void DrawTriangle(SpanForm form, const Vertex v[3], Screen& screen) const {
+  TexturedRule Rule() const { return {{}, *image}; }
+  void DrawTriangle(const Vertex v[3], Screen& screen) const {
     ScreenVertex corner[3];
     TexCoord coord[3];
     for (int i = 0; i < 3; ++i) {
       corner[i] = {v[i].q[0], v[i].y, v[i].q[3]};
       coord[i] = {v[i].q[1], v[i].q[2]};
     }
-    DrawTexturedTriangleAs(form, corner, coord, *image, *screen.color, *screen.depth);
+    DrawTexturedTriangle(corner, coord, *image, *screen.color, *screen.depth);
   }
 };
 
@@ -119,15 +101,8 @@ struct Modulated : EveryFace {
     for (int c = 0; c < 3; ++c) pixel |= (((texel >> (8 * c)) & 0xFF) * ClampedByte(q[2 + c]) >> 8) << (8 * c);
     return pixel;
   }
-  void FillSpan(SpanForm form, const ModulatedSpan& s, Screen& screen) const {
-    FillAs<FillModulatedSpanScalar, FillModulatedSpanSse41, FillModulatedSpanAvx2>(form, s, *texture, *screen.color,
-                                                                                   *screen.depth);
-  }
-  void DrawSpan(int32_t row, const ModulatedEnd& a, const ModulatedEnd& b,
-                Screen& screen) const {
-    DrawModulatedSpan(row, a, b, *texture, *screen.color, *screen.depth);
-  }
-  void DrawTriangle(SpanForm form, const Vertex v[3], Screen& screen) const {
+  ModulatedRule Rule() const { return {{}, *texture}; }
+  void DrawTriangle(const Vertex v[3], Screen& screen) const {
     ScreenVertex corner[3];
     TexCoord tex[3];
     ShadeColor shade[3];
@@ -136,7 +111,7 @@ struct Modulated : EveryFace {
       shade[i] = {uint16_t(v[i].q[2]), uint16_t(v[i].q[3]), uint16_t(v[i].q[4])};
       tex[i] = {v[i].q[5], v[i].q[6]};
     }
-    DrawModulatedTriangleAs(form, corner, tex, shade, *texture, *screen.color, *screen.depth);
+    DrawModulatedTriangle(corner, tex, shade, *texture, *screen.color, *screen.depth);
   }
 };
 
@@ -157,28 +132,15 @@ struct SpotFiller : EveryFace {
   uint32_t Colour(const int32_t* q) const {
     return SpotColour(kMode, q, *images->noise, *images->light, *images->texture);
   }
-  void FillSpan(SpanForm form, const SpotSpan& s, Screen& screen) const {
+  // The mode's own rule record.
+  auto Rule() const {
     const Images& im = *images;
-    if constexpr (kMode == SpotMode::kBumpSpot)
-      FillAs<FillBumpSpotSpanScalar, FillBumpSpotSpanSse41, FillBumpSpotSpanAvx2>(form, s, *im.noise, *im.light,
-                                                                                  *screen.color, *screen.depth);
-    if constexpr (kMode == SpotMode::kSpotStripe)
-      FillAs<FillSpotStripeSpanScalar, FillSpotStripeSpanSse41, FillSpotStripeSpanAvx2>(form, s, *im.light, *im.texture,
-                                                                                        *screen.color, *screen.depth);
+    if constexpr (kMode == SpotMode::kBumpSpot) return BumpSpotRule{{}, {}, *im.noise, *im.light};
+    if constexpr (kMode == SpotMode::kSpotStripe) return SpotStripeRule{{}, {}, *im.light, *im.texture};
     if constexpr (kMode == SpotMode::kBumpSpotStripe)
-      FillAs<FillBumpSpotStripeSpanScalar, FillBumpSpotStripeSpanSse41, FillBumpSpotStripeSpanAvx2>(
-          form, s, *im.noise, *im.light, *im.texture, *screen.color, *screen.depth);
+      return BumpSpotStripeRule{{}, {}, *im.noise, *im.light, *im.texture};
   }
-  void DrawSpan(int32_t row, const SpotEnd& a, const SpotEnd& b, Screen& screen) const {
-    const Images& im = *images;
-    if constexpr (kMode == SpotMode::kBumpSpot)
-      DrawBumpSpotSpan(row, a, b, *im.noise, *im.light, *screen.color, *screen.depth);
-    if constexpr (kMode == SpotMode::kSpotStripe)
-      DrawSpotStripeSpan(row, a, b, *im.light, *im.texture, *screen.color, *screen.depth);
-    if constexpr (kMode == SpotMode::kBumpSpotStripe)
-      DrawBumpSpotStripeSpan(row, a, b, *im.noise, *im.light, *im.texture, *screen.color, *screen.depth);
-  }
-  void DrawTriangle(SpanForm form, const Vertex v[3], Screen& screen) const {
+  void DrawTriangle(const Vertex v[3], Screen& screen) const {
     ScreenVertex corner[3];
     TexCoord tex[3];
     MapCoord map[3];
@@ -189,17 +151,16 @@ struct SpotFiller : EveryFace {
     }
     const Images& im = *images;
     if constexpr (kMode == SpotMode::kBumpSpot)
-      DrawBumpSpotTriangleAs(form, corner, tex, map, *im.noise, *im.light, *screen.color, *screen.depth);
+      DrawBumpSpotTriangle(corner, tex, map, *im.noise, *im.light, *screen.color, *screen.depth);
     if constexpr (kMode == SpotMode::kSpotStripe)
-      DrawSpotStripeTriangleAs(form, corner, tex, map, *im.light, *im.texture, *screen.color, *screen.depth);
+      DrawSpotStripeTriangle(corner, tex, map, *im.light, *im.texture, *screen.color, *screen.depth);
     if constexpr (kMode == SpotMode::kBumpSpotStripe)
-      DrawBumpSpotStripeTriangleAs(form, corner, tex, map, *im.noise, *im.light, *im.texture, *screen.color,
-                                   *screen.depth);
+      DrawBumpSpotStripeTriangle(corner, tex, map, *im.noise, *im.light, *im.texture, *screen.color, *screen.depth);
   }
   // One triangle of the tests' corners, by the widest form or the one asked for.
   void Draw(const SpotCorner c[3], Screen& screen, SpanForm form = simd::WidestSpanForm()) const {
     const Vertex v[3] = {ToVertex(c[0]), ToVertex(c[1]), ToVertex(c[2])};
-    DrawTriangle(form, v, screen);
+    DrawTriangleAs(*this, form, v, screen);
   }
 };
 

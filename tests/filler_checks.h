@@ -10,10 +10,9 @@
 //   Rules rules;                                           their rules
 //   uint32_t Colour(const int32_t* q) const;               the rule's pixel
 //   bool DrawsFace(const Vertex v[3]) const;               tests ahead of the walk
-//   void FillSpan(SpanForm, const SpanSetup<N>&, Screen&) const;
-//   void DrawSpan(int32_t row, const EdgeValues<N>&, const EdgeValues<N>&, Screen&) const;
-//   void DrawTriangle(SpanForm, const Vertex v[3], Screen&) const;
-// (the last three run the code under test).
+//   FillerRule Rule() const;                               the filler's own rule record
+//   void DrawTriangle(const Vertex v[3], Screen&) const;   by the filler's entry
+// (the last two are the code under test).
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -23,6 +22,7 @@
 #include "filler_model.h"
 #include "base/cpu_features.h"
 #include "render/edge_walk.h"
+#include "render/fill_face.h"
 
 namespace filler_model {
 
@@ -44,12 +44,49 @@ struct EveryFace {
   bool DrawsFace(const Vertex*) const { return true; }
 };
 
-// kScalar, kSse41 or kAvx2 by the form (adapters name their pixel loops so).
-template <auto kScalar, auto kSse41, auto kAvx2, class... Args>
-void FillAs(SpanForm form, Args&&... args) {
-  if (form == SpanForm::kAvx2) return kAvx2(args...);
-  if (form == SpanForm::kSse41) return kSse41(args...);
-  kScalar(args...);
+// One span by the given form's pixel loop.
+template <class Rule>
+void FillSpanAs(SpanForm form, const Rule& rule, const SpanSetup<Rule::kCount>& span, ColorBuffer& color,
+                DepthBuffer& depth) {
+  switch (form) {
+    case SpanForm::kAvx2:
+#if ORBIS_HAVE_AVX2
+      return FillSpan<Lanes8>(rule, span, color, depth);
+#else
+      [[fallthrough]];
+#endif
+    case SpanForm::kSse41: return FillSpan<Lanes4>(rule, span, color, depth);
+    case SpanForm::kScalar: return FillSpan<ScalarLanes>(rule, span, color, depth);
+  }
+}
+
+// One row between two span ends (either may be left) by the filler's span
+// setup and the widest form in use.
+template <class Rule>
+void DrawRuleSpan(const Rule& rule, int32_t row, const EdgeValues<Rule::kCount>& a, const EdgeValues<Rule::kCount>& b,
+                  ColorBuffer& color, DepthBuffer& depth) {
+  SpanSetup<Rule::kCount> span;
+  if (SetupSpan<Rule::kCount, Rule>(row, a, b, span)) FillSpanAs(simd::WidestSpanForm(), rule, span, color, depth);
+}
+
+// The fillers' entries draw by the widest form in use: while one of these
+// lives, that is the given form.
+class WidestFormFor {
+ public:
+  explicit WidestFormFor(SpanForm form) : before_(simd::WidestSpanForm()) { simd::LimitSpanForms(form); }
+  ~WidestFormFor() { simd::LimitSpanForms(before_); }
+  WidestFormFor(const WidestFormFor&) = delete;
+  WidestFormFor& operator=(const WidestFormFor&) = delete;
+
+ private:
+  SpanForm before_;
+};
+
+// A face by the filler's entry with the given form.
+template <class F>
+void DrawTriangleAs(const F& f, SpanForm form, const Vertex v[3], Screen& screen) {
+  const WidestFormFor limit(form);
+  f.DrawTriangle(v, screen);
 }
 
 // The model's triangle, with the filler's own tests ahead of the walk.
@@ -176,7 +213,7 @@ std::string CompareSpanFormsOn(const F& f, uint32_t seed, int rounds, NextSpan&&
     const SpanSetup<N> setup = ToSetup<N>(s);
     const int start = rowStart + s.left;
     for (size_t k = 0; k < forms.size(); ++k) {
-      f.FillSpan(forms[k], setup, screens[k]);
+      FillSpanAs(forms[k], f.Rule(), setup, *screens[k].color, *screens[k].depth);
       if (const int i = screens[k].FirstDifference(model, start - 8, start + s.count + 8); i >= 0)
         return std::string(FormName(forms[k])) + ", span " + std::to_string(round) + ": " + Where(i) + " (span row " +
                std::to_string(s.row) + ", left " + std::to_string(s.left) + ", count " + std::to_string(s.count) + ")";
@@ -222,7 +259,7 @@ inline void MoveNearAnEdge(std::mt19937& rng, End& a, End& b) {
 }
 
 // Spans between random ends on rows a little outside the screen too, by the
-// filler's span entry and by the model, the row compared after each.
+// filler's span setup and widest form and by the model, the row compared after each.
 template <class F>
 Outcome CompareSpans(const F& f, uint32_t seed, int rounds) {
   constexpr int N = F::kCount;
@@ -238,7 +275,7 @@ Outcome CompareSpans(const F& f, uint32_t seed, int rounds) {
     End a = RandomEnd(f.rules, rng, wide), b = RandomEnd(f.rules, rng, wide);
     if (round % 2) MoveNearAnEdge(rng, a, b);
     const int32_t row = std::uniform_int_distribution<int32_t>(-10, kScreenHeight + 9)(rng);
-    f.DrawSpan(row, ToEdge<N>(a), ToEdge<N>(b), drawn);
+    DrawRuleSpan(f.Rule(), row, ToEdge<N>(a), ToEdge<N>(b), *drawn.color, *drawn.depth);
     ModelSpan(f, row, a, b, model);
     if (row >= 0 && row < kScreenHeight)
       if (const int i = drawn.FirstDifference(model, row * kScreenWidth, (row + 1) * kScreenWidth); i >= 0)
@@ -280,7 +317,7 @@ Outcome CompareTriangles(const F& f, uint32_t seed, int count, int32_t depthLow,
     Vertex v[3];
     for (Vertex& p : v) p = makeVertex(rng, n % 4 == 0);
     ModelTriangle(f, v, model);
-    for (size_t k = 0; k < forms.size(); ++k) f.DrawTriangle(forms[k], v, screens[k]);
+    for (size_t k = 0; k < forms.size(); ++k) DrawTriangleAs(f, forms[k], v, screens[k]);
     if (n % 16 != 15 && n != count - 1) continue;
     for (size_t k = 0; k < forms.size(); ++k)
       if (const int i = screens[k].FirstDifference(model); i >= 0)

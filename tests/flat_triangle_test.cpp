@@ -24,7 +24,8 @@ struct FlatSpanTest : ::testing::Test {
   void SetUp() override { screen.Reset(); }
   void Draw(int32_t from, int32_t to, int32_t z, int32_t d, uint32_t colour) {
     const int32_t zTo = WrapAdd32(z, WrapMul32(d, to - from));
-    DrawFlatSpan(kRow, {{from * 256, z}}, {{to * 256, zTo}}, colour, *screen.color, *screen.depth);
+    filler_model::DrawRuleSpan(FlatRule{{}, colour | 0xFF000000u}, kRow, {{from * 256, z}}, {{to * 256, zTo}},
+                               *screen.color, *screen.depth);
   }
 };
 
@@ -77,8 +78,8 @@ TEST_F(FlatSpanTest, ClipsToTheScreen) {
   EXPECT_EQ(screen.depth->cells[At(800)], kDepthReset);  // first pixel of the next row
   // The last pixels of the last row: a group there may not reach past the buffer.
   for (int32_t from : {780, 790, 793, 797}) {
-    DrawFlatSpan(kScreenHeight - 1, {{from * 256, 7 << 16}}, {{805 * 256, 7 << 16}}, 0x00000002, *screen.color,
-                 *screen.depth);
+    filler_model::DrawRuleSpan(FlatRule{{}, 0x00000002 | 0xFF000000u}, kScreenHeight - 1, {{from * 256, 7 << 16}},
+                               {{805 * 256, 7 << 16}}, *screen.color, *screen.depth);
     EXPECT_EQ(screen.depth->cells[kScreenPixels - 1], 7 << 16);
     EXPECT_EQ(screen.color->pixels[kScreenPixels - 1], 0xFF000002u);
     EXPECT_EQ(screen.color->pixels[kScreenPixels - 1 - (799 - from)], 0xFF000002u);

@@ -24,8 +24,8 @@ struct GouraudSpanTest : ::testing::Test {
   // Ends at columns `from` and `to` with whole blue values and depths; green and red 0.
   void Draw(int32_t from, int32_t blueFrom, int32_t to, int32_t blueTo, int32_t zFrom = 100 << 8,
             int32_t zTo = 100 << 8) {
-    DrawGouraudSpan(kRow, {{from * 256, zFrom, blueFrom * 256, 0, 0}}, {{to * 256, zTo, blueTo * 256, 0, 0}},
-                    *buffers.color, *buffers.depth);
+    filler_model::DrawRuleSpan(GouraudRule{}, kRow, {{from * 256, zFrom, blueFrom * 256, 0, 0}},
+                               {{to * 256, zTo, blueTo * 256, 0, 0}}, *buffers.color, *buffers.depth);
   }
 };
 
@@ -59,15 +59,15 @@ TEST_F(GouraudSpanTest, ChannelsOutsideTheByteClampInsteadOfWrapping) {
   for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(Blue(buffers.color->pixels[At(x)]), 0u) << x;
   // Wrapped values of 256 and more saturate to 255, grouped or not.
   SetUp();
-  DrawGouraudSpan(kRow, {{100 * 256, 0, 300 * 256, -5 * 256, 255 * 256}},
+  filler_model::DrawRuleSpan(GouraudRule{}, kRow, {{100 * 256, 0, 300 * 256, -5 * 256, 255 * 256}},
                   {{109 * 256, 0, 400 * 256, -9 * 256, 256 * 256}}, *buffers.color, *buffers.depth);
   for (int32_t x = 100; x < 109; ++x) EXPECT_EQ(buffers.color->pixels[At(x)], 0xFFFF00FFu) << x;
 }
 
 TEST_F(GouraudSpanTest, LastPixelsOfTheLastRow) {
   for (int32_t from : {780, 790, 793, 797}) {
-    DrawGouraudSpan(kScreenHeight - 1, {{from * 256, 7 << 8, 0, 0, 0}}, {{805 * 256, 7 << 8, 0, 0, 99 * 256}},
-                    *buffers.color, *buffers.depth);
+    filler_model::DrawRuleSpan(GouraudRule{}, kScreenHeight - 1, {{from * 256, 7 << 8, 0, 0, 0}},
+                               {{805 * 256, 7 << 8, 0, 0, 99 * 256}}, *buffers.color, *buffers.depth);
     EXPECT_EQ(buffers.depth->cells[kScreenPixels - 1], 7 << 8) << from;
     EXPECT_EQ(buffers.color->pixels[kScreenPixels - 1 - (799 - from)], 0xFF000000u) << from;
     EXPECT_NE(buffers.color->pixels[kScreenPixels - 1], 0u) << from;

@@ -15,7 +15,6 @@
 #include "render/textured_triangle.h"
 #include "base/numeric.h"
 #include "scene/state.h"
-#include "render/shading_inputs.h"
 #include "prepared_scene.h"
 
 namespace knot_frames {

@@ -48,7 +48,7 @@ uint32_t ConstantSpanPixel(const Image32& texture, ShadeColor shade, int32_t u, 
   EdgeValues<kModulatedCount> a{{10 * 256, 0, shade.blue * 256, shade.green * 256, shade.red * 256, u, v}};
   EdgeValues<kModulatedCount> b = a;
   b.q[0] = 20 * 256;
-  DrawModulatedSpan(4, a, b, texture, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(ModulatedRule{{}, texture}, 4, a, b, *screen.color, *screen.depth);
   for (int x = 11; x < 20; ++x) EXPECT_EQ(screen.color->pixels[4 * 800 + x], screen.color->pixels[4 * 800 + 10]);
   EXPECT_EQ(screen.depth->cells[4 * 800 + 20], kDepthReset);
   return screen.color->pixels[4 * 800 + 10];

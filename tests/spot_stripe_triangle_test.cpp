@@ -91,13 +91,15 @@ TEST_F(SpotStripeTriangleTest, EdgesStepByTheTruncatingRuleAndSpansRound) {
   // columns 30 and 40, the values of the unclipped span.
   SetUp();
   const SpotEnd a{{-3 * 256, 500 * 256, 0, 0, 0, 0}}, e{{2 * 256, 500 * 256, 50 * 256, 0, 0, 0}};
-  DrawSpotStripeSpan(10, a, e, *images.light, *images.texture, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(SpotStripeRule{{}, {}, *images.light, *images.texture}, 10, a, e, *screen.color,
+                             *screen.depth);
   EXPECT_EQ(screen.Pixel(0, 10), 0xFF000000u | (30 * 255 >> 8));
   EXPECT_EQ(screen.Pixel(1, 10), 0xFF000000u | (40 * 255 >> 8));
   EXPECT_EQ(screen.Changed(kUntouched, kDepthReset), 2);
   // 767 / 3 = 255.67 rounds to 256 per pixel: the third pixel reads column 2.
   const SpotEnd f{{100 * 256, 0, 0, 0, 0, 0}}, g{{103 * 256, 0, 3 * 256 - 1, 0, 0, 0}};
-  DrawSpotStripeSpan(11, f, g, *images.light, *images.texture, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(SpotStripeRule{{}, {}, *images.light, *images.texture}, 11, f, g, *screen.color,
+                             *screen.depth);
   EXPECT_EQ(screen.Pixel(102, 11), 0xFF000000u | (2 * 255 >> 8));
 }
 

@@ -81,7 +81,7 @@ TEST(TexturedTriangleTest, CoordinatesFloorToTheirTexelWithAllFourBytes) {
   const EdgeValues<kTexturedCount> a{{10 * 256, 300 * 256 + 192, 200 * 256 + 64, 77}};
   EdgeValues<kTexturedCount> b = a;
   b.q[0] = 30 * 256;
-  DrawTexturedSpan(5, a, b, *image, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(TexturedRule{{}, *image}, 5, a, b, *screen.color, *screen.depth);
   const uint32_t texel = image->texels[200 * 512 + 300];
   EXPECT_EQ(texel >> 24, ((200u * 512 + 300) * 7 + 0x35) & 0xFF);  // a fourth byte that is not 0 or 0xFF
   for (int x = 10; x < 30; ++x) {
@@ -101,7 +101,7 @@ TEST(TexturedTriangleTest, LeftClipAdvancesByWholeSlopesAndEqualDepthFails) {
   const EdgeValues<kTexturedCount> shortEnd{{2 * 256, 60 * 256, 7 * 256, 1000 - 10}};
   const EdgeValues<kTexturedCount> longEnd{{-3 * 256, 10 * 256, 7 * 256, 1000}};
   screen.depth->cells[3 * 800 + 1] = 1000 - 8;  // equal to the depth of column 1
-  DrawTexturedSpan(3, longEnd, shortEnd, *image, *screen.color, *screen.depth);
+  filler_model::DrawRuleSpan(TexturedRule{{}, *image}, 3, longEnd, shortEnd, *screen.color, *screen.depth);
   EXPECT_EQ(screen.color->pixels[3 * 800 + 0], image->texels[7 * 512 + 40]);
   EXPECT_EQ(screen.depth->cells[3 * 800 + 0], 1000 - 6);
   EXPECT_EQ(screen.color->pixels[3 * 800 + 1], 0u);

@@ -3,8 +3,9 @@
 at run time.
 
 The 32-bit programs are compiled for i686 with SSE2; the SSE4.1 and AVX2
-pixel loops live in functions of their own, entered only after the processor
-check (base/cpu_features.h). This disassembles each program given
+pixel loops live in units of their own, entered only after the processor
+check (base/cpu_features.h), and every function they make is named for its
+lane set. This disassembles each program given
 (objdump -d, symbols kept) and fails where a function outside those has an
 instruction of a later extension (SSE3 on), or where a program has none of
 them at all (then the check would prove nothing).
@@ -39,17 +40,13 @@ PREFIXES = {"rep", "repz", "repe", "repnz", "repne", "lock", "data16", "addr16",
             "cs", "ds", "es", "ss", "fs", "gs"}
 
 # Functions only entered once the processor has been found to run them:
-# the pixel loops of every form and their parts (named ...Sse41 and
-# ...Avx2), the lane vocabularies and lane helpers, and the processor checks
-# themselves: the compiler runtime's (its unnamed start-up code on Windows)
-# and the C++ runtime's random device, which asks CPUID before it uses rdrand
-# or rdseed.
+# whatever the units of the wider pixel loops compiled for a lane set (named
+# with Lanes4 or Lanes8: the lane sets' own functions and every loop
+# instantiated for them), and the processor checks themselves: the compiler
+# runtime's (its unnamed start-up code on Windows) and the C++ runtime's
+# random device, which asks CPUID before it uses rdrand or rdseed.
+LANE_SETS = re.compile(r"\bLanes[48]\b")
 ENTERED_AFTER_CHECK = [
-    r"(Sse41|Avx2)$",
-    r"^(simd::avx2|spot_sse41|spot_avx2)::",
-    r"^simd::(MulLow|Select|Ramp|PackPixels|AtMostUnsigned|LastLane|PickBytes)$",
-    r"^(ReadTexels4|ReadTexels8|TexelIndex8)$",
-    r"^(anon::)?\w+(Sse41|Avx2)::operator\(\)$",
     r"^_*cpu_indicator_init$|^get_available_features(\.\w+)*$|^\.text\.startup$",
     r"__x86_rd(rand|seed|seed_rdrand)EPv$",
 ]
@@ -132,7 +129,7 @@ def main(programs):
         for function, mnemonic in functions(program):
             if not later_extension(mnemonic):
                 continue
-            if any(p.search(own_name(function)) for p in allowed):
+            if LANE_SETS.search(function) or any(p.search(own_name(function)) for p in allowed):
                 inside += 1
             else:
                 outside.setdefault(function, set()).add(mnemonic)

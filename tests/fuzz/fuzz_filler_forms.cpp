@@ -55,7 +55,9 @@ Images& TheImages() {
   return images;
 }
 
+// One record by the fillers' entries, `form` the widest they may use.
 void DrawRecord(simd::SpanForm form, const uint8_t* r, const Images& im, const Target& t) {
+  simd::LimitSpanForms(form);
   ScreenVertex v[3];
   ReadRecordVertices(r, v);
   TexCoord tex[3];
@@ -71,15 +73,11 @@ void DrawRecord(simd::SpanForm form, const uint8_t* r, const Images& im, const T
   const uint32_t faceColor = static_cast<uint32_t>(static_cast<uint16_t>(ReadInt16(r + 19))) |
                              static_cast<uint32_t>(static_cast<uint16_t>(ReadInt16(r + 21))) << 16;
   switch (r[0] % 5) {
-    case 0: DrawFlatTriangleAs(form, v, faceColor, *t.color, *t.depth); break;
-    case 1: DrawGouraudTriangleAs(form, v, shade, *t.color, *t.depth); break;
-    case 2: DrawBumpSpotTriangleAs(form, v, tex, map, *im.noise, *im.spotMap, *t.color, *t.depth); break;
-    case 3:
-      DrawSpotStripeTriangleAs(form, v, tex, map, *im.spotMap, *im.stripes, *t.color, *t.depth);
-      break;
-    case 4:
-      DrawBumpSpotStripeTriangleAs(form, v, tex, map, *im.noise, *im.spotMap, *im.stripes, *t.color, *t.depth);
-      break;
+    case 0: DrawFlatTriangle(v, faceColor, *t.color, *t.depth); break;
+    case 1: DrawGouraudTriangle(v, shade, *t.color, *t.depth); break;
+    case 2: DrawBumpSpotTriangle(v, tex, map, *im.noise, *im.spotMap, *t.color, *t.depth); break;
+    case 3: DrawSpotStripeTriangle(v, tex, map, *im.spotMap, *im.stripes, *t.color, *t.depth); break;
+    case 4: DrawBumpSpotStripeTriangle(v, tex, map, *im.noise, *im.spotMap, *im.stripes, *t.color, *t.depth); break;
   }
 }
 
@@ -105,6 +103,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Images& im = TheImages();
+  static const simd::SpanForm detected = simd::DetectSpanForm();
+  const bool avx2 = detected >= simd::SpanForm::kAvx2, sse41 = detected >= simd::SpanForm::kSse41;
   Reset(im.wide);
   Reset(im.narrow);
   Reset(im.scalar);
@@ -115,11 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(record, data, take);
     data += take;
     size -= take;
-    if (simd::HasAvx2()) DrawRecord(simd::SpanForm::kAvx2, record, im, im.wide);
-    if (simd::HasSse41()) DrawRecord(simd::SpanForm::kSse41, record, im, im.narrow);
+    if (avx2) DrawRecord(simd::SpanForm::kAvx2, record, im, im.wide);
+    if (sse41) DrawRecord(simd::SpanForm::kSse41, record, im, im.narrow);
     DrawRecord(simd::SpanForm::kScalar, record, im, im.scalar);
   }
-  if (simd::HasAvx2() && !Same(im.wide, im.scalar)) std::abort();
-  if (simd::HasSse41() && !Same(im.narrow, im.scalar)) std::abort();
+  if (avx2 && !Same(im.wide, im.scalar)) std::abort();
+  if (sse41 && !Same(im.narrow, im.scalar)) std::abort();
   return 0;
 }
