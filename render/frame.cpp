@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/draw_face.h"
+#include "render/visible_pass.h"
 #include "render/simd.h"
 #include "base/numeric.h"
 #include "base/worker_pool.h"
@@ -292,7 +293,14 @@ void ClearRows(Scene& scene, int first, int end) {
 // Faces in runs: the light-map reads of a run's faces in the band first,
 // then those faces are drawn, so the reads wait on memory together, not one
 // by one.
-void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uint32_t endRun) {
+// The first of two passes draws the depths alone, the second only the
+// marked faces (render/visible_pass.h); one pass has no marks.
+enum class BandPass { kShades, kDepths };
+struct PassOfBand {
+  BandPass kind;
+  uint64_t* marks;
+};
+void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uint32_t endRun, PassOfBand pass) {
   Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
   const VertexInputTable vertexInputs = VertexInputsOf(mesh);
@@ -302,9 +310,11 @@ void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uin
     const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
     uint32_t index[kFaceRun][3];
     ScreenVertex corners[kFaceRun][3];
+    uint32_t faceNumber[kFaceRun];
     int reaching = 0;
     for (uint32_t f = first; f < end; ++f) {
       if (measured && !ReachesBand(mesh.faceRows[f], band)) continue;
+      if (pass.kind == BandPass::kShades && pass.marks != nullptr && !TakeFaceMark(pass.marks, f)) continue;
       const Face& face = mesh.faces[f];
       uint32_t* const vertices = index[reaching];
       vertices[0] = face.a;
@@ -312,9 +322,13 @@ void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uin
       vertices[2] = face.c;
       FaceCorners(mesh, scene.view, vertices, corners[reaching]);
       if (!measured && !ReachesBand(RowsOf(corners[reaching]), band)) continue;
-      ++reaching;
+      faceNumber[reaching++] = f;
     }
-    DrawFaceRun(scene, vertexInputs, {index, corners, reaching, band});
+    const FaceRun faces{index, corners, reaching, band};
+    if (pass.kind == BandPass::kDepths)
+      DrawFaceRunDepths(scene, vertexInputs, faces, faceNumber);
+    else
+      DrawFaceRun(scene, vertexInputs, faces);
   }
 }
 
@@ -322,16 +336,25 @@ void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uin
 // list order: a pixel's depth test sees the same sequence as in a whole
 // frame. A face piece's runs are read once it is done, and passed over
 // whole where none reaches the band.
-void DrawBand(FrameWork& frame, RowBand band) {
-  ClearRows(*frame.scene, band.first, band.end);
+void DrawBandPass(FrameWork& frame, RowBand band, PassOfBand pass) {
   const uint32_t runCount = RunCount(frame.scene->mesh);
-  if (frame.facePieces == 0) return DrawRunsInBand(frame, band, 0, runCount);
+  if (frame.facePieces == 0) return DrawRunsInBand(frame, band, 0, runCount, pass);
   for (int piece = 0; piece < frame.facePieces; ++piece) {
     AwaitCount(frame.faceDone[piece], 1);
     if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
     const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
-    DrawRunsInBand(frame, band, firstRun, std::min(runCount, firstRun + frame.runsPerPiece));
+    DrawRunsInBand(frame, band, firstRun, std::min(runCount, firstRun + frame.runsPerPiece), pass);
   }
+}
+
+void DrawBand(FrameWork& frame, RowBand band, int worker) {
+  Scene& scene = *frame.scene;
+  ClearRows(scene, band.first, band.end);
+  if (!ShadesVisibleOnce(scene)) return DrawBandPass(frame, band, {BandPass::kShades, nullptr});
+  uint64_t* const marks = FaceMarksOf(scene.mesh, worker);
+  DrawBandPass(frame, band, {BandPass::kDepths, marks});
+  MarkNearestFaces(scene, band, marks);
+  DrawBandPass(frame, band, {BandPass::kShades, marks});
 }
 
 void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
@@ -353,7 +376,7 @@ void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
     }
     piece -= frame.facePieces;
     if (piece >= frame.bandCount) return;
-    DrawBand(frame, BandOf(frame, piece));
+    DrawBand(frame, BandOf(frame, piece), worker);
   }
 }
 

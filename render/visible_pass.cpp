@@ -1,0 +1,163 @@
+#include "render/visible_pass.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "render/bump_spot_span.h"
+#include "render/bump_spot_stripe_span.h"
+#include "render/flat_span.h"
+#include "render/gouraud_span.h"
+#include "render/modulated_span.h"
+#include "render/simd.h"
+#include "render/span_forms.h"
+#include "render/spot_stripe_span.h"
+#include "render/textured_span.h"
+
+namespace {
+
+// A mode's rule cut down to its edge x and its depth (quantity kDepth
+// there, 1 here): the same entry, slopes and clip for both, so the same
+// pixels with the same depths.
+template <class Rule, int kDepth>
+struct DepthRuleOf {
+  static constexpr int Quantity(int i) { return i == 0 ? 0 : kDepth; }
+  static int32_t Enter(int i, int16_t v) { return Rule::Enter(Quantity(i), v); }
+  static int32_t SpanEntry(int i, int32_t q) { return Rule::SpanEntry(Quantity(i), q); }
+  static int32_t EdgeSlope(int i, int16_t delta, int16_t dy) { return Rule::EdgeSlope(Quantity(i), delta, dy); }
+  static int32_t SpanSlope(int i, int32_t left, int32_t right, int16_t width) {
+    return Rule::SpanSlope(Quantity(i), left, right, width);
+  }
+  static int32_t ClipAdvance(int i, int32_t value, int32_t step, int32_t n) {
+    return Rule::ClipAdvance(Quantity(i), value, step, n);
+  }
+};
+
+// The walk of x and depth alone, filled by the flat filler's pixel loops
+// (which step their one quantity whatever its fraction bits).
+template <class Rule>
+void DrawDepths(const ScreenVertex v[3], uint32_t faceNumber, ColorBuffer& color, DepthBuffer& depth, RowBand band) {
+  static_assert(kFlatCount == 2 && kFlatDepth == 1);
+  SetupVertex<kFlatCount> corner[3];
+  for (int i = 0; i < 3; ++i) PutSetupVertex(corner[i], v[i].y, v[i].x, v[i].depth);
+  DrawFaceAs<FaceOrder::kRowByRow, kFlatCount, Rule, FillFlatSpanScalar, FillFlatSpanSse41, FillFlatSpanAvx2>(
+      simd::WidestSpanForm(), corner, band, color, depth, faceNumber);
+}
+
+// The textured filler draws no face with a corner's coordinates outside its image.
+bool HasCoordinatesInsideImage(const TexCoord coord[3]) {
+  for (int i = 0; i < 3; ++i)
+    if (coord[i].u < 0 || coord[i].u >= kMapSize || coord[i].v < 0 || coord[i].v >= kMapSize) return false;
+  return true;
+}
+
+// Mode 2 textures with the normals' light-map positions; a vertex past the
+// table's is derived afresh, as the mode's own inputs are.
+bool HasMapCoordsInsideImage(const Scene& scene, const VertexInputTable& table, const uint32_t index[3]) {
+  TexCoord coord[3];
+  for (int i = 0; i < 3; ++i) {
+    const MapCoord at = index[i] < scene.mesh.vertexCount ? table.map[index[i]]
+                                                          : MapCoordOf(scene.mesh.rotatedNormals[index[i]], scene.view);
+    coord[i] = {at.mx, at.my};
+  }
+  return HasCoordinatesInsideImage(coord);
+}
+
+bool HasTexCoordsInsideImage(const Scene& scene, const uint32_t index[3]) {
+  const TexCoord* const tex = scene.mesh.texCoords;
+  const TexCoord coord[3] = {tex[index[0]], tex[index[1]], tex[index[2]]};
+  return HasCoordinatesInsideImage(coord);
+}
+
+template <int kMode>
+struct DepthRuleOfMode;
+template <>
+struct DepthRuleOfMode<0> : DepthRuleOf<FlatRule, kFlatDepth> {};
+template <>
+struct DepthRuleOfMode<1> : DepthRuleOf<GouraudRule, kGouraudDepth> {};
+template <>
+struct DepthRuleOfMode<2> : DepthRuleOf<TexturedRule, kTexturedDepth> {};
+template <>
+struct DepthRuleOfMode<3> : DepthRuleOf<BumpSpotRule, kSpotDepth> {};
+template <>
+struct DepthRuleOfMode<4> : DepthRuleOf<TexturedRule, kTexturedDepth> {};
+template <>
+struct DepthRuleOfMode<5> : DepthRuleOf<ModulatedRule, kModulatedDepth> {};
+template <>
+struct DepthRuleOfMode<6> : DepthRuleOf<SpotStripeRule, kSpotDepth> {};
+template <>
+struct DepthRuleOfMode<7> : DepthRuleOf<BumpSpotStripeRule, kSpotDepth> {};
+
+template <int kMode>
+void DrawRunDepthsOfMode(Scene& scene, const VertexInputTable& table, const FaceRun& run, const uint32_t faceNumber[]) {
+  for (int k = 0; k < run.count; ++k) {
+    const uint32_t* const index = run.index[k];
+    if constexpr (kMode == 2)
+      if (!HasMapCoordsInsideImage(scene, table, index)) continue;
+    if constexpr (kMode == 4)
+      if (!HasTexCoordsInsideImage(scene, index)) continue;
+    DrawDepths<DepthRuleOfMode<kMode>>(run.corner[k], faceNumber[k], scene.colorBuffer, scene.depthBuffer, run.band);
+  }
+}
+
+constexpr void (*kDepthDrawers[8])(Scene&, const VertexInputTable&, const FaceRun&, const uint32_t[]) = {
+    DrawRunDepthsOfMode<0>, DrawRunDepthsOfMode<1>, DrawRunDepthsOfMode<2>, DrawRunDepthsOfMode<3>,
+    DrawRunDepthsOfMode<4>, DrawRunDepthsOfMode<5>, DrawRunDepthsOfMode<6>, DrawRunDepthsOfMode<7>};
+
+// A value the keyboard never produces draws as mode 1.
+inline int DrawnMode(uint8_t mode) { return mode < 8 ? mode : 1; }
+
+// For measuring: ORBIS_VISIBLE_PASS=all or none overrides the choice.
+enum class PassChoice { kByMode, kAll, kNone };
+PassChoice ReadPassChoice() {
+  const char* const value = std::getenv("ORBIS_VISIBLE_PASS");
+  if (value == nullptr) return PassChoice::kByMode;
+  if (std::strcmp(value, "all") == 0) return PassChoice::kAll;
+  if (std::strcmp(value, "none") == 0) return PassChoice::kNone;
+  return PassChoice::kByMode;
+}
+const PassChoice kPassChoice = ReadPassChoice();
+
+constexpr bool kTwoPassModes[8] = {false, false, false, true, false, false, true, true};
+
+}  // namespace
+
+bool ShadesVisibleOnce(const Scene& scene) {
+  switch (kPassChoice) {
+    case PassChoice::kAll: return true;
+    case PassChoice::kNone: return false;
+    case PassChoice::kByMode: break;
+  }
+  return kTwoPassModes[DrawnMode(scene.view.renderMode)];
+}
+
+void DrawFaceRunDepths(Scene& scene, const VertexInputTable& table, const FaceRun& run, const uint32_t faceNumber[]) {
+  kDepthDrawers[DrawnMode(scene.view.renderMode)](scene, table, run, faceNumber);
+}
+
+// Whole rows hold whole groups of four. A written cell's compare mask is all
+// ones, so subtracting it adds one. Neighbouring pixels mostly hold one
+// face: a group of them all the face marked last marks nothing.
+static_assert(kScreenWidth % 4 == 0);
+void MarkNearestFaces(Scene& scene, RowBand band, uint64_t* marks) {
+  using namespace simd;
+  if (band.end <= band.first) return;
+  const int first = band.first * kScreenWidth;
+  int32_t* const cells = scene.depthBuffer.cells + first;
+  const uint32_t* const faces = scene.colorBuffer.pixels + first;
+  const int count = (band.end - band.first) * kScreenWidth;
+  const I32x4 reset = Splat(kDepthReset);
+  uint32_t lastMarked = UINT32_MAX;  // no face's number
+  for (int k = 0; k < count; k += 4) {
+    const I32x4 z = Load(cells + k);
+    const I32x4 written = LessThan(z, reset);
+    const I32x4 face = Load(faces + k);
+    if (LaneBits(AndNot(Equal(face, Splat(static_cast<int32_t>(lastMarked))), written)) != 0) {
+      for (int lane = 0; lane < 4; ++lane) {
+        if (cells[k + lane] >= kDepthReset) continue;
+        lastMarked = faces[k + lane];
+        marks[lastMarked / 64] |= uint64_t{1} << (lastMarked % 64);
+      }
+    }
+    Store(cells + k, Sub(z, written));
+  }
+}

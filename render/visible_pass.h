@@ -1,0 +1,42 @@
+#pragma once
+// Shading each visible pixel once. A band is drawn twice: first every face's
+// depths alone, so each cell holds the nearest depth over the faces covering
+// it; then each written cell is raised by one and the mode's fillers run as
+// ever. The depth test is strict, so in the second pass only a face at the
+// cell's nearest depth passes, the first of them in list order, and writes
+// that depth back: every pixel is shaded once, by the face that would have
+// won it, and both buffers end as one pass leaves them.
+#include "render/draw_face.h"
+#include "scene/state.h"
+
+// Whether the frame's mode draws its bands in two passes: where a pixel's
+// shading costs more than a second walk of the faces (measured).
+bool ShadesVisibleOnce(const Scene& scene);
+
+// The first pass over one run: each face's depths, covering exactly the
+// pixels and taking exactly the depths the mode's filler gives it, and
+// skipping the faces it skips. Each pixel a face passes takes its number in
+// the list (faceNumber[k] for face k of the run) for a colour, until the
+// second pass overwrites it.
+void DrawFaceRunDepths(Scene& scene, const VertexInputTable& table, const FaceRun& run, const uint32_t faceNumber[]);
+
+// A worker's marks, one bit per face (clear between its bands).
+inline uint64_t* FaceMarksOf(const MeshStore& mesh, int worker) {
+  return mesh.faceMarks + static_cast<size_t>(worker) * FaceMarkWords(mesh.faceCapacity);
+}
+
+// Between the passes: every cell of the band's rows that a face wrote (all
+// below kDepthReset, so none overflows) raised by one, and the face that
+// holds it marked. A face with no mark wins no pixel: the second pass passes
+// it over.
+void MarkNearestFaces(Scene& scene, RowBand band, uint64_t* marks);
+
+// Whether the face is marked; clears its mark, so that the marks are clear
+// again once the second pass has looked at every face the first one drew.
+inline bool TakeFaceMark(uint64_t* marks, uint32_t face) {
+  uint64_t& word = marks[face / 64];
+  const uint64_t bit = uint64_t{1} << (face % 64);
+  const bool marked = (word & bit) != 0;
+  word &= ~bit;
+  return marked;
+}
