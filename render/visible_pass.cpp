@@ -1,8 +1,5 @@
 #include "render/visible_pass.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "render/bump_spot_span.h"
 #include "render/bump_spot_stripe_span.h"
 #include "render/flat_span.h"
@@ -106,28 +103,25 @@ constexpr void (*kDepthDrawers[8])(Scene&, const VertexInputTable&, const FaceRu
 // A value the keyboard never produces draws as mode 1.
 inline int DrawnMode(uint8_t mode) { return mode < 8 ? mode : 1; }
 
-// For measuring: ORBIS_VISIBLE_PASS=all or none overrides the choice.
-enum class PassChoice { kByMode, kAll, kNone };
-PassChoice ReadPassChoice() {
-  const char* const value = std::getenv("ORBIS_VISIBLE_PASS");
-  if (value == nullptr) return PassChoice::kByMode;
-  if (std::strcmp(value, "all") == 0) return PassChoice::kAll;
-  if (std::strcmp(value, "none") == 0) return PassChoice::kNone;
-  return PassChoice::kByMode;
-}
-const PassChoice kPassChoice = ReadPassChoice();
+ShadingPasses gShadingPasses = ShadingPasses::kByMode;
 
 constexpr bool kTwoPassModes[8] = {false, false, false, true, false, false, true, true};
 
+// The fixed store holds the embedded knot alone; a user's model has a block
+// of its own.
+bool HoldsTheKnot(const MeshStore& mesh) { return mesh.faces == mesh.fixed.faces; }
+
 }  // namespace
 
+void ChooseShadingPasses(ShadingPasses passes) { gShadingPasses = passes; }
+
 bool ShadesVisibleOnce(const Scene& scene) {
-  switch (kPassChoice) {
-    case PassChoice::kAll: return true;
-    case PassChoice::kNone: return false;
-    case PassChoice::kByMode: break;
+  switch (gShadingPasses) {
+    case ShadingPasses::kOne: return false;
+    case ShadingPasses::kTwo: return true;
+    case ShadingPasses::kByMode: break;
   }
-  return kTwoPassModes[DrawnMode(scene.view.renderMode)];
+  return kTwoPassModes[DrawnMode(scene.view.renderMode)] && HoldsTheKnot(scene.mesh);
 }
 
 void DrawFaceRunDepths(Scene& scene, const VertexInputTable& table, const FaceRun& run, const uint32_t faceNumber[]) {

@@ -9,9 +9,15 @@
 #include "render/draw_face.h"
 #include "scene/state.h"
 
-// Whether the frame's mode draws its bands in two passes: where a pixel's
-// shading costs more than a second walk of the faces (measured).
+// Whether the frame draws its bands in two passes: in the modes whose pixels
+// cost most, on the knot, whose faces lie four deep (measured: on models of
+// less depth the first pass costs more than it saves).
 bool ShadesVisibleOnce(const Scene& scene);
+
+// For tests and benchmarks: every frame from now on in one pass or two, or
+// (the default) as ShadesVisibleOnce chooses. Every choice draws the same bits.
+enum class ShadingPasses : uint8_t { kByMode, kOne, kTwo };
+void ChooseShadingPasses(ShadingPasses passes);
 
 // The first pass over one run: each face's depths, covering exactly the
 // pixels and taking exactly the depths the mode's filler gives it, and
