@@ -128,8 +128,16 @@ TEST(ThreadedShadingPassesTest, KnotAfterTabAndAtEveryZoom) {
       ExpectTwoPassesAsOne(*scene, ThreadsOf(mode), "seed " + std::to_string(seed) + " mode " + std::to_string(mode));
     }
   }
-  const float scales[] = {0.0f, 1e-30f, std::numeric_limits<float>::infinity(),
-                          std::numeric_limits<float>::quiet_NaN(), 3e38f, 1e6f, 0.5f, 2.0f, 40.0f, 90.0f};
+  const float scales[] = {0.0f,
+                          1e-30f,
+                          std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(),
+                          3e38f,
+                          1e6f,
+                          0.5f,
+                          2.0f,
+                          40.0f,
+                          90.0f};
   for (float scale : scales) {
     for (uint8_t mode = 2; mode < 8; ++mode) {
       scene->view.renderMode = mode;
@@ -234,9 +242,9 @@ TEST(ThreadedShadingPassesTest, OneFaceOrAFew) {
       for (uint8_t mode = 2; mode < 8; ++mode) {
         scene->view.renderMode = mode;
         scene->frameCounter = frame;
-        ExpectTwoPassesAsOne(*scene, ThreadsOf(frame + mode),
-                             std::to_string(faces) + " faces, frame " + std::to_string(frame) + " mode " +
-                                 std::to_string(mode));
+        ExpectTwoPassesAsOne(
+            *scene, ThreadsOf(frame + mode),
+            std::to_string(faces) + " faces, frame " + std::to_string(frame) + " mode " + std::to_string(mode));
       }
     }
   }
