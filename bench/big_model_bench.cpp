@@ -90,7 +90,7 @@ void BM_BigModelFramePasses(benchmark::State& state) {
   TimeTurnFramesInPasses(state, scene);
 }
 BENCHMARK(BM_BigModelFramePasses)
-    ->ArgsProduct({benchmark::CreateDenseRange(2, 7, 1), {1, 2}})
+    ->Apply(EachModeInOneAndTwoPasses)
     ->Iterations(256 * 2)
     ->Unit(benchmark::kMicrosecond);
 

@@ -36,7 +36,7 @@ void BM_RenderFramePasses(benchmark::State& state) {
   scene.view.renderMode = 0;
 }
 BENCHMARK(BM_RenderFramePasses)
-    ->ArgsProduct({benchmark::CreateDenseRange(2, 7, 1), {1, 2}})
+    ->Apply(EachModeInOneAndTwoPasses)
     ->Iterations(256 * 4)
     ->Unit(benchmark::kMicrosecond);
 
@@ -50,7 +50,7 @@ void BM_RenderFramePassesAllCores(benchmark::State& state) {
   StopSceneWorkers(scene, pool);
 }
 BENCHMARK(BM_RenderFramePassesAllCores)
-    ->ArgsProduct({benchmark::CreateDenseRange(2, 7, 1), {1, 2}})
+    ->Apply(EachModeInOneAndTwoPasses)
     ->Iterations(256 * 4)
     ->Unit(benchmark::kMicrosecond);
 

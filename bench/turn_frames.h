@@ -29,3 +29,9 @@ inline void TimeTurnFramesInPasses(benchmark::State& state, Scene& scene) {
   TimeTurnFrames(state, scene);
   ChooseShadingPasses(ShadingPasses::kByMode);
 }
+
+// Arguments (mode, passes) for modes 2..7, each mode's two runs side by side.
+inline void EachModeInOneAndTwoPasses(benchmark::internal::Benchmark* b) {
+  for (int mode = 2; mode <= 7; ++mode)
+    for (int passes = 1; passes <= 2; ++passes) b->Args({mode, passes});
+}
