@@ -40,6 +40,22 @@ inline int32_t RoundExtendedToInt32(E v) {
   return static_cast<int32_t>(RoundWithinInt32(v));
 }
 
+#if defined(__SIZEOF_INT128__)
+// The same rules spelt out on the integer form's fields, with no comparison
+// of whole values.
+inline int16_t RoundExtendedToInt16(SoftExtended v) { return RoundWithinSigned<int16_t, 16>(v); }
+inline int32_t RoundExtendedToInt32(SoftExtended v) { return RoundWithinSigned<int32_t, 32>(v); }
+// A held sum (soft_extended.h) the shorter way, where it can.
+template <typename Second>
+[[gnu::always_inline]] inline int16_t RoundExtendedToInt16(const SoftSum<Second>& v) {
+  return RoundSumToInt16(v);
+}
+template <typename Second>
+[[gnu::always_inline]] inline int16_t RoundToInt16(const SoftSum<Second>& v) {
+  return RoundSumToInt16(v);
+}
+#endif
+
 inline int16_t RoundToInt16(Extended v) { return RoundExtendedToInt16(v); }
 inline int32_t RoundToInt32(Extended v) { return RoundExtendedToInt32(v); }
 #if ORBIS_X87_EXTENDED && defined(__SIZEOF_INT128__)

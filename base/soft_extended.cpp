@@ -50,6 +50,39 @@ U128 ShiftRightSticky(U128 v, int shift) {
   return Join(high, low | (lost ? 1 : 0));
 }
 
+// The full product of two significands: in WebAssembly by 32-bit pieces
+// (soft_extended.h), elsewhere the processor's.
+U128 MultiplyWide(uint64_t a, uint64_t b) {
+#if defined(__wasm__)
+  const WideProduct p = MultiplyInPieces(a, b);
+  return Join(p.high, p.low);
+#else
+  return U128{a} * b;
+#endif
+}
+
+// floor(n x 2^95 / d) but for its last 32 bits, which are left 0, and
+// whether anything (those bits or a remainder) lies below, for d of at most
+// 32 significant bits (the top one set); enough to round to 64 bits. It is
+// schoolbook division in base 2^32: each step divides less than 2^64, one
+// 64-bit division, where the general 128-bit quotient is a library call's
+// bit loop in WebAssembly.
+U128 DivideByNarrow(uint64_t n, uint64_t d, bool& sticky) {
+  // n x 2^95 = (n >> 1) x 2^96 + (n & 1) x 2^95: the digits below; the
+  // first quotient digit, (n >> 1) >> 32 over d >= 2^31, is 0.
+  const uint64_t half = n >> 1;
+  const uint64_t digits[3] = {half & 0xFFFFFFFFu, (n & 1) << 31, 0};
+  uint64_t remainder = half >> 32;
+  uint64_t quotient[3];
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t current = remainder << 32 | digits[i];
+    quotient[i] = current / d;
+    remainder = current - quotient[i] * d;
+  }
+  sticky = remainder != 0;  // the last digit is 0 exactly when this is
+  return Join(quotient[0] << 32 | quotient[1], quotient[2] << 32);
+}
+
 // The unit's default NaN ("real indefinite"): negative, quiet, no payload.
 SoftExtended DefaultNaN() {
   SoftExtended r;
@@ -131,26 +164,8 @@ SoftExtended RoundToExtended(bool negative, int32_t exponent, U128 m, bool stick
   return MakeSoftExtended(kept << shift, resultExponent, negative);
 }
 
-// Magnitude order of two finite non-zero values.
-bool MagnitudeBelow(SoftExtended a, SoftExtended b) {
-  return a.exponent != b.exponent ? a.exponent < b.exponent : a.significand < b.significand;
-}
-
 SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
   if (MagnitudeBelow(a, b)) std::swap(a, b);  // the sign is the larger's
-  // Operands of at most 48 bits (floats and their products, most sums here)
-  // less than 16 binades apart: the exact result fits in 64 bits.
-  const int32_t apart = a.exponent - b.exponent;
-  constexpr uint64_t kBelow48Bits = (uint64_t{1} << 16) - 1;
-  if (apart < 16 && ((a.significand | b.significand) & kBelow48Bits) == 0) {
-    const uint64_t large = (a.significand >> 16) << apart, small = b.significand >> 16;
-    const uint64_t exact = subtract ? large - small : large + small;
-    if (exact == 0) return Zero(false);
-    const int shift = CountLeadingZeros(exact);
-    const int32_t exponent = b.exponent + 16 - shift;
-    if (exponent >= kSoftExtendedMinExponent && exponent <= kSoftExtendedMaxExponent)
-      return MakeSoftExtended(exact << shift, exponent, a.negative);
-  }
   // The larger's leading bit at 126 leaves room for the carry; 63 bits
   // below the smaller's last bit, plus the sticky bit, decide the rounding.
   const U128 large = U128{a.significand} << 63;
@@ -161,7 +176,9 @@ SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
   return RoundToExtended(a.negative, a.exponent + 1 - zeros, ShiftLeft(sum, zeros), false);
 }
 
-SoftExtended Add(SoftExtended a, SoftExtended b, bool bNegative) {
+}  // namespace
+
+SoftExtended AddInGeneral(SoftExtended a, SoftExtended b, bool bNegative) {
   if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return PropagateNaN(a, b);
   b.negative = bNegative;
   if (a.kind == ExtendedKind::kInfinite || b.kind == ExtendedKind::kInfinite) {
@@ -173,6 +190,8 @@ SoftExtended Add(SoftExtended a, SoftExtended b, bool bNegative) {
   if (a.kind == ExtendedKind::kZero) return b;
   return AddMagnitudes(a, b, a.negative != b.negative);
 }
+
+namespace {
 
 // Integer square root of n in [2^126, 2^128), and n - root^2.
 uint64_t IntegerSquareRoot(U128 n, U128& remainder) {
@@ -210,15 +229,7 @@ RoundedSignificand RoundSignificand(SoftExtended v, int precision, int32_t minEx
 
 }  // namespace
 
-SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, b.negative); }
-SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, !b.negative); }
-
-SoftExtended operator-(SoftExtended a) {
-  a.negative = !a.negative;
-  return a;
-}
-
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
+SoftExtended MultiplyInGeneral(SoftExtended a, SoftExtended b) {
   if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return PropagateNaN(a, b);
   const bool negative = a.negative != b.negative;
   if (a.kind == ExtendedKind::kInfinite || b.kind == ExtendedKind::kInfinite) {
@@ -226,17 +237,7 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
     return Infinity(negative);
   }
   if (a.kind == ExtendedKind::kZero || b.kind == ExtendedKind::kZero) return Zero(negative);
-  // Two values of float width (most products here): their 48-bit product is
-  // exact in 64 bits, without the 128-bit multiplication.
-  constexpr uint64_t kBelowFloatWidth = (uint64_t{1} << 40) - 1;
-  if (((a.significand | b.significand) & kBelowFloatWidth) == 0) {
-    const uint64_t narrow = (a.significand >> 40) * (b.significand >> 40);  // in [2^46, 2^48)
-    const int shift = CountLeadingZeros(narrow);
-    const int32_t exponent = a.exponent + b.exponent + 17 - shift;
-    if (exponent >= kSoftExtendedMinExponent && exponent <= kSoftExtendedMaxExponent)
-      return MakeSoftExtended(narrow << shift, exponent, negative);
-  }
-  const U128 product = U128{a.significand} * b.significand;  // in [2^126, 2^128)
+  const U128 product = MultiplyWide(a.significand, b.significand);  // in [2^126, 2^128)
   const int zeros = CountLeadingZeros128(product);
   return RoundToExtended(negative, a.exponent + b.exponent + 1 - zeros, zeros != 0 ? product << 1 : product, false);
 }
@@ -249,14 +250,21 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (b.kind == ExtendedKind::kInfinite) return Zero(negative);
   if (b.kind == ExtendedKind::kZero) return a.kind == ExtendedKind::kZero ? DefaultNaN() : Infinity(negative);
   if (a.kind == ExtendedKind::kZero) return Zero(negative);
-  // 2^64 a / b has 64 or 65 bits; 63 more from the remainder, and the
-  // final remainder as the sticky bit.
-  const U128 numerator = U128{a.significand} << 64;
-  const U128 high = numerator / b.significand;
-  const U128 rest = numerator % b.significand;
-  const U128 low = (rest << 63) / b.significand;
-  const bool sticky = (rest << 63) % b.significand != 0;
-  const U128 quotient = high << 63 | low;
+  // floor(2^127 a / b), 127 or 128 bits, and the remainder as the sticky bit.
+  bool sticky;
+  U128 quotient;
+  constexpr uint64_t kBelow32Bits = 0xFFFFFFFFu;
+  if ((b.significand & kBelow32Bits) == 0) {  // small integers: the face means divide by 3
+    quotient = DivideByNarrow(a.significand, b.significand >> 32, sticky);
+  } else {
+    // 2^64 a / b has 64 or 65 bits; 63 more from the remainder.
+    const U128 numerator = U128{a.significand} << 64;
+    const U128 high = numerator / b.significand;
+    const U128 rest = numerator % b.significand;
+    const U128 low = (rest << 63) / b.significand;
+    sticky = (rest << 63) % b.significand != 0;
+    quotient = high << 63 | low;
+  }
   const int zeros = CountLeadingZeros128(quotient);
   return RoundToExtended(negative, a.exponent - b.exponent - zeros, zeros != 0 ? quotient << 1 : quotient, sticky);
 }
@@ -305,7 +313,7 @@ SoftExtended ScaleByPowerOfTwo(SoftExtended v, int power) {
   return RoundToExtended(v.negative, v.exponent + power, U128{v.significand} << 64, false);
 }
 
-float StoreFloat(SoftExtended v) {
+float StoreFloatInGeneral(SoftExtended v) {
   const uint32_t sign = v.negative ? 0x80000000u : 0;
   switch (v.kind) {
     case ExtendedKind::kZero: return BitCast<float>(sign);

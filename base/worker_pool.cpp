@@ -14,16 +14,29 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
+#if defined(__EMSCRIPTEN_PTHREADS__)
+#include <emscripten/threading.h>
+
+#include <cmath>
+#endif
 
 #include "base/stack_alignment.h"
 
 namespace {
 
-// A web page has one thread: there the pool starts none.
-#if defined(__EMSCRIPTEN__)
+// A web page has threads only in its threaded build (which runs where the
+// page is cross-origin isolated); the other build starts none.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kHasThreads = false;
 #else
 constexpr bool kHasThreads = true;
+#endif
+
+// Whether the caller polls for the workers even where the pool never does.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kCallerPolls = true;
+#else
+constexpr bool kCallerPolls = false;
 #endif
 
 // What a worker must compute like: the x87 and SSE controls of a thread.
@@ -50,13 +63,31 @@ void LoadFloatControls(const WorkerPool& pool) {
 // only the next frame's task can follow this closely. A pool with more
 // threads than processors does not poll: there the poller would hold up a
 // thread that has work.
-constexpr int kSpinRounds = 1000;
+//
+// WebAssembly has no pause instruction: a round there is one load, some
+// nanoseconds, so it takes more rounds to poll as long.
+#if defined(__EMSCRIPTEN__)
+constexpr int kRoundsPerPause = 40;
+#else
+constexpr int kRoundsPerPause = 1;
+#endif
+constexpr int kSpinRounds = 1000 * kRoundsPerPause;
 // A wait inside a task gives up the processor sooner.
-constexpr int kAwaitSpinRounds = 250;
+constexpr int kAwaitSpinRounds = 250 * kRoundsPerPause;
+
+#if defined(__EMSCRIPTEN_PTHREADS__)
+constexpr double kYieldMilliseconds = 0.001;
+#endif
 
 // Lets another thread that is ready run on this processor.
 void YieldToOtherThreads() {
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  // A browser has no yield: a worker sleeps for a moment instead (timed
+  // out, as nothing wakes it). The page's thread may not sleep.
+  if (emscripten_is_main_browser_thread()) return;
+  uint32_t unchanged = 0;
+  emscripten_futex_wait(&unchanged, 0, kYieldMilliseconds);
+#elif defined(__EMSCRIPTEN__)
 #elif defined(_WIN32)
   SwitchToThread();
 #else
@@ -90,6 +121,19 @@ void SleepWhile(WorkerPool& /*pool*/, std::atomic<uint32_t>& word, uint32_t valu
 
 void WakeSleepers(WorkerPool& /*pool*/, std::atomic<uint32_t>& word) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, kMaxThreads, nullptr, nullptr, 0);
+}
+
+#elif defined(__EMSCRIPTEN_PTHREADS__)
+
+// The browser's Atomics.wait and Atomics.notify, as a futex. Only the
+// workers sleep: the caller is the page's thread, where browsers refuse a
+// wait, so there it always polls (kCallerPolls).
+void SleepWhile(WorkerPool& /*pool*/, std::atomic<uint32_t>& word, uint32_t value) {
+  emscripten_futex_wait(&word, value, INFINITY);
+}
+
+void WakeSleepers(WorkerPool& /*pool*/, std::atomic<uint32_t>& word) {
+  emscripten_futex_wake(&word, kMaxThreads);
 }
 
 #else
@@ -193,7 +237,7 @@ void RunWorker(WorkerPool& pool, int worker) {
 // polls, giving up its processor after a while, rather than sleeping and
 // being woken late; it sleeps only where the pool never polls.
 void WaitForWorkers(WorkerPool& pool) {
-  if (pool.spinRounds > 0) {
+  if (pool.spinRounds > 0 || kCallerPolls) {
     PollUntil([&pool] { return pool.unfinished.load(std::memory_order_acquire) == 0; }, pool.spinRounds);
     return;
   }
@@ -280,7 +324,9 @@ void AwaitCount(const std::atomic<int>& count, int target) {
 
 int AvailableProcessorCount() {
   int count = 1;
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  count = emscripten_num_logical_cores();  // navigator.hardwareConcurrency
+#elif defined(__EMSCRIPTEN__)
 #elif defined(_WIN32)
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) count = __builtin_popcountll(process);

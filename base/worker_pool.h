@@ -7,6 +7,7 @@
 // Nothing is allocated and no lock is taken while a task runs. The record
 // needs no destructor: a program may exit with its workers asleep.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #if !defined(_WIN32)
@@ -26,6 +27,28 @@ inline void PauseWhileWaiting() {
 #elif defined(__aarch64__)
   __asm__ volatile("yield");
 #endif
+}
+
+// Asks for the cache line at `p` to be owned by this core, about to be
+// written. A line that other workers read in the last frame is shared by
+// their caches; a store to it waits until they have dropped it, and a run
+// of such stores stalls on them one after another (on 15 threads that
+// doubled the time of a frame's vertex pass). Asked for some way ahead, the
+// waits overlap. 64-bit x86 processors without the PREFETCHW hint run it as
+// a no-op; the 32-bit builds keep to the plain prefetch of their SSE
+// baseline, since the oldest processors they start on may not know it.
+inline void PrefetchToWrite(const void* p) {
+#if defined(__x86_64__)
+  __asm__("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
+// The same for every line of `bytes` bytes from `begin`: the head of a
+// sweep, which no element before it asked for.
+inline void PrefetchLinesToWrite(const void* begin, size_t bytes) {
+  for (size_t at = 0; at < bytes; at += 64) PrefetchToWrite(static_cast<const char*>(begin) + at);
 }
 
 // Waits, polling, until `count` reaches `target`; what was written before

@@ -1,7 +1,9 @@
 // The web page's program: the core as WebAssembly. The page (programs/web/index.html)
 // owns the loop, one browser animation frame per frame, and the key queue;
 // it calls these functions in the window programs' order: draw a frame,
-// advance the counter, show it, then at most one key.
+// advance the counter, show it, then at most one key. Built twice: with
+// threads (the page's thread is worker 0 of the pool, as the window
+// programs' main thread is) and without.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -13,8 +15,9 @@
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
-#include "render/frame.h"
+#include "base/worker_pool.h"
 #include "model/user_mesh.h"
+#include "render/frame.h"
 
 namespace {
 
@@ -22,10 +25,14 @@ namespace {
 // refused file leaves the running model as it was.
 Scene scenes[2];
 int shown = 0;
+WorkerPool workers;
 
 // What the canvas takes: red, green, blue, then an opaque alpha byte. The
 // colour buffer's fourth byte is not alpha; the windows show every pixel opaque.
-uint8_t canvasPixels[kScreenPixels * 4];
+// Kept as words, one a pixel, in the little-endian order of WebAssembly:
+// a loop of whole words, four at a time in SIMD, takes a twelfth of the
+// time of one writing byte by byte (on the page's thread, every frame).
+uint32_t canvasPixels[kScreenPixels];
 
 char loadError[kLoadErrorSize];
 uint16_t lastSeed;
@@ -35,9 +42,27 @@ uint16_t ReadSeedOfPage() {
   return lastSeed;
 }
 
+// The scene as a new one, drawing on the page's workers.
+Scene& RenewScene(Scene& scene) {
+  WorkerPool* const pool = scenes[shown].workers;
+  scene.~Scene();
+  new (&scene) Scene();
+  scene.workers = pool;
+  return scene;
+}
+
 }  // namespace
 
 extern "C" {
+
+// Starts the workers: `threads` with this thread (0 for one per processor,
+// never more than there are; one without the threaded build). Returns the
+// threads a frame is drawn on.
+EMSCRIPTEN_KEEPALIVE int OrbisStartWorkers(int threads) {
+  StartSceneWorkers(scenes[shown], workers, threads);
+  scenes[1 - shown].workers = scenes[shown].workers;
+  return scenes[shown].workers == nullptr ? 1 : workers.threadCount;
+}
 
 EMSCRIPTEN_KEEPALIVE void OrbisStart() { PrepareScene(scenes[shown]); }
 
@@ -52,13 +77,11 @@ EMSCRIPTEN_KEEPALIVE uint32_t OrbisDrawFrame() {
 }
 
 // The drawn frame as the canvas's RGBA bytes.
-EMSCRIPTEN_KEEPALIVE const uint8_t* OrbisCanvasPixels() {
+EMSCRIPTEN_KEEPALIVE const uint32_t* OrbisCanvasPixels() {
   const uint32_t* in = scenes[shown].colorBuffer.pixels;
   for (int i = 0; i < kScreenPixels; ++i) {
-    canvasPixels[4 * i + 0] = static_cast<uint8_t>(in[i] >> 16);
-    canvasPixels[4 * i + 1] = static_cast<uint8_t>(in[i] >> 8);
-    canvasPixels[4 * i + 2] = static_cast<uint8_t>(in[i]);
-    canvasPixels[4 * i + 3] = 0xFF;
+    const uint32_t red = (in[i] >> 16) & 0xFF, green = in[i] & 0xFF00, blue = (in[i] & 0xFF) << 16;
+    canvasPixels[i] = 0xFF000000u | blue | green | red;
   }
   return canvasPixels;
 }
@@ -76,9 +99,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t OrbisRenderMode() { return scenes[shown].view.rend
 // their command line (so a refusal says the same), then shown from its
 // start-up state. Returns 1, or 0 with the one-line message in OrbisLoadError.
 EMSCRIPTEN_KEEPALIVE int OrbisLoadModel(const char* path) {
-  Scene& incoming = scenes[1 - shown];
-  incoming.~Scene();
-  new (&incoming) Scene();
+  Scene& incoming = RenewScene(scenes[1 - shown]);
   if (!LoadMeshFile(path, incoming, loadError, sizeof loadError)) return 0;
   PrepareSceneFromMesh(incoming);
   shown = 1 - shown;
@@ -102,12 +123,17 @@ EMSCRIPTEN_KEEPALIVE const char* OrbisVersionText() {
 EMSCRIPTEN_KEEPALIVE uint32_t OrbisMaxFileBytes() { return kMaxMeshFileBytes; }
 
 // Milliseconds per RenderFrame in `mode`, the mean over `frames` frames
-// from the start-up state (the page's clock is too coarse for one frame).
-EMSCRIPTEN_KEEPALIVE double OrbisBenchMode(uint32_t mode, uint32_t frames) {
-  Scene& scene = scenes[1 - shown];
-  scene.~Scene();
-  new (&scene) Scene();
-  PrepareScene(scene);
+// from the start-up state (the page's clock is too coarse for one frame),
+// of the knot or of the 3DS file at `path` (negative if it is refused).
+EMSCRIPTEN_KEEPALIVE double OrbisBenchMode(uint32_t mode, uint32_t frames, const char* path) {
+  Scene& scene = RenewScene(scenes[1 - shown]);
+  if (path == nullptr) {
+    PrepareScene(scene);
+  } else if (LoadMeshFile(path, scene, loadError, sizeof loadError)) {
+    PrepareSceneFromMesh(scene);
+  } else {
+    return -1;
+  }
   scene.view.renderMode = static_cast<uint8_t>(mode);
   const double start = emscripten_get_now();
   for (uint32_t i = 0; i < frames; ++i) {

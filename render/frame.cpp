@@ -5,9 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "render/bump_spot_stripe_triangle.h"
+#include "render/bump_spot_triangle.h"
 #include "render/draw_face.h"
-#include "render/visible_pass.h"
+#include "render/flat_triangle.h"
+#include "render/gouraud_triangle.h"
+#include "render/modulated_triangle.h"
 #include "render/simd.h"
+#include "render/spot_stripe_triangle.h"
+#include "render/textured_triangle.h"
+#include "render/visible_pass.h"
 #include "base/numeric.h"
 #include "base/worker_pool.h"
 
@@ -27,23 +34,11 @@ inline Vector3 RotateAboutY(const Vector3& p, float c, float s) {
 
 // X first, then Y on the stored result of the X turn.
 void RotateAll(const Vector3* in, Vector3* out, uint32_t count, float c, float s) {
-  for (uint32_t i = 0; i < count; ++i) out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + kWriteAhead < count) PrefetchToWrite(out + i + kWriteAhead);
+    out[i] = RotateAboutY(RotateAboutX(in[i], c, s), c, s);
+  }
 }
-
-// value x scale + offset is exact in extended precision (a float product
-// has 48 significant bits) and rounded once; outside 16 bits it is -32768.
-inline int16_t ProjectAxis(float value, float scale, int16_t offset) {
-  return RoundToInt16(static_cast<Extended>(value) * scale + offset);
-}
-
-}  // namespace
-
-ScreenVertex ProjectVertex(const Vector3& p, const ViewSettings& view) {
-  return {ProjectAxis(p.x, view.scale, view.centerX), ProjectAxis(p.y, view.scale, view.centerY),
-          ProjectAxis(p.z, view.scale, view.depthOffset)};
-}
-
-namespace {
 
 // More bands than workers, so that a band that takes longer than its
 // measure said does not hold the others up; few, since each face is set up
@@ -68,11 +63,26 @@ constexpr uint32_t kRunsPerPiece = 2;
 constexpr uint32_t kPiecesPerWorker = 16;
 constexpr int kMostPieces = kMaxThreads * static_cast<int>(kPiecesPerWorker);
 
+// A frame's drawing work per row, by which the next frame's screen is cut
+// into bands: each worker adds up that of the faces it measured, as
+// differences from the row above, and the sum is kept. Render's own, made
+// once with the program and kept from frame to frame; frames are drawn one
+// at a time. Only the speed depends on it, so a frame of another scene may
+// start from this one's measure.
+struct alignas(64) RowWorkChanges {
+  int64_t change[kScreenHeight + 1];
+};
+struct RowWork {
+  RowWorkChanges byWorker[kMaxThreads];
+  int64_t lastFrame[kScreenHeight];
+};
+RowWork rowWork;
+
 // What the workers of one frame share. The work is handed out in pieces,
 // claimed in turn from one counter: the vertices' pieces, then the faces',
 // then the bands of the screen. A piece waits only for the earlier pieces
-// it reads: a face piece for those of its faces' vertices, a band for each
-// face piece as it comes to its runs. A worker that comes late finds the
+// it reads: each run of a face piece for those of its faces' vertices, a
+// band for each face piece as it comes to its runs. A worker that comes late finds the
 // pieces taken, so the frame waits for no one who has nothing to do, and no
 // step waits for all of another.
 struct FrameWork {
@@ -107,11 +117,18 @@ void TransformVertices(const FrameWork& frame, int piece) {
   MeshStore& mesh = frame.scene->mesh;
   const uint32_t first = static_cast<uint32_t>(piece) * frame.verticesPerPiece;
   const uint32_t end = std::min(mesh.vertexCount, first + frame.verticesPerPiece);
+  const uint32_t head = std::min(end - first, kWriteAhead);
+  PrefetchLinesToWrite(mesh.rotatedVertices + first, head * sizeof(Vector3));
+  PrefetchLinesToWrite(mesh.rotatedNormals + first, head * sizeof(Vector3));
+  PrefetchLinesToWrite(mesh.projectedVertices + first, head * sizeof(ScreenVertex));
   RotateAll(mesh.vertices + first, mesh.rotatedVertices + first, end - first, frame.cosine, frame.sine);
   RotateAll(mesh.vertexNormals + first, mesh.rotatedNormals + first, end - first, frame.cosine, frame.sine);
   // A corner's projection depends on its vertex alone: each vertex is
   // projected once and shared by the faces that use it.
-  for (uint32_t i = first; i < end; ++i) mesh.projectedVertices[i] = ProjectVertex(mesh.rotatedVertices[i], scene.view);
+  for (uint32_t i = first; i < end; ++i) {
+    if (i + kWriteAhead < end) PrefetchToWrite(mesh.projectedVertices + i + kWriteAhead);
+    mesh.projectedVertices[i] = ProjectVertex(mesh.rotatedVertices[i], scene.view);
+  }
   DeriveVertexInputs(scene, VertexInputsOf(mesh), first, end);
 }
 
@@ -136,13 +153,13 @@ inline void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const u
 // Whether a face's walk (rows min y .. max y - 1) or a run's reaches a row of the band.
 bool ReachesBand(ScreenRows rows, RowBand band) { return rows.end > band.first && rows.first < band.end; }
 
-inline int16_t ClipToScreen(int16_t y) { return y < 0 ? int16_t{0} : y > kScreenHeight ? int16_t{kScreenHeight} : y; }
+inline int16_t ClipToScreen(int16_t y) { return std::clamp<int16_t>(y, 0, kScreenHeight); }
 
+// By std::min and std::max, which compile to conditional moves: which corner
+// is highest is a coin toss, which branches mispredict.
 inline ScreenRows RowsOf(const ScreenVertex corner[3]) {
   const int16_t a = corner[0].y, b = corner[1].y, c = corner[2].y;
-  const int16_t top = a < b ? (a < c ? a : c) : (b < c ? b : c);
-  const int16_t bottom = a > b ? (a > c ? a : c) : (b > c ? b : c);
-  return {ClipToScreen(top), ClipToScreen(bottom)};
+  return {ClipToScreen(std::min(std::min(a, b), c)), ClipToScreen(std::max(std::max(a, b), c))};
 }
 
 // A measure of a face's drawing work, for cutting the screen into bands:
@@ -162,30 +179,70 @@ inline uint32_t FaceWork(const ScreenVertex corner[3], ScreenRows rows) {
 
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
 
+// Past this many vertex pieces, a run's faces wait for all of them: the
+// faces of a model's runs mostly name vertices close together.
+constexpr int kMostAwaitedPieces = 8;
+
+// Waits until the vertices that a run's faces name (`lowest` to `highest`)
+// are done; an index past the mesh's is projected afresh, from nothing the
+// frame writes, and is not waited for.
+void AwaitVertices(const FrameWork& frame, uint32_t lowest, uint32_t highest) {
+  if (lowest > highest) return;
+  const int firstPiece = static_cast<int>(lowest / frame.verticesPerPiece);
+  const int lastPiece = static_cast<int>(highest / frame.verticesPerPiece);
+  if (lastPiece - firstPiece >= kMostAwaitedPieces) return AwaitCount(frame.verticesDone, frame.vertexPieces);
+  for (int p = firstPiece; p <= lastPiece; ++p) AwaitCount(frame.vertexDone[p], 1);
+}
+
 // The rows of each face and run of one piece of the runs, and the runs'
 // work added to the worker's work per row: a run's work is spread evenly
-// over its rows, in 1/256 of FaceWork's unit. Clipping to the screen changes
-// no answer of ReachesBand for a band on the screen.
+// over its rows, in 1/256 of FaceWork's unit. Each run waits only for the
+// vertex pieces its faces name, so the pass starts on the first run that
+// can. Clipping to the screen changes no answer of ReachesBand for a band
+// on the screen.
+constexpr uint32_t kRowsPerLine = 64 / sizeof(ScreenRows);
 void FindFaceRows(FrameWork& frame, int piece, int worker) {
   Scene& scene = *frame.scene;
   MeshStore& mesh = scene.mesh;
   const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
   const uint32_t endRun = std::min(RunCount(mesh), firstRun + frame.runsPerPiece);
-  int64_t* const change = scene.rowWork.byWorker[worker].change;
+  int64_t* const change = rowWork.byWorker[worker].change;
   if (!frame.measuredWork[worker]) {
     std::fill_n(change, kScreenHeight + 1, int64_t{0});
     frame.measuredWork[worker] = true;
   }
   ScreenRows pieceRows{kScreenHeight, 0};
   for (uint32_t run = firstRun; run < endRun; ++run) {
+    const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
+    // The rows of the faces a few runs on, asked for ahead (PrefetchToWrite).
+    const uint32_t ahead = first + kWriteAhead;
+    for (uint32_t f = ahead; f < std::min(mesh.faceCount, ahead + kFaceRun); f += kRowsPerLine)
+      PrefetchToWrite(mesh.faceRows + f);
+    uint32_t lowest = UINT32_MAX, highest = 0;
+    for (uint32_t f = first; f < end; ++f) {
+      const Face& face = mesh.faces[f];
+      for (const uint32_t v : {face.a, face.b, face.c}) {
+        if (v >= mesh.vertexCount) continue;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+      }
+    }
+    AwaitVertices(frame, lowest, highest);
     ScreenRows runRows{kScreenHeight, 0};
     uint32_t work = 0;
-    const uint32_t end = std::min(mesh.faceCount, (run + 1) * kFaceRun);
-    for (uint32_t f = run * kFaceRun; f < end; ++f) {
+    const bool inMesh = highest < mesh.vertexCount && lowest <= highest;
+    for (uint32_t f = first; f < end; ++f) {
       const Face& face = mesh.faces[f];
-      const uint32_t index[3] = {face.a, face.b, face.c};
       ScreenVertex corner[3];
-      FaceCorners(mesh, scene.view, index, corner);
+      if (inMesh) {
+        // Every index of the run is the mesh's: the corners are read straight into registers.
+        corner[0] = mesh.projectedVertices[face.a];
+        corner[1] = mesh.projectedVertices[face.b];
+        corner[2] = mesh.projectedVertices[face.c];
+      } else {
+        const uint32_t index[3] = {face.a, face.b, face.c};
+        FaceCorners(mesh, scene.view, index, corner);
+      }
       const ScreenRows rows = RowsOf(corner);
       mesh.faceRows[f] = rows;
       work += FaceWork(corner, rows);
@@ -204,33 +261,6 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
   frame.faceRowsOfPiece[piece] = pieceRows;
 }
 
-// Past this many vertex pieces, a face piece waits for all of them: the
-// faces of a model's pieces mostly name vertices close together.
-constexpr int kMostAwaitedPieces = 8;
-
-// Waits until the vertices that the faces of face piece `piece` name are
-// done (an index past the mesh's is projected afresh, from nothing the
-// frame writes).
-void AwaitVerticesOf(FrameWork& frame, int piece) {
-  const MeshStore& mesh = frame.scene->mesh;
-  const uint32_t first = static_cast<uint32_t>(piece) * frame.runsPerPiece * kFaceRun;
-  const uint32_t end = std::min(mesh.faceCount, first + frame.runsPerPiece * kFaceRun);
-  uint32_t lowest = UINT32_MAX, highest = 0;
-  for (uint32_t f = first; f < end; ++f) {
-    const Face& face = mesh.faces[f];
-    for (const uint32_t v : {face.a, face.b, face.c}) {
-      if (v >= mesh.vertexCount) continue;
-      lowest = std::min(lowest, v);
-      highest = std::max(highest, v);
-    }
-  }
-  if (lowest > highest) return;
-  const int firstPiece = static_cast<int>(lowest / frame.verticesPerPiece);
-  const int lastPiece = static_cast<int>(highest / frame.verticesPerPiece);
-  if (lastPiece - firstPiece >= kMostAwaitedPieces) return AwaitCount(frame.verticesDone, frame.vertexPieces);
-  for (int p = firstPiece; p <= lastPiece; ++p) AwaitCount(frame.vertexDone[p], 1);
-}
-
 // Cuts the screen's rows into bands of about equal work, by the work per
 // row the last frame's faces measured (the turn moves them little from one
 // frame to the next), and a share of each row for its clearing. Only the
@@ -242,7 +272,7 @@ void LayOutBands(FrameWork& frame, int threadCount) {
   frame.bandStart[0] = 0;
   frame.bandStart[bandCount] = kScreenHeight;
   if (bandCount == 1) return;
-  const int64_t* const measured = frame.scene->rowWork.lastFrame;
+  const int64_t* const measured = rowWork.lastFrame;
   int64_t total = 0;
   for (int row = 0; row < kScreenHeight; ++row) total += measured[row] + kRowClearWork;
   // Band b ends where the work before it reaches the shares of bands 0..b.
@@ -263,7 +293,6 @@ void LayOutBands(FrameWork& frame, int threadCount) {
 
 // The work per row that this frame's face pieces measured, for the next cut.
 void KeepRowWork(const FrameWork& frame, int threadCount) {
-  RowWork& rowWork = frame.scene->rowWork;
   int64_t perRow = 0;
   for (int row = 0; row < kScreenHeight; ++row) {
     for (int w = 0; w < threadCount; ++w)
@@ -289,74 +318,126 @@ void ClearRows(Scene& scene, int first, int end) {
   ResetDepthCells(scene.depthBuffer.cells + firstPixel, pixels);
 }
 
-// Draws the faces of runs first..end-1 that reach the band, in list order.
-// Faces in runs: the light-map reads of a run's faces in the band first,
-// then those faces are drawn, so the reads wait on memory together, not one
-// by one.
-// The first of two passes draws the depths alone, the second only the
-// marked faces (render/visible_pass.h); one pass has no marks.
-enum class BandPass { kShades, kDepths };
-struct PassOfBand {
-  BandPass kind;
-  uint64_t* marks;
+// Up to kFaceRun faces of a run that reach a band, in list order: their
+// vertex indices, projected corners and numbers in the list.
+struct FacesInBand {
+  uint32_t index[kFaceRun][3];
+  ScreenVertex corner[kFaceRun][3];
+  uint32_t number[kFaceRun];
 };
-void DrawRunsInBand(const FrameWork& frame, RowBand band, uint32_t firstRun, uint32_t endRun, PassOfBand pass) {
-  Scene& scene = *frame.scene;
+
+// Gathers the faces of run `run` that reach the band and gives their count.
+// Where the face pass measured no rows (one thread), a face's rows are
+// found here. With marks, only the marked faces (render/visible_pass.h).
+int GatherFacesInBand(const FrameWork& frame, RowBand band, uint32_t run, uint64_t* marks, FacesInBand& faces) {
+  const Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
-  const VertexInputTable vertexInputs = VertexInputsOf(mesh);
   const bool measured = frame.facePieces > 0;
-  for (uint32_t run = firstRun; run < endRun; ++run) {
-    if (measured && !ReachesBand(mesh.runRows[run], band)) continue;
-    const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
-    uint32_t index[kFaceRun][3];
-    ScreenVertex corners[kFaceRun][3];
-    uint32_t faceNumber[kFaceRun];
-    int reaching = 0;
-    for (uint32_t f = first; f < end; ++f) {
-      if (measured && !ReachesBand(mesh.faceRows[f], band)) continue;
-      if (pass.kind == BandPass::kShades && pass.marks != nullptr && !TakeFaceMark(pass.marks, f)) continue;
-      const Face& face = mesh.faces[f];
-      uint32_t* const vertices = index[reaching];
-      vertices[0] = face.a;
-      vertices[1] = face.b;
-      vertices[2] = face.c;
-      FaceCorners(mesh, scene.view, vertices, corners[reaching]);
-      if (!measured && !ReachesBand(RowsOf(corners[reaching]), band)) continue;
-      faceNumber[reaching++] = f;
-    }
-    const FaceRun faces{index, corners, reaching, band};
-    if (pass.kind == BandPass::kDepths)
-      DrawFaceRunDepths(scene, vertexInputs, faces, faceNumber);
-    else
-      DrawFaceRun(scene, vertexInputs, faces);
+  if (measured && !ReachesBand(mesh.runRows[run], band)) return 0;
+  const uint32_t first = run * kFaceRun, end = std::min(mesh.faceCount, first + kFaceRun);
+  int count = 0;
+  for (uint32_t f = first; f < end; ++f) {
+    if (measured && !ReachesBand(mesh.faceRows[f], band)) continue;
+    if (marks != nullptr && !TakeFaceMark(marks, f)) continue;
+    const Face& face = mesh.faces[f];
+    uint32_t* const vertices = faces.index[count];
+    vertices[0] = face.a;
+    vertices[1] = face.b;
+    vertices[2] = face.c;
+    FaceCorners(mesh, scene.view, vertices, faces.corner[count]);
+    if (!measured && !ReachesBand(RowsOf(faces.corner[count]), band)) continue;
+    faces.number[count++] = f;
   }
+  return count;
 }
 
-// Clears a band of both buffers and draws every face's rows in it, faces in
-// list order: a pixel's depth test sees the same sequence as in a whole
-// frame. A face piece's runs are read once it is done, and passed over
-// whole where none reaches the band.
-void DrawBandPass(FrameWork& frame, RowBand band, PassOfBand pass) {
+// Calls drawRun(run) for every run of the band's face pieces, in order, each
+// piece once it is done.
+template <class DrawRun>
+void ForEachRunOfBand(FrameWork& frame, RowBand band, DrawRun&& drawRun) {
   const uint32_t runCount = RunCount(frame.scene->mesh);
-  if (frame.facePieces == 0) return DrawRunsInBand(frame, band, 0, runCount, pass);
-  for (int piece = 0; piece < frame.facePieces; ++piece) {
-    AwaitCount(frame.faceDone[piece], 1);
-    if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
-    const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
-    DrawRunsInBand(frame, band, firstRun, std::min(runCount, firstRun + frame.runsPerPiece), pass);
+  // One thread's single band has no face pieces: all runs are one piece.
+  const bool measured = frame.facePieces > 0;
+  const int pieceCount = measured ? frame.facePieces : 1;
+  const uint32_t runsPerPiece = measured ? frame.runsPerPiece : runCount;
+  for (int piece = 0; piece < pieceCount; ++piece) {
+    if (measured) {
+      AwaitCount(frame.faceDone[piece], 1);
+      if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
+    }
+    const uint32_t firstRun = static_cast<uint32_t>(piece) * runsPerPiece;
+    const uint32_t endRun = std::min(runCount, firstRun + runsPerPiece);
+    for (uint32_t run = firstRun; run < endRun; ++run) drawRun(run);
   }
 }
 
+// Clears a band of both buffers and draws every face's rows in it by mode
+// kMode's filler, faces in list order: a pixel's depth test sees the same
+// sequence as in a whole frame. A face piece's runs are read once it is
+// done, and passed over whole where none reaches the band. Faces in runs:
+// the light-map reads of a run's faces first, then those faces are drawn,
+// so the reads wait on memory together, not one by one.
+template <int kMode>
 void DrawBand(FrameWork& frame, RowBand band, int worker) {
+  constexpr ModeReads kReads = kModeReads[kMode];
   Scene& scene = *frame.scene;
+  ColorBuffer& color = scene.colorBuffer;
+  DepthBuffer& depth = scene.depthBuffer;
   ClearRows(scene, band.first, band.end);
-  if (!ShadesVisibleOnce(scene)) return DrawBandPass(frame, band, {BandPass::kShades, nullptr});
-  uint64_t* const marks = FaceMarksOf(scene.mesh, worker);
-  DrawBandPass(frame, band, {BandPass::kDepths, marks});
-  MarkNearestFaces(scene, band, marks);
-  DrawBandPass(frame, band, {BandPass::kShades, marks});
+  const VertexInputTable table = VertexInputsOf(scene.mesh);
+  FacesInBand faces;
+  // In two passes (render/visible_pass.h) the depths come first, and then
+  // only the faces they mark are drawn.
+  uint64_t* marks = nullptr;
+  if (ShadesVisibleOnce(scene)) {
+    marks = FaceMarksOf(scene.mesh, worker);
+    ForEachRunOfBand(frame, band, [&](uint32_t run) {
+      const int count = GatherFacesInBand(frame, band, run, nullptr, faces);
+      DrawDepthsInBand(scene, table, {faces.index, faces.corner, faces.number, count, band});
+    });
+    MarkNearestFaces(scene, band, marks);
+  }
+  ForEachRunOfBand(frame, band, [&](uint32_t run) {
+    const int count = GatherFacesInBand(frame, band, run, marks, faces);
+    uint32_t faceColor[kFaceRun];
+    if constexpr (kReads.normals == NormalRead::kFaceColor) GatherFaceColors(scene, faces.index, count, faceColor);
+    for (int k = 0; k < count; ++k) {
+      const uint32_t* const index = faces.index[k];
+      const ScreenVertex* const v = faces.corner[k];
+      CornerInputs in;
+      if constexpr (NeedsMapCoords(kReads.normals)) GatherCornerInputs(scene, kReads.normals, table, index, in);
+      TexCoord tex[3];
+      if constexpr (kReads.texCoords)
+        for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
+      if constexpr (kMode == 0) {
+        DrawFlatTriangle(v, faceColor[k], color, depth, band);
+      } else if constexpr (kMode == 1) {
+        DrawGouraudTriangle(v, in.shade, color, depth, band);
+      } else if constexpr (kMode == 2) {
+        // The textured filler takes (column, row) pairs: here the normals' map positions.
+        const TexCoord map[3] = {
+            {in.map[0].mx, in.map[0].my}, {in.map[1].mx, in.map[1].my}, {in.map[2].mx, in.map[2].my}};
+        DrawTexturedTriangle(v, map, scene.spotLightMap, color, depth, band);
+      } else if constexpr (kMode == 3) {
+        DrawBumpSpotTriangle(v, tex, in.map, scene.noiseTexture, scene.spotLightMap, color, depth, band);
+      } else if constexpr (kMode == 4) {
+        DrawTexturedTriangle(v, tex, scene.stripeTexture, color, depth, band);
+      } else if constexpr (kMode == 5) {
+        DrawModulatedTriangle(v, tex, in.shade, scene.stripeTexture, color, depth, band);
+      } else if constexpr (kMode == 6) {
+        DrawSpotStripeTriangle(v, tex, in.map, scene.spotLightMap, scene.stripeTexture, color, depth, band);
+      } else {
+        // Mode 7 reads the noise and the stripes through the same TexCoord.
+        DrawBumpSpotStripeTriangle(v, tex, in.map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture, color,
+                                   depth, band);
+      }
+    }
+  });
 }
 
+// What every worker runs for a frame drawn in mode kMode: it claims pieces
+// until none is left.
+template <int kMode>
 void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
   for (;;) {
@@ -369,16 +450,20 @@ void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
     }
     piece -= frame.vertexPieces;
     if (piece < frame.facePieces) {
-      AwaitVerticesOf(frame, piece);
       FindFaceRows(frame, piece, worker);
       frame.faceDone[piece].store(1, std::memory_order_release);
       continue;
     }
     piece -= frame.facePieces;
     if (piece >= frame.bandCount) return;
-    DrawBand(frame, BandOf(frame, piece), worker);
+    DrawBand<kMode>(frame, BandOf(frame, piece), worker);
   }
 }
+
+// The mode is chosen once a frame: each mode's workers call its filler directly.
+constexpr WorkerTask kFramePieceTasks[8] = {DrawFramePieces<0>, DrawFramePieces<1>, DrawFramePieces<2>,
+                                            DrawFramePieces<3>, DrawFramePieces<4>, DrawFramePieces<5>,
+                                            DrawFramePieces<6>, DrawFramePieces<7>};
 
 }  // namespace
 
@@ -403,21 +488,11 @@ void RenderFrame(Scene& scene) {
   for (int p = 0; p < frame.facePieces; ++p) frame.faceDone[p].store(0, std::memory_order_relaxed);
   std::fill_n(frame.measuredWork, threadCount, false);
   LayOutBands(frame, threadCount);
+  const WorkerTask drawPieces = kFramePieceTasks[DrawnMode(scene.view.renderMode)];
   if (pool == nullptr) {
-    DrawFramePieces(&frame, 0, 1);
+    drawPieces(&frame, 0, 1);
   } else {
-    RunOnWorkers(*pool, DrawFramePieces, &frame);
+    RunOnWorkers(*pool, drawPieces, &frame);
   }
   if (frame.facePieces > 0) KeepRowWork(frame, threadCount);
-
-  // What drawing face by face leaves behind: the last face's indices and depths.
-  if (mesh.faceCount == 0) return;
-  const Face& last = mesh.faces[mesh.faceCount - 1];
-  CurrentFace& current = scene.currentFace;
-  current.index[0] = last.a;
-  current.index[1] = last.b;
-  current.index[2] = last.c;
-  ScreenVertex corner[3];
-  FaceCorners(mesh, scene.view, current.index, corner);
-  for (int i = 0; i < 3; ++i) current.depth[i] = corner[i].depth;
 }

@@ -47,15 +47,11 @@ bool HasCoordinatesInsideImage(const TexCoord coord[3]) {
   return true;
 }
 
-// Mode 2 textures with the normals' light-map positions; a vertex past the
-// table's is derived afresh, as the mode's own inputs are.
+// Mode 2 textures with the normals' light-map positions, as its inputs give them.
 bool HasMapCoordsInsideImage(const Scene& scene, const VertexInputTable& table, const uint32_t index[3]) {
-  TexCoord coord[3];
-  for (int i = 0; i < 3; ++i) {
-    const MapCoord at = index[i] < scene.mesh.vertexCount ? table.map[index[i]]
-                                                          : MapCoordOf(scene.mesh.rotatedNormals[index[i]], scene.view);
-    coord[i] = {at.mx, at.my};
-  }
+  CornerInputs in;
+  GatherCornerInputs(scene, NormalRead::kMapCoords, table, index, in);
+  const TexCoord coord[3] = {{in.map[0].mx, in.map[0].my}, {in.map[1].mx, in.map[1].my}, {in.map[2].mx, in.map[2].my}};
   return HasCoordinatesInsideImage(coord);
 }
 
@@ -85,23 +81,20 @@ template <>
 struct DepthRuleOfMode<7> : DepthRuleOf<BumpSpotStripeRule, kSpotDepth> {};
 
 template <int kMode>
-void DrawRunDepthsOfMode(Scene& scene, const VertexInputTable& table, const FaceRun& run, const uint32_t faceNumber[]) {
+void DrawRunDepthsOfMode(Scene& scene, const VertexInputTable& table, const DepthRun& run) {
   for (int k = 0; k < run.count; ++k) {
     const uint32_t* const index = run.index[k];
     if constexpr (kMode == 2)
       if (!HasMapCoordsInsideImage(scene, table, index)) continue;
     if constexpr (kMode == 4)
       if (!HasTexCoordsInsideImage(scene, index)) continue;
-    DrawDepths<DepthRuleOfMode<kMode>>(run.corner[k], faceNumber[k], scene.colorBuffer, scene.depthBuffer, run.band);
+    DrawDepths<DepthRuleOfMode<kMode>>(run.corner[k], run.number[k], scene.colorBuffer, scene.depthBuffer, run.band);
   }
 }
 
-constexpr void (*kDepthDrawers[8])(Scene&, const VertexInputTable&, const FaceRun&, const uint32_t[]) = {
+constexpr void (*kDepthDrawers[8])(Scene&, const VertexInputTable&, const DepthRun&) = {
     DrawRunDepthsOfMode<0>, DrawRunDepthsOfMode<1>, DrawRunDepthsOfMode<2>, DrawRunDepthsOfMode<3>,
     DrawRunDepthsOfMode<4>, DrawRunDepthsOfMode<5>, DrawRunDepthsOfMode<6>, DrawRunDepthsOfMode<7>};
-
-// A value the keyboard never produces draws as mode 1.
-inline int DrawnMode(uint8_t mode) { return mode < 8 ? mode : 1; }
 
 ShadingPasses gShadingPasses = ShadingPasses::kByMode;
 
@@ -124,8 +117,8 @@ bool ShadesVisibleOnce(const Scene& scene) {
   return kTwoPassModes[DrawnMode(scene.view.renderMode)] && HoldsTheKnot(scene.mesh);
 }
 
-void DrawFaceRunDepths(Scene& scene, const VertexInputTable& table, const FaceRun& run, const uint32_t faceNumber[]) {
-  kDepthDrawers[DrawnMode(scene.view.renderMode)](scene, table, run, faceNumber);
+void DrawDepthsInBand(Scene& scene, const VertexInputTable& table, const DepthRun& run) {
+  kDepthDrawers[DrawnMode(scene.view.renderMode)](scene, table, run);
 }
 
 // Whole rows hold whole groups of four. A written cell's compare mask is all

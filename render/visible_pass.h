@@ -19,12 +19,20 @@ bool ShadesVisibleOnce(const Scene& scene);
 enum class ShadingPasses : uint8_t { kByMode, kOne, kTwo };
 void ChooseShadingPasses(ShadingPasses passes);
 
+// Up to kFaceRun faces of one run that reach a band, in list order.
+struct DepthRun {
+  const uint32_t (*index)[3];       // vertex indices
+  const ScreenVertex (*corner)[3];  // projected corners
+  const uint32_t* number;           // numbers in the face list
+  int count;
+  RowBand band;
+};
+
 // The first pass over one run: each face's depths, covering exactly the
 // pixels and taking exactly the depths the mode's filler gives it, and
-// skipping the faces it skips. Each pixel a face passes takes its number in
-// the list (faceNumber[k] for face k of the run) for a colour, until the
-// second pass overwrites it.
-void DrawFaceRunDepths(Scene& scene, const VertexInputTable& table, const FaceRun& run, const uint32_t faceNumber[]);
+// skipping the faces it skips. Each pixel a face passes takes the face's
+// number for a colour, until the second pass overwrites it.
+void DrawDepthsInBand(Scene& scene, const VertexInputTable& table, const DepthRun& run);
 
 // A worker's marks, one bit per face (clear between its bands).
 inline uint64_t* FaceMarksOf(const MeshStore& mesh, int worker) {

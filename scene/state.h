@@ -156,24 +156,6 @@ struct DepthBuffer {
   int32_t cells[kScreenPixels];  // 16.16 in render mode 0, 24.8 in the others; smaller is nearer
 };
 
-// The face being drawn: its vertex indices and its corners' rounded depths.
-struct CurrentFace {
-  uint32_t index[3];
-  int16_t depth[3];
-};
-
-
-// A frame's drawing work per row, by which the next frame's screen is cut
-// into bands (render/frame.cpp): each worker adds up that of the faces it
-// measured, as differences from the row above, and the sum is kept.
-struct alignas(64) RowWorkChanges {
-  int64_t change[kScreenHeight + 1];
-};
-struct RowWork {
-  RowWorkChanges byWorker[kMaxThreads];
-  int64_t lastFrame[kScreenHeight] = {};
-};
-
 struct Scene {
   ViewSettings view;
   uint32_t frameCounter = 0;  // always 0..255
@@ -186,8 +168,6 @@ struct Scene {
   Image8 noiseTexture;
   ColorBuffer colorBuffer;
   DepthBuffer depthBuffer;
-  CurrentFace currentFace;
   // The threads that share each frame and each light-map rebuild; null: this thread alone.
   WorkerPool* workers = nullptr;
-  RowWork rowWork;
 };

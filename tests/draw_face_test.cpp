@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "render/draw_face.h"
+#include "render/frame.h"
 #include "filler_model.h"
 
 namespace {
@@ -64,11 +65,11 @@ TEST(FaceColorTest, MeanNormalIsNotRenormalisedAndTheFourthByteIsSet) {
   EXPECT_EQ(FaceColorOf({0, 0, 1}, {0, 0, 1}, {0, 0, 1}, view, *black), 0xFF000000u);
 }
 
-// A scene with one face on the screen and normals whose light-map reads are known.
+// A scene of one face, which frame 0 (no turn) projects onto `corner`, and
+// normals whose light-map reads are known; drawn as a whole frame.
 struct DispatchTest : ::testing::Test {
   std::unique_ptr<Scene> scene = std::make_unique<Scene>();
   ScreenVertex corner[3] = {{100, 100, 10}, {300, 120, 10}, {150, 300, 10}};
-  const uint32_t index[3] = {0, 1, 2};
 
   void SetUp() override {
     for (uint32_t i = 0; i < kMapTexels; ++i) {
@@ -78,20 +79,26 @@ struct DispatchTest : ::testing::Test {
       scene->noiseTexture.texels[i] = static_cast<uint8_t>(i * 31u);
     }
     const Vector3 normals[3] = {{0.6f, 0, -0.8f}, {0, -0.6f, -0.8f}, {-0.28f, 0.96f, 0}};
+    MeshStore& mesh = scene->mesh;
+    const ViewSettings& view = scene->view;
     for (uint16_t i = 0; i < 3; ++i) {
-      scene->mesh.rotatedNormals[i] = normals[i];
-      scene->mesh.texCoords[i] = {int16_t(10 + 100 * i), int16_t(400 - 90 * i)};
+      // Each coordinate and product is exact: the corner comes back.
+      const float scale = view.scale;
+      mesh.vertices[i] = {float(corner[i].x - view.centerX) / scale, float(corner[i].y - view.centerY) / scale,
+                          float(corner[i].depth - view.depthOffset) / scale};
+      mesh.vertexNormals[i] = normals[i];
+      mesh.texCoords[i] = {int16_t(10 + 100 * i), int16_t(400 - 90 * i)};
+      const ScreenVertex projected = ProjectVertex(mesh.vertices[i], view);
+      ASSERT_EQ(std::memcmp(&projected, &corner[i], sizeof(ScreenVertex)), 0) << i;
     }
-    Clear();
-  }
-  void Clear() {
-    std::memset(&scene->colorBuffer, 0, sizeof(ColorBuffer));
-    for (int32_t& d : scene->depthBuffer.cells) d = kDepthReset;
+    mesh.vertexCount = 3;
+    mesh.faceCount = 1;
+    mesh.faces[0] = {0, 1, 2};
+    mesh.faces[1] = {kFaceTerminatorIndex, kFaceTerminatorIndex, 0};
   }
   std::unique_ptr<ColorBuffer> Draw(uint8_t mode) {
-    Clear();
     scene->view.renderMode = mode;
-    DrawFace(*scene, index, corner);
+    RenderFrame(*scene);
     return std::make_unique<ColorBuffer>(scene->colorBuffer);
   }
   uint32_t Centre(const ColorBuffer& c) const { return c.pixels[150 * kScreenWidth + 180]; }
@@ -143,7 +150,7 @@ TEST_F(DispatchTest, ModesTwoAndFourShareOneFillerAndDifferInImageAndCoordinates
   const auto spot = Draw(2);
   EXPECT_NE(Centre(*spot), 0u);
   for (uint16_t i = 0; i < 3; ++i) {
-    const MapCoord at = MapCoordOf(scene->mesh.rotatedNormals[i], scene->view);
+    const MapCoord at = MapCoordOf(scene->mesh.vertexNormals[i], scene->view);
     scene->mesh.texCoords[i] = {at.mx, at.my};
   }
   scene->stripeTexture = scene->spotLightMap;

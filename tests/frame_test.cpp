@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "render/draw_face.h"
 #include "render/frame.h"
 #include "base/numeric.h"
 #include "knot_frames.h"
@@ -118,7 +117,7 @@ TEST(RenderFrameTest, TurnsAboutXThenYByTheCountersAngle) {
   EXPECT_NEAR(scene->mesh.rotatedVertices[0].z, 1.0f, 1e-5f);
 }
 
-TEST(RenderFrameTest, ClearsBothBuffersAndRecordsTheCurrentFace) {
+TEST(RenderFrameTest, ClearsBothBuffers) {
   auto scene = HandMadeScene(3, 6);
   // Both faces far off the screen: nothing is drawn, the old contents go.
   for (int i = 0; i < 6; ++i) scene->mesh.vertices[i] = {-300.0f - float(i), -300.0f, float(i)};
@@ -129,10 +128,6 @@ TEST(RenderFrameTest, ClearsBothBuffersAndRecordsTheCurrentFace) {
     ASSERT_EQ(scene->colorBuffer.pixels[i], 0u);
     ASSERT_EQ(scene->depthBuffer.cells[i], kDepthReset);
   }
-  EXPECT_EQ(scene->currentFace.index[0], 3);
-  EXPECT_EQ(scene->currentFace.index[2], 5);
-  EXPECT_EQ(scene->currentFace.depth[0], 1030);
-  EXPECT_EQ(scene->currentFace.depth[2], 1050);
 }
 
 // Modes 0 and 1 on the knot, against the models fed face by face with
@@ -147,7 +142,6 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
         model.Reset();
         const MeshStore& mesh = scene.mesh;
         for (uint32_t f = 0; f < mesh.faceCount; ++f) {
-          const uint32_t index[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
           const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
           filler_model::Vertex corner[3];
           for (int i = 0; i < 3; ++i)
@@ -155,17 +149,10 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
                          {in.v[i].x, in.v[i].depth, int16_t(in.shade[i].blue), int16_t(in.shade[i].green),
                           int16_t(in.shade[i].red)}};
           if (mode == 0) {
-            const Vector3* n = mesh.rotatedNormals;
-            Extended mean[2];
-            for (int axis = 0; axis < 2; ++axis) {
-              const auto c = [&](int i) { return static_cast<Extended>((&n[index[i]].x)[axis]); };
-              mean[axis] = ((c(0) + c(1)) + c(2)) / 3;
-            }
-            const int16_t column = RoundToInt16(mean[0] * 255 + 255), row = RoundToInt16(mean[1] * 255 + 255);
-            const uint32_t colour = scene.sphereLightMap.texels[(row * 512 + column) & (kMapTexels - 1)];
+            const uint32_t colour = in.faceColor;
             filler_model::DrawTriangle(
-                filler_model::FlatRules(), corner, [colour](const int32_t*) { return colour | 0xFF000000u; },
-                *model.color, *model.depth);
+                filler_model::FlatRules(), corner, [colour](const int32_t*) { return colour; }, *model.color,
+                *model.depth);
           } else {
             filler_model::DrawTriangle(filler_model::GouraudRules(), corner, filler_model::GouraudColour, *model.color,
                                        *model.depth);
@@ -181,9 +168,10 @@ TEST(RenderFrameTest, KnotFramesMatchTheFillerModels) {
   knot_frames::ResetView(scene);
 }
 
-// The frame derives shading inputs per vertex and in runs of faces; every
-// mode must draw what clearing and one DrawFace per face, in order, draws.
-TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
+// The frame derives shading inputs per vertex and in runs of faces, and
+// draws in bands; every mode (and a value past them) must draw what clearing
+// and one filler call per face, in order, over all rows, draws.
+TEST(RenderFrameTest, EveryModeDrawsWhatItsFillerDrawsFaceByFace) {
   Scene& scene = PreparedScene();
   auto color = std::make_unique<ColorBuffer>();
   auto depth = std::make_unique<DepthBuffer>();
@@ -195,13 +183,7 @@ TEST(RenderFrameTest, EveryModeDrawsWhatDrawFacePerFaceDraws) {
     *depth = scene.depthBuffer;
     std::fill_n(scene.colorBuffer.pixels, kScreenPixels, 0u);
     std::fill_n(scene.depthBuffer.cells, kScreenPixels, kDepthReset);
-    for (uint32_t f = 0; f < scene.mesh.faceCount; ++f) {
-      const Face& face = scene.mesh.faces[f];
-      const uint32_t index[3] = {face.a, face.b, face.c};
-      ScreenVertex corner[3];
-      for (int i = 0; i < 3; ++i) corner[i] = ProjectVertex(scene.mesh.rotatedVertices[index[i]], scene.view);
-      DrawFace(scene, index, corner);
-    }
+    for (uint32_t f = 0; f < scene.mesh.faceCount; ++f) knot_frames::DrawFaceAlone(scene, static_cast<int>(f));
     EXPECT_EQ(std::memcmp(color.get(), &scene.colorBuffer, sizeof(ColorBuffer)), 0) << mode;
     EXPECT_EQ(std::memcmp(depth.get(), &scene.depthBuffer, sizeof(DepthBuffer)), 0) << mode;
   }

@@ -225,6 +225,93 @@ TEST(SoftExtendedTest, FloatSumsRoundTwiceAsTheUnitDoes) {
   }
 }
 
+// A float of `bits` random significant bits (the top one set) times 2^power.
+float NarrowFloat(ValueSource& source, int bits, int power) {
+  const uint32_t significand = static_cast<uint32_t>(source.Bits() >> (64 - bits)) | 1u << (bits - 1);
+  return std::ldexp(static_cast<float>(significand), power - bits + 1);
+}
+
+// Sums of two float products, or of one and a float, rounded where stored:
+// the held sum (SoftSum) goes through double precision. Random floats, and
+// sums built to lie on a tie of the float or integer grid, or 64-bit units
+// either side of one: a product of two 13-bit floats is often a float tie
+// (25 bits, the last set), and a second product near half a 64-bit unit of
+// it decides whether the 64-bit rounding keeps the tie. Half-integers with
+// a product near the same amount do that for the integer grid, ±0.5 (a
+// power of two, finer below) and the ends of the 16-bit range among them.
+TEST(SoftExtendedTest, HeldSumsRoundedWhereStoredEqualTheUnit) {
+  ValueSource source(7);
+  const float nearOne[] = {1.0f, 0.75f, 1.5f, 1.0f + 0x1p-23f, 1.0f - 0x1p-24f, 0.5f + 0x1p-24f};
+  int floatTies = 0, floatMisses = 0, integerTies = 0, integerMisses = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    float p, c, q, s;
+    if (i % 2 == 0) {
+      p = source.Float(), c = source.Float(), q = source.Float(), s = source.Float();
+    } else {
+      const int power = static_cast<int>(source.Bits() % 200) - 100;
+      p = NarrowFloat(source, 13, power), c = NarrowFloat(source, 13, 0);
+      const int tieExponent = std::ilogb(static_cast<double>(p) * c);
+      q = std::ldexp(1.0f, tieExponent - 64 + static_cast<int>(source.Bits() % 5) - 2);
+      s = nearOne[source.Bits() % 6];
+      if (source.Bits() % 2 == 0) p = -p;
+      if (source.Bits() % 2 == 0) q = -q;
+    }
+    const long double lp = p, lq = q;
+    const SoftExtended sp = p, sq = q;
+    for (const bool subtract : {false, true}) {
+      const long double x87 = subtract ? lp * c - lq * s : lp * c + lq * s;
+      const SoftSum<SoftProduct> held = subtract ? sp * c - sq * s : sp * c + sq * s;
+      const float stored = static_cast<float>(x87);
+      ASSERT_EQ(std::bit_cast<uint32_t>(StoreFloat(held)), std::bit_cast<uint32_t>(stored))
+          << p << " * " << c << (subtract ? " - " : " + ") << q << " * " << s << " = " << Show(x87);
+      ASSERT_TRUE(SameBits(static_cast<SoftExtended>(held), x87));
+      const double qs = static_cast<double>(q) * s;
+      const double plain = static_cast<double>(p) * c + (subtract ? -qs : qs);
+      if ((std::bit_cast<uint64_t>(plain) & ((uint64_t{1} << 29) - 1)) == uint64_t{1} << 28) ++floatTies;
+      if (static_cast<float>(plain) != stored) ++floatMisses;
+    }
+    // The projection's shape: a product plus a float (the offset).
+    const float h = i % 2 == 0 ? source.Float()
+                               : static_cast<float>(static_cast<int>(source.Bits() % 65540) - 32770) + 0.5f;
+    const float h2 = i % 8 == 1 ? (source.Bits() % 2 == 0 ? 0.5f : -0.5f) : h;
+    float u = c, v = s;
+    if (i % 2 == 1) {
+      u = std::ldexp(1.0f, std::ilogb(h2) - 64 + static_cast<int>(source.Bits() % 5) - 2);
+      v = source.Bits() % 2 == 0 ? nearOne[source.Bits() % 6] : -nearOne[source.Bits() % 6];
+    }
+    const long double x87 = static_cast<long double>(u) * v + h2;
+    const SoftSum<SoftExtended> held = SoftExtended(u) * v + SoftExtended(h2);
+    ASSERT_EQ(RoundToInt16(held), RoundToInt16(x87)) << u << " * " << v << " + " << h2 << " = " << Show(x87);
+    ASSERT_TRUE(SameBits(static_cast<SoftExtended>(held), x87));
+    const double plain = static_cast<double>(u) * v + h2;
+    if (std::fabs(plain - std::nearbyint(plain)) == 0.5) ++integerTies;
+    if (std::fabs(plain) < 32767 && std::nearbyint(plain) != RoundToInt16(x87)) ++integerMisses;
+  }
+  // The built sums reach the ties, and among them the ones where a plain
+  // double sum would round the wrong way.
+  EXPECT_GT(floatTies, kSamples / 20);
+  EXPECT_GT(integerTies, kSamples / 20);
+  EXPECT_GT(floatMisses, kSamples / 100);
+  EXPECT_GT(integerMisses, kSamples / 100);
+  std::printf("float ties %d (plain double wrong %d), integer ties %d (wrong %d)\n", floatTies, floatMisses,
+              integerTies, integerMisses);
+}
+
+// WebAssembly's 128-bit product, against the processor's: random words,
+// words of a float's or a small integer's width, and the largest.
+TEST(SoftExtendedTest, ProductInPiecesIsTheFullProduct) {
+  ValueSource source(8);
+  for (int i = 0; i < kSamples; ++i) {
+    const uint64_t a = i % 5 == 0 ? ~uint64_t{0} : source.Bits();
+    uint64_t b = i % 7 == 0 ? ~uint64_t{0} : source.Bits();
+    if (i % 2 == 0) b &= ~uint64_t{0} << (32 + source.Bits() % 32);
+    const unsigned __int128 full = static_cast<unsigned __int128>(a) * b;
+    const WideProduct pieces = MultiplyInPieces(a, b);
+    ASSERT_EQ(pieces.high, static_cast<uint64_t>(full >> 64)) << a << " x " << b;
+    ASSERT_EQ(pieces.low, static_cast<uint64_t>(full)) << a << " x " << b;
+  }
+}
+
 TEST(SoftExtendedTest, RoundingToFloatDoubleAndIntegersEqualsTheUnit) {
   ValueSource source(4);
   for (int i = 0; i < kSamples; ++i) {

@@ -47,7 +47,6 @@ std::unique_ptr<Scene> KnotScene() {
 struct Frame {
   ColorBuffer color;
   DepthBuffer depth;
-  CurrentFace current;
 };
 
 // Both buffers are filled with a pattern first: a pixel the frame fails to
@@ -60,15 +59,14 @@ void Render(Scene& scene, WorkerPool* pool, Frame& out) {
   scene.workers = nullptr;
   out.color = scene.colorBuffer;
   out.depth = scene.depthBuffer;
-  out.current = scene.currentFace;
 }
 
-// The first pixel where two frames differ, or -1; the current face counts as pixel kScreenPixels.
+// The first pixel where two frames differ, or -1.
 int FirstDifference(const Frame& a, const Frame& b) {
   if (std::memcmp(&a, &b, sizeof(Frame)) == 0) return -1;
   for (int i = 0; i < kScreenPixels; ++i)
     if (a.color.pixels[i] != b.color.pixels[i] || a.depth.cells[i] != b.depth.cells[i]) return i;
-  return std::memcmp(&a.current, &b.current, sizeof(CurrentFace)) == 0 ? -1 : kScreenPixels;
+  return -1;
 }
 
 // The scene's present state drawn alone and by each pool named; a failure names the first pixel.

@@ -4,7 +4,8 @@
 set -euo pipefail
 usage="usage: run_web.sh [--port N]
 Builds the web page (build/web) and serves it at http://127.0.0.1:N/ (default
-port 8000) until Ctrl+C. A bare N is taken as the port too."
+port 8000) until Ctrl+C, cross-origin isolated, so that it draws on every
+core. A bare N is taken as the port too."
 port=8000
 while [ $# -gt 0 ]; do
   case $1 in
@@ -52,4 +53,14 @@ emcmake cmake --preset web >/dev/null
 cmake --build --preset web
 refuse_busy_port
 echo "Orbis in a web page: open http://127.0.0.1:$port/ (Ctrl+C stops the server)"
-exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web "$port"
+# Python's file server, with the two headers that isolate the page: only
+# then does the browser give it the shared memory that threads need (the
+# page falls back to one thread without them).
+exec /usr/bin/python3 -c 'import functools, http.server, sys
+class Isolated(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+handler = functools.partial(Isolated, directory="build/web")
+http.server.test(HandlerClass=handler, ServerClass=http.server.ThreadingHTTPServer, port=int(sys.argv[1]), bind="127.0.0.1")' "$port"

@@ -11,11 +11,23 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 
+# What tools/run_web.sh serves too: with them the page is cross-origin
+# isolated, and the browser gives it the shared memory its threads need.
+ISOLATION_HEADERS = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
+
+
 @contextlib.contextmanager
-def serve(folder, answers=None):
+def serve(folder, answers=None, isolated=True):
     """http.server on a free local port, in a thread of this process; yields the page's address.
-    Each request's (path, status) is added to `answers`, if given."""
+    Each request's (path, status) is added to `answers`, if given. Unless
+    `isolated` is false, every answer carries the isolation headers."""
     class Quiet(http.server.SimpleHTTPRequestHandler):
+        def end_headers(self):
+            if isolated:
+                for name, value in ISOLATION_HEADERS.items():
+                    self.send_header(name, value)
+            super().end_headers()
+
         def log_message(self, *args):
             pass
 

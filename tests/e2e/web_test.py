@@ -11,7 +11,11 @@ running; keys pressed while the page starts are not lost; ESC stops the loop
 and the page says so. The on-screen buttons are the five keys: each click
 (or tap) gives the frame the key gives; the style's name and the frames per
 second show under the picture, the version beside it, and the favicon is
-served (no request of the page is answered 404).
+served (no request of the page is answered 404). Served with the headers
+that isolate the page, it draws on the threads asked for (?threads=N, one
+per processor by default, never more than there are), and the same bits at
+1, 2 and 4 threads as orbis-render at as many; served without them, it
+loads the build without threads and says so under the picture.
 Shares the window programs' harness (harness.py). Run with Debian's Python,
 which has Selenium:
   web_test.py --render ORBIS_RENDER --site WEB_BUILD_DIR --samples DIR [--work DIR]
@@ -61,15 +65,16 @@ return {pixels: btoa(text), shown: window.orbisPage.shown, width: canvas.width, 
 
 
 class Page:
-    def __init__(self, driver, url, renderer, work):
+    def __init__(self, driver, url, renderer, work, query=""):
         self.driver = driver
         self.renderer = renderer
         self.work = work
         self.keys = []  # orbis-render's names of the keys sent since the model was shown
         self.keys_before = 0  # keys the page had handled when the model was shown
         self.mesh = None
+        self.threads = None  # orbis-render's --threads for the references, if set
         # Held start: the keys below are sent before the page may start.
-        driver.get(url + "?start=held")
+        driver.get(url + "?start=held" + query)
         check(driver.title == TITLE, f"title {driver.title!r}")
 
     def state(self, name):
@@ -145,6 +150,8 @@ class Page:
             command += ["--keys", ",".join(keys)]
         if self.mesh:
             command += ["--mesh", self.mesh]
+        if self.threads:
+            command += ["--threads", str(self.threads)]
         subprocess.run(command, check=True, cwd=self.work)
         with open(out, "rb") as file:
             return harness.bgra_to_rgb(file.read())
@@ -295,6 +302,56 @@ def test_escape_stops(page):
     check(page.state("keysQueued") == queued, "a key was queued after ESC")
 
 
+def test_threads(page, asked, isolated):
+    """The page on `asked` threads (0: the default), isolated or not: the
+    threads it says it draws on, and the bits of every mode, of new lights
+    and of a user's model (its light maps built on the pool too) beside
+    orbis-render's on as many threads."""
+    wait_for("the page's program", START_SECONDS, lambda: page.state("runtimeReady") or None)
+    processors = page.driver.execute_script("return navigator.hardwareConcurrency;")
+    check(page.state("isolated") == isolated,
+          f"the page says it is {'' if page.state('isolated') else 'not '}cross-origin isolated")
+    expected = min(asked or processors, processors, 64) if isolated else 1
+    threads = page.state("threads")
+    check(threads == expected, f"asked for {asked} threads on {processors} processors, the page draws on {threads}")
+    line = page.text("threads")
+    wanted = f"Drawing on {threads} {'thread' if threads == 1 else 'threads'}"
+    check(line.startswith(wanted), f"the page says {line!r}, not {wanted!r}")
+    check(isolated == (line == wanted + "."), f"the line {line!r} says nothing of the missing isolation")
+    page.threads = threads
+    page.start()
+    page.expect_reference("start-up")
+    for style in range(1, 8):
+        page.send(Keys.SPACE, "space")
+        page.expect_reference(f"style {style}")
+    page.send(Keys.TAB, "tab")
+    page.send(Keys.SPACE, "space")
+    page.expect_reference("new lights")
+    page.mesh = "skull.3ds"
+    shutil.copy(os.path.join(page.samples, "skull.3ds"), os.path.join(page.work, "skull.3ds"))
+    message = open_file(page, os.path.join(page.work, "skull.3ds"))
+    check(message == "Showing skull.3ds.", f"the page says {message!r}")
+    page.keys, page.keys_before = [], page.state("keysHandled")
+    page.expect_reference("skull.3ds")
+    for _ in range(2):
+        page.send(Keys.SPACE, "space")
+    page.expect_reference("skull.3ds, style 2")
+
+
+def run_page(name, test, url, renderer, work, scale=1, query="", extra=(), samples=None):
+    """One check on a page of its own in a fresh browser; 1 if it failed, else 0."""
+    driver = start_browser(work, scale)
+    try:
+        page = Page(driver, url, renderer, work, query)
+        page.samples = samples
+        return harness.run_check(name, test, page, *extra)
+    except Failure as failure:
+        print(f"[{name}] {test.__name__}: FAILED: {failure}", flush=True)
+        return 1
+    finally:
+        driver.quit()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--render", required=True, help="the orbis-render program")
@@ -312,15 +369,14 @@ def main():
                   (test_crisp_at_any_device_pixel_ratio, 1.5, ()), (test_user_models, 1, (args.samples,)),
                   (test_escape_stops, 1, ())]
         for test, scale, extra in checks:
-            driver = start_browser(work, scale)
-            try:
-                page = Page(driver, url, renderer, work)
-                failed += harness.run_check(f"web x{scale}", test, page, *extra)
-            except Failure as failure:
-                print(f"[web x{scale}] {test.__name__}: FAILED: {failure}", flush=True)
-                failed += 1
-            finally:
-                driver.quit()
+            failed += run_page(f"web x{scale}", test, url, renderer, work, scale=scale, extra=extra)
+        for threads in (1, 2, 4, 0):
+            failed += run_page(f"web ?threads={threads}" if threads else "web, threads by default", test_threads, url, renderer, work,
+                               query=f"&threads={threads}" if threads else "", extra=(threads, True),
+                               samples=args.samples)
+    with serve(os.path.abspath(args.site), isolated=False) as url:
+        failed += run_page("web not isolated ?threads=4", test_threads, url, renderer, work, query="&threads=4",
+                           extra=(4, False), samples=args.samples)
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failed else 0
