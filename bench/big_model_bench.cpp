@@ -83,4 +83,15 @@ void BM_BigModelFrameAllCores(benchmark::State& state) {
 }
 BENCHMARK(BM_BigModelFrameAllCores)->DenseRange(0, 7)->Iterations(256 * 4)->Unit(benchmark::kMicrosecond);
 
+// Modes 2..7 in one pass and in two (render/visible_pass.h), on one core.
+void BM_BigModelFramePasses(benchmark::State& state) {
+  Scene& scene = LoadedScene();
+  scene.view.renderMode = static_cast<uint8_t>(state.range(0));
+  TimeTurnFramesInPasses(state, scene);
+}
+BENCHMARK(BM_BigModelFramePasses)
+    ->Apply(EachModeInOneAndTwoPasses)
+    ->Iterations(256 * 2)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/gouraud_span.h"
 #include "render/gouraud_triangle.h"
 #include "render/simd.h"
+#include "app/startup.h"
 #include "tests/filler_checks.h"
 #include "tests/prepared_scene.h"
 #include "turn_frames.h"
@@ -26,6 +27,33 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 // A multiple of 256 iterations covers whole turns.
 BENCHMARK(BM_RenderFrame)->DenseRange(0, 7)->Iterations(256 * 8)->Unit(benchmark::kMicrosecond);
+
+// Modes 2..7 drawn in one pass and in two (render/visible_pass.h), on one
+// core and on one thread per processor.
+void BM_RenderFramePasses(benchmark::State& state) {
+  Scene& scene = PreparedScene();
+  scene.view.renderMode = static_cast<uint8_t>(state.range(0));
+  TimeTurnFramesInPasses(state, scene);
+  scene.view.renderMode = 0;
+}
+BENCHMARK(BM_RenderFramePasses)
+    ->Apply(EachModeInOneAndTwoPasses)
+    ->Iterations(256 * 4)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_RenderFramePassesAllCores(benchmark::State& state) {
+  Scene& scene = PreparedScene();
+  static WorkerPool pool;
+  StartSceneWorkers(scene, pool, 0);
+  scene.view.renderMode = static_cast<uint8_t>(state.range(0));
+  TimeTurnFramesInPasses(state, scene);
+  scene.view.renderMode = 0;
+  StopSceneWorkers(scene, pool);
+}
+BENCHMARK(BM_RenderFramePassesAllCores)
+    ->Apply(EachModeInOneAndTwoPasses)
+    ->Iterations(256 * 4)
+    ->Unit(benchmark::kMicrosecond);
 
 // Random spans of a typical frame's widths over a half-filled depth buffer.
 struct SpanCase {

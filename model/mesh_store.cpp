@@ -1,5 +1,6 @@
 #include "model/mesh_store.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -36,6 +37,7 @@ void CarveArrays(MeshStore& mesh, BlockCarver& carver, size_t vertices, size_t f
   mesh.runRows = carver.Take<ScreenRows>(faces / kFaceRun + 1);
   mesh.vertexMapCoords = carver.Take<MapCoord>(vertices);
   mesh.vertexShades = carver.Take<ShadeColor>(vertices);
+  mesh.faceMarks = carver.Take<uint64_t>(kMaxThreads * size_t{FaceMarkWords(static_cast<uint32_t>(faces))});
 }
 
 }  // namespace
@@ -57,6 +59,7 @@ bool SizeMeshStore(MeshStore& mesh, uint32_t vertices, uint32_t faces) {
   CarveArrays(mesh, carver, vertices, faces);
   mesh.vertexCapacity = vertices;
   mesh.faceCapacity = faces;
+  std::fill_n(mesh.faceMarks, kMaxThreads * size_t{FaceMarkWords(faces)}, uint64_t{0});
   mesh.faces[0].a = kFaceTerminatorIndex;
   mesh.faces[0].b = kFaceTerminatorIndex;
   return true;

@@ -6,7 +6,7 @@
 
 // Makes room for `vertices` vertices and `faces` faces, empty: one block,
 // taken now, of exactly that size, for every array and the frame's scratch
-// (the block's arrays run from `vertices` to `vertexShades`). Returns false,
+// (the block's arrays run from `vertices` to `faceMarks`). Returns false,
 // with the fixed arrays, when the counts pass the user limits or the memory
 // cannot be had.
 bool SizeMeshStore(MeshStore& mesh, uint32_t vertices, uint32_t faces);

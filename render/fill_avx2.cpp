@@ -6,6 +6,7 @@
 #if ORBIS_HAVE_AVX2
 #include "render/bump_spot_span.h"
 #include "render/bump_spot_stripe_span.h"
+#include "render/depth_span.h"
 #include "render/fill_lanes.h"
 #include "render/flat_span.h"
 #include "render/gouraud_span.h"

@@ -166,4 +166,11 @@ template <class L, class Rule>
   ORBIS_FILL_FORMS_OF(L, ModulatedRule)     \
   ORBIS_FILL_FORMS_OF(L, BumpSpotRule)      \
   ORBIS_FILL_FORMS_OF(L, SpotStripeRule)    \
-  ORBIS_FILL_FORMS_OF(L, BumpSpotStripeRule)
+  ORBIS_FILL_FORMS_OF(L, BumpSpotStripeRule)                    \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<FlatRule>)               \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<GouraudRule>)            \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<TexturedRule>)           \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<ModulatedRule>)          \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<BumpSpotRule>)           \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<SpotStripeRule>)         \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<BumpSpotStripeRule>)

@@ -2,6 +2,7 @@
 // where the processor runs no wider form.
 #include "render/bump_spot_span.h"
 #include "render/bump_spot_stripe_span.h"
+#include "render/depth_span.h"
 #include "render/fill_lanes.h"
 #include "render/flat_span.h"
 #include "render/gouraud_span.h"

@@ -14,6 +14,7 @@
 #include "render/simd.h"
 #include "render/spot_stripe_triangle.h"
 #include "render/textured_triangle.h"
+#include "render/visible_pass.h"
 #include "base/numeric.h"
 #include "base/worker_pool.h"
 
@@ -318,16 +319,17 @@ void ClearRows(Scene& scene, int first, int end) {
 }
 
 // Up to kFaceRun faces of a run that reach a band, in list order: their
-// vertex indices and projected corners.
+// vertex indices, projected corners and numbers in the list.
 struct FacesInBand {
   uint32_t index[kFaceRun][3];
   ScreenVertex corner[kFaceRun][3];
+  uint32_t number[kFaceRun];
 };
 
 // Gathers the faces of run `run` that reach the band and gives their count.
 // Where the face pass measured no rows (one thread), a face's rows are
-// found here.
-int GatherFacesInBand(const FrameWork& frame, RowBand band, uint32_t run, FacesInBand& faces) {
+// found here. With marks, only the marked faces (render/visible_pass.h).
+int GatherFacesInBand(const FrameWork& frame, RowBand band, uint32_t run, uint64_t* marks, FacesInBand& faces) {
   const Scene& scene = *frame.scene;
   const MeshStore& mesh = scene.mesh;
   const bool measured = frame.facePieces > 0;
@@ -336,6 +338,7 @@ int GatherFacesInBand(const FrameWork& frame, RowBand band, uint32_t run, FacesI
   int count = 0;
   for (uint32_t f = first; f < end; ++f) {
     if (measured && !ReachesBand(mesh.faceRows[f], band)) continue;
+    if (marks != nullptr && !TakeFaceMark(marks, f)) continue;
     const Face& face = mesh.faces[f];
     uint32_t* const vertices = faces.index[count];
     vertices[0] = face.a;
@@ -343,9 +346,29 @@ int GatherFacesInBand(const FrameWork& frame, RowBand band, uint32_t run, FacesI
     vertices[2] = face.c;
     FaceCorners(mesh, scene.view, vertices, faces.corner[count]);
     if (!measured && !ReachesBand(RowsOf(faces.corner[count]), band)) continue;
-    ++count;
+    faces.number[count++] = f;
   }
   return count;
+}
+
+// Calls drawRun(run) for every run of the band's face pieces, in order, each
+// piece once it is done.
+template <class DrawRun>
+void ForEachRunOfBand(FrameWork& frame, RowBand band, DrawRun&& drawRun) {
+  const uint32_t runCount = RunCount(frame.scene->mesh);
+  // One thread's single band has no face pieces: all runs are one piece.
+  const bool measured = frame.facePieces > 0;
+  const int pieceCount = measured ? frame.facePieces : 1;
+  const uint32_t runsPerPiece = measured ? frame.runsPerPiece : runCount;
+  for (int piece = 0; piece < pieceCount; ++piece) {
+    if (measured) {
+      AwaitCount(frame.faceDone[piece], 1);
+      if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
+    }
+    const uint32_t firstRun = static_cast<uint32_t>(piece) * runsPerPiece;
+    const uint32_t endRun = std::min(runCount, firstRun + runsPerPiece);
+    for (uint32_t run = firstRun; run < endRun; ++run) drawRun(run);
+  }
 }
 
 // Clears a band of both buffers and draws every face's rows in it by mode
@@ -355,63 +378,61 @@ int GatherFacesInBand(const FrameWork& frame, RowBand band, uint32_t run, FacesI
 // the light-map reads of a run's faces first, then those faces are drawn,
 // so the reads wait on memory together, not one by one.
 template <int kMode>
-void DrawBand(FrameWork& frame, RowBand band) {
+void DrawBand(FrameWork& frame, RowBand band, int worker) {
   constexpr ModeReads kReads = kModeReads[kMode];
   Scene& scene = *frame.scene;
   ColorBuffer& color = scene.colorBuffer;
   DepthBuffer& depth = scene.depthBuffer;
   ClearRows(scene, band.first, band.end);
   const VertexInputTable table = VertexInputsOf(scene.mesh);
-  const uint32_t runCount = RunCount(scene.mesh);
-  // One thread's single band has no face pieces: all runs are one piece.
-  const bool measured = frame.facePieces > 0;
-  const int pieceCount = measured ? frame.facePieces : 1;
-  const uint32_t runsPerPiece = measured ? frame.runsPerPiece : runCount;
   FacesInBand faces;
-  for (int piece = 0; piece < pieceCount; ++piece) {
-    if (measured) {
-      AwaitCount(frame.faceDone[piece], 1);
-      if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
-    }
-    const uint32_t firstRun = static_cast<uint32_t>(piece) * runsPerPiece;
-    const uint32_t endRun = std::min(runCount, firstRun + runsPerPiece);
-    for (uint32_t run = firstRun; run < endRun; ++run) {
-      const int count = GatherFacesInBand(frame, band, run, faces);
-      uint32_t faceColor[kFaceRun];
-      if constexpr (kReads.normals == NormalRead::kFaceColor) GatherFaceColors(scene, faces.index, count, faceColor);
-      for (int k = 0; k < count; ++k) {
-        const uint32_t* const index = faces.index[k];
-        const ScreenVertex* const v = faces.corner[k];
-        CornerInputs in;
-        if constexpr (NeedsMapCoords(kReads.normals)) GatherCornerInputs(scene, kReads.normals, table, index, in);
-        TexCoord tex[3];
-        if constexpr (kReads.texCoords)
-          for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
-        if constexpr (kMode == 0) {
-          DrawFlatTriangle(v, faceColor[k], color, depth, band);
-        } else if constexpr (kMode == 1) {
-          DrawGouraudTriangle(v, in.shade, color, depth, band);
-        } else if constexpr (kMode == 2) {
-          // The textured filler takes (column, row) pairs: here the normals' map positions.
-          const TexCoord map[3] = {{in.map[0].mx, in.map[0].my}, {in.map[1].mx, in.map[1].my},
-                                   {in.map[2].mx, in.map[2].my}};
-          DrawTexturedTriangle(v, map, scene.spotLightMap, color, depth, band);
-        } else if constexpr (kMode == 3) {
-          DrawBumpSpotTriangle(v, tex, in.map, scene.noiseTexture, scene.spotLightMap, color, depth, band);
-        } else if constexpr (kMode == 4) {
-          DrawTexturedTriangle(v, tex, scene.stripeTexture, color, depth, band);
-        } else if constexpr (kMode == 5) {
-          DrawModulatedTriangle(v, tex, in.shade, scene.stripeTexture, color, depth, band);
-        } else if constexpr (kMode == 6) {
-          DrawSpotStripeTriangle(v, tex, in.map, scene.spotLightMap, scene.stripeTexture, color, depth, band);
-        } else {
-          // Mode 7 reads the noise and the stripes through the same TexCoord.
-          DrawBumpSpotStripeTriangle(v, tex, in.map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture,
-                                     color, depth, band);
-        }
+  // In two passes (render/visible_pass.h) the depths come first, and then
+  // only the faces they mark are drawn.
+  uint64_t* marks = nullptr;
+  if (ShadesVisibleOnce(scene)) {
+    marks = FaceMarksOf(scene.mesh, worker);
+    ForEachRunOfBand(frame, band, [&](uint32_t run) {
+      const int count = GatherFacesInBand(frame, band, run, nullptr, faces);
+      DrawDepthsInBand(scene, table, {faces.index, faces.corner, faces.number, count, band});
+    });
+    MarkNearestFaces(scene, band, marks);
+  }
+  ForEachRunOfBand(frame, band, [&](uint32_t run) {
+    const int count = GatherFacesInBand(frame, band, run, marks, faces);
+    uint32_t faceColor[kFaceRun];
+    if constexpr (kReads.normals == NormalRead::kFaceColor) GatherFaceColors(scene, faces.index, count, faceColor);
+    for (int k = 0; k < count; ++k) {
+      const uint32_t* const index = faces.index[k];
+      const ScreenVertex* const v = faces.corner[k];
+      CornerInputs in;
+      if constexpr (NeedsMapCoords(kReads.normals)) GatherCornerInputs(scene, kReads.normals, table, index, in);
+      TexCoord tex[3];
+      if constexpr (kReads.texCoords)
+        for (int i = 0; i < 3; ++i) tex[i] = scene.mesh.texCoords[index[i]];
+      if constexpr (kMode == 0) {
+        DrawFlatTriangle(v, faceColor[k], color, depth, band);
+      } else if constexpr (kMode == 1) {
+        DrawGouraudTriangle(v, in.shade, color, depth, band);
+      } else if constexpr (kMode == 2) {
+        // The textured filler takes (column, row) pairs: here the normals' map positions.
+        const TexCoord map[3] = {
+            {in.map[0].mx, in.map[0].my}, {in.map[1].mx, in.map[1].my}, {in.map[2].mx, in.map[2].my}};
+        DrawTexturedTriangle(v, map, scene.spotLightMap, color, depth, band);
+      } else if constexpr (kMode == 3) {
+        DrawBumpSpotTriangle(v, tex, in.map, scene.noiseTexture, scene.spotLightMap, color, depth, band);
+      } else if constexpr (kMode == 4) {
+        DrawTexturedTriangle(v, tex, scene.stripeTexture, color, depth, band);
+      } else if constexpr (kMode == 5) {
+        DrawModulatedTriangle(v, tex, in.shade, scene.stripeTexture, color, depth, band);
+      } else if constexpr (kMode == 6) {
+        DrawSpotStripeTriangle(v, tex, in.map, scene.spotLightMap, scene.stripeTexture, color, depth, band);
+      } else {
+        // Mode 7 reads the noise and the stripes through the same TexCoord.
+        DrawBumpSpotStripeTriangle(v, tex, in.map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture, color,
+                                   depth, band);
       }
     }
-  }
+  });
 }
 
 // What every worker runs for a frame drawn in mode kMode: it claims pieces
@@ -435,7 +456,7 @@ void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
     }
     piece -= frame.facePieces;
     if (piece >= frame.bandCount) return;
-    DrawBand<kMode>(frame, BandOf(frame, piece));
+    DrawBand<kMode>(frame, BandOf(frame, piece), worker);
   }
 }
 

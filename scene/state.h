@@ -1,6 +1,7 @@
 #pragma once
 // All state of the program: fixed-size records, created once, never freed.
 // Only a user's mesh takes one block, sized to it, once, when it is read.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,11 @@ constexpr uint32_t kMaxUserFaces = 1000000;
 // are the union of its faces' rows.
 constexpr uint32_t kFaceRun = 32;
 constexpr uint32_t kFaceTerminatorIndex = 0xFFFFFFFF;  // first two indices of the slot after the last face
+
+// Bits by face, one set of them per worker, for the frame's two-pass bands
+// (render/visible_pass.h): a face's bit is set while it is the nearest at
+// some pixel of the worker's band.
+constexpr uint32_t FaceMarkWords(uint32_t faces) { return faces / 64 + 1; }
 
 constexpr int32_t kDepthReset = 0x13880000;  // 5000.0 in 16.16, 1,280,000.0 in 24.8
 
@@ -66,6 +72,7 @@ struct FixedMeshArrays {
   ScreenRows runRows[kMaxFaces / kFaceRun + 1];
   MapCoord vertexMapCoords[kMaxVertices];
   ShadeColor vertexShades[kMaxVertices];
+  uint64_t faceMarks[kMaxThreads * FaceMarkWords(kMaxFaces)];
 };
 
 struct MeshStore;
@@ -98,6 +105,7 @@ struct MeshStore {
   ScreenRows* runRows = nullptr;
   MapCoord* vertexMapCoords = nullptr;
   ShadeColor* vertexShades = nullptr;
+  uint64_t* faceMarks = nullptr;  // kMaxThreads x FaceMarkWords(faceCapacity), all clear between frames
   FixedMeshArrays fixed;
   std::unique_ptr<std::byte[]> block;
 
@@ -126,6 +134,8 @@ inline void UseFixedMeshArrays(MeshStore& mesh) {
   mesh.runRows = f.runRows;
   mesh.vertexMapCoords = f.vertexMapCoords;
   mesh.vertexShades = f.vertexShades;
+  mesh.faceMarks = f.faceMarks;
+  std::fill_n(f.faceMarks, kMaxThreads * FaceMarkWords(kMaxFaces), uint64_t{0});
   mesh.faces[0].a = kFaceTerminatorIndex;
   mesh.faces[0].b = kFaceTerminatorIndex;
 }

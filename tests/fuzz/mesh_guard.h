@@ -37,7 +37,8 @@ inline void UnpoisonMesh(MeshStore& mesh) {
   ASAN_UNPOISON_MEMORY_REGION(&mesh.fixed, sizeof mesh.fixed);
   if (mesh.vertices != mesh.fixed.vertices) {
     const auto* begin = reinterpret_cast<const char*>(mesh.vertices);
-    const auto* end = reinterpret_cast<const char*>(mesh.vertexShades + mesh.vertexCapacity);
+    const auto* end =
+        reinterpret_cast<const char*>(mesh.faceMarks + kMaxThreads * size_t{FaceMarkWords(mesh.faceCapacity)});
     ASAN_UNPOISON_MEMORY_REGION(begin, static_cast<size_t>(end - begin));
   }
 }
