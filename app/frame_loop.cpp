@@ -18,7 +18,5 @@ uint16_t ReadTimeStampSeed() {
 #else
 #include <x86intrin.h>
 
-uint16_t ReadTimeStampSeed() {
-  return static_cast<uint16_t>(__rdtsc() & 0xFFFF);
-}
+uint16_t ReadTimeStampSeed() { return static_cast<uint16_t>(__rdtsc() & 0xFFFF); }
 #endif

@@ -8,9 +8,7 @@
 #include "scene/state.h"
 
 // 255 is followed by 0, so the turn repeats every 256 frames.
-inline void AdvanceFrameCounter(Scene& scene) {
-  scene.frameCounter = (scene.frameCounter + 1) & 255;
-}
+inline void AdvanceFrameCounter(Scene& scene) { scene.frameCounter = (scene.frameCounter + 1) & 255; }
 
 // The seed of a TAB press: the low 16 bits of the time-stamp counter.
 uint16_t ReadTimeStampSeed();

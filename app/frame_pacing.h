@@ -22,8 +22,7 @@ inline void StartFramePacer(FramePacer& pacer, int framesPerSecond) {
 // ran late moves the schedule on rather than letting the next ones rush to
 // catch up, so the loop never runs faster than N frames a second.
 inline int64_t TakeFrameDeadline(FramePacer& pacer, int64_t now) {
-  const int64_t next = pacer.started ? pacer.deadline + pacer.periodNanoseconds
-                                     : now + pacer.periodNanoseconds;
+  const int64_t next = pacer.started ? pacer.deadline + pacer.periodNanoseconds : now + pacer.periodNanoseconds;
   pacer.deadline = next > now ? next : now;
   pacer.started = true;
   return pacer.deadline;

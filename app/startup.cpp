@@ -20,9 +20,7 @@ void PrepareSceneFromMesh(Scene& scene) {
   BuildStripeTexture(scene.stripeTexture);
 }
 
-int SharingThreadCount(int asked, int processors) {
-  return asked > 0 && asked < processors ? asked : processors;
-}
+int SharingThreadCount(int asked, int processors) { return asked > 0 && asked < processors ? asked : processors; }
 
 void StartSceneWorkers(Scene& scene, WorkerPool& pool, int threads) {
   const int count = SharingThreadCount(threads, AvailableProcessorCount());

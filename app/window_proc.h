@@ -23,5 +23,4 @@ enum class MessageResult {
 };
 
 // readSeed is called only for TAB; the program passes the time-stamp counter.
-MessageResult HandleWindowMessage(Scene& scene, uint32_t message, uintptr_t wParam,
-                                  uint16_t (*readSeed)());
+MessageResult HandleWindowMessage(Scene& scene, uint32_t message, uintptr_t wParam, uint16_t (*readSeed)());

@@ -82,7 +82,6 @@ inline int32_t RoundFloatToInt32(float v) {
 inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 #endif
 
-
 // Truncation toward zero of a double, with the SSE conversion's rule: out of
 // range or NaN gives INT32_MIN. In WebAssembly that conversion is a library
 // call, and ARM's saturates, so the rule is spelt out.

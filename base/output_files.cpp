@@ -114,8 +114,8 @@ void RemoveTemp() {
 }
 
 BOOL WINAPI RemoveTempOnConsoleEvent(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
-      event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT &&
+      event != CTRL_SHUTDOWN_EVENT) {
     return FALSE;
   }
   EnterCriticalSection(&gTempLock.section);
@@ -294,8 +294,8 @@ bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, 
   for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE && code == ERROR_FILE_EXISTS && attempt < 100; ++attempt) {
     FillTempName(folder, GetCurrentProcessId() * 131u + attempt);
     // Shared for deletion, so that a console event can remove it while open.
-    handle = CreateFileW(gTempWide, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    handle =
+        CreateFileW(gTempWide, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     code = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   }
   gTempMade.store(handle != INVALID_HANDLE_VALUE);
@@ -364,7 +364,7 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
   if (stat(target.path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Refuse(given, std::strerror(EISDIR), error);
     if (!S_ISREG(info.st_mode)) {
-      const FileKind kind = S_ISFIFO(info.st_mode) ? FileKind::kFifo
+      const FileKind kind = S_ISFIFO(info.st_mode)   ? FileKind::kFifo
                             : S_ISSOCK(info.st_mode) ? FileKind::kSocket
                                                      : FileKind::kDevice;
       return Refuse(given, std::string("not a regular file (") + DescribeFileKind(kind) + "), so it is not replaced",
@@ -392,8 +392,9 @@ bool PrepareOutputTarget(const std::string& given, OutputTarget& target, std::st
   if (!S_ISDIR(folderInfo.st_mode)) return Refuse(given, std::strerror(ENOTDIR), error);
   if (access(folder.c_str(), W_OK | X_OK) != 0) return Refuse(given, std::strerror(errno), error);
   if (target.exists && !MayReplaceIn(folderInfo, info)) {
-    return Refuse(given, std::string(std::strerror(EPERM)) +
-                             " (a file of another user in a folder with the sticky bit; only they may replace it)",
+    return Refuse(given,
+                  std::string(std::strerror(EPERM)) +
+                      " (a file of another user in a folder with the sticky bit; only they may replace it)",
                   error);
   }
   if (!target.exists) {
@@ -460,9 +461,7 @@ bool WriteOutputFile(const OutputTarget& target, bool (*write)(std::FILE* file, 
   return true;
 }
 
-void ReportFileLimitsAsErrors() {
-  std::signal(SIGXFSZ, SIG_IGN);
-}
+void ReportFileLimitsAsErrors() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void RemoveTemporaryWhenStopped() {
   struct sigaction action = {};

@@ -245,8 +245,7 @@ SoftExtended MultiplyInGeneral(SoftExtended a, SoftExtended b) {
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return PropagateNaN(a, b);
   const bool negative = a.negative != b.negative;
-  if (a.kind == ExtendedKind::kInfinite)
-    return b.kind == ExtendedKind::kInfinite ? DefaultNaN() : Infinity(negative);
+  if (a.kind == ExtendedKind::kInfinite) return b.kind == ExtendedKind::kInfinite ? DefaultNaN() : Infinity(negative);
   if (b.kind == ExtendedKind::kInfinite) return Zero(negative);
   if (b.kind == ExtendedKind::kZero) return a.kind == ExtendedKind::kZero ? DefaultNaN() : Infinity(negative);
   if (a.kind == ExtendedKind::kZero) return Zero(negative);
@@ -272,8 +271,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
 bool operator==(SoftExtended a, SoftExtended b) {
   if (a.kind == ExtendedKind::kNaN || b.kind == ExtendedKind::kNaN) return false;
   if (a.kind == ExtendedKind::kZero && b.kind == ExtendedKind::kZero) return true;
-  return a.kind == b.kind && a.negative == b.negative && a.exponent == b.exponent &&
-         a.significand == b.significand;
+  return a.kind == b.kind && a.negative == b.negative && a.exponent == b.exponent && a.significand == b.significand;
 }
 
 bool operator<(SoftExtended a, SoftExtended b) {
@@ -284,9 +282,12 @@ bool operator<(SoftExtended a, SoftExtended b) {
   if (a.negative != b.negative) return a.negative;
   // Same sign, different values: compare magnitudes, infinity above all.
   bool aBelow;
-  if (a.kind == ExtendedKind::kInfinite) aBelow = false;
-  else if (b.kind == ExtendedKind::kInfinite) aBelow = true;
-  else aBelow = MagnitudeBelow(a, b);
+  if (a.kind == ExtendedKind::kInfinite)
+    aBelow = false;
+  else if (b.kind == ExtendedKind::kInfinite)
+    aBelow = true;
+  else
+    aBelow = MagnitudeBelow(a, b);
   return a.negative ? !aBelow : aBelow;
 }
 

@@ -35,11 +35,11 @@ struct SoftExtended {
 
   SoftExtended() = default;
   constexpr SoftExtended(double v);  // NOLINT: exact, as loading a double into an x87 register
-  constexpr SoftExtended(float v) : SoftExtended(static_cast<double>(v)) {}  // NOLINT
-  constexpr SoftExtended(int32_t v) : SoftExtended(static_cast<int64_t>(v)) {}  // NOLINT
+  constexpr SoftExtended(float v) : SoftExtended(static_cast<double>(v)) {}       // NOLINT
+  constexpr SoftExtended(int32_t v) : SoftExtended(static_cast<int64_t>(v)) {}    // NOLINT
   constexpr SoftExtended(uint32_t v) : SoftExtended(static_cast<uint64_t>(v)) {}  // NOLINT
-  constexpr SoftExtended(int64_t v);   // NOLINT
-  constexpr SoftExtended(uint64_t v);  // NOLINT
+  constexpr SoftExtended(int64_t v);                                              // NOLINT
+  constexpr SoftExtended(uint64_t v);                                             // NOLINT
 };
 
 constexpr int32_t kSoftExtendedMinExponent = -16382;  // smallest normal: 2^-16382
@@ -234,7 +234,7 @@ int64_t RoundToInteger(SoftExtended v);
 // number of exponent below 32 (|v| < 2^32).
 inline uint64_t RoundSmallMagnitude(SoftExtended v) {
   if (v.exponent < 0) return v.exponent == -1 && v.significand > (uint64_t{1} << 63) ? 1 : 0;  // in [1/2, 1) or below
-  const int drop = 63 - v.exponent;  // 32 to 63
+  const int drop = 63 - v.exponent;                                                            // 32 to 63
   const uint64_t half = uint64_t{1} << (drop - 1);
   const uint64_t kept = v.significand >> drop, rest = v.significand & ((half << 1) - 1);
   return kept + (rest + (kept & 1) > half ? 1 : 0);

@@ -132,9 +132,7 @@ void SleepWhile(WorkerPool& /*pool*/, std::atomic<uint32_t>& word, uint32_t valu
   emscripten_futex_wait(&word, value, INFINITY);
 }
 
-void WakeSleepers(WorkerPool& /*pool*/, std::atomic<uint32_t>& word) {
-  emscripten_futex_wake(&word, kMaxThreads);
-}
+void WakeSleepers(WorkerPool& /*pool*/, std::atomic<uint32_t>& word) { emscripten_futex_wake(&word, kMaxThreads); }
 
 #else
 

@@ -89,9 +89,6 @@ void BM_BigModelFramePasses(benchmark::State& state) {
   scene.view.renderMode = static_cast<uint8_t>(state.range(0));
   TimeTurnFramesInPasses(state, scene);
 }
-BENCHMARK(BM_BigModelFramePasses)
-    ->Apply(EachModeInOneAndTwoPasses)
-    ->Iterations(256 * 2)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BigModelFramePasses)->Apply(EachModeInOneAndTwoPasses)->Iterations(256 * 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -68,8 +68,8 @@ void BM_SpotFillerFaces(benchmark::State& state) {
         else if (mode == 6)
           DrawSpotStripeTriangle(f.v, f.tex, f.map, im.spotLightMap, im.stripeTexture, *color, *depth);
         else
-          DrawBumpSpotStripeTriangle(f.v, f.tex, f.map, im.noiseTexture, im.spotLightMap, im.stripeTexture,
-                                     *color, *depth);
+          DrawBumpSpotStripeTriangle(f.v, f.tex, f.map, im.noiseTexture, im.spotLightMap, im.stripeTexture, *color,
+                                     *depth);
       }
     });
     benchmark::DoNotOptimize(color->pixels[0]);

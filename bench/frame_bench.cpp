@@ -36,10 +36,7 @@ void BM_RenderFramePasses(benchmark::State& state) {
   TimeTurnFramesInPasses(state, scene);
   scene.view.renderMode = 0;
 }
-BENCHMARK(BM_RenderFramePasses)
-    ->Apply(EachModeInOneAndTwoPasses)
-    ->Iterations(256 * 4)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderFramePasses)->Apply(EachModeInOneAndTwoPasses)->Iterations(256 * 4)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderFramePassesAllCores(benchmark::State& state) {
   Scene& scene = PreparedScene();

@@ -58,12 +58,8 @@ void BM_LightMap(benchmark::State& state) {
 }
 BENCHMARK(BM_LightMap<BuildSphereLightMap>)->Name("BM_SphereLightMap")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightMap<BuildSpotLightMap>)->Name("BM_SpotLightMap")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LightMap<BuildSphereLightMapReference>)
-    ->Name("BM_SphereLightMapReference")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LightMap<BuildSpotLightMapReference>)
-    ->Name("BM_SpotLightMapReference")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightMap<BuildSphereLightMapReference>)->Name("BM_SphereLightMapReference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightMap<BuildSpotLightMapReference>)->Name("BM_SpotLightMapReference")->Unit(benchmark::kMillisecond);
 
 void BM_NoiseTexture(benchmark::State& state) {
   for (auto _ : state) {

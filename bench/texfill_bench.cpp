@@ -46,9 +46,7 @@ const std::vector<CapturedFrame>& CapturedFrames(int mode) {
   return frames[mode];
 }
 
-const Image32& ModeImage(int mode) {
-  return mode == 2 ? PreparedScene().spotLightMap : PreparedScene().stripeTexture;
-}
+const Image32& ModeImage(int mode) { return mode == 2 ? PreparedScene().spotLightMap : PreparedScene().stripeTexture; }
 
 void DrawCapturedFace(int mode, const CapturedFace& f, ColorBuffer& color, DepthBuffer& depth) {
   if (mode == 5)
@@ -178,10 +176,7 @@ void BM_TexturedSpanForms(benchmark::State& state) {
   });
   ReportSpanCounts(state, spans);
 }
-BENCHMARK(BM_TexturedSpanForms)
-    ->ArgsProduct({{2, 4}, {0, 1, 2}})
-    ->Iterations(32 * 16)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TexturedSpanForms)->ArgsProduct({{2, 4}, {0, 1, 2}})->Iterations(32 * 16)->Unit(benchmark::kMicrosecond);
 
 void BM_ModulatedSpanForms(benchmark::State& state) {
   if (state.range(0) == 2 && !simd::HasAvx2()) {
@@ -189,8 +184,7 @@ void BM_ModulatedSpanForms(benchmark::State& state) {
     return;
   }
   const simd::SpanForm form = FormOf(state.range(0));
-  static const auto spans =
-      RecordSpans<kModulatedCount, ModulatedRule>(5, [](const CapturedFace&) { return true; });
+  static const auto spans = RecordSpans<kModulatedCount, ModulatedRule>(5, [](const CapturedFace&) { return true; });
   Screen screen;
   TimeFrames(state, spans.size(), screen, [&](size_t frame) {
     const ModulatedRule rule{{}, ModeImage(5)};

@@ -41,7 +41,8 @@ void BuildPiece(LightMapWork& work, int piece) {
   } else if (piece < kSpotInputPieces) {
     FillSpotResponses(table, view, piece - 1, kResponsePieces);
   } else if ((piece -= kSpotInputPieces) < kSpherePieces) {
-    BuildSphereLightMapRows(table, view, *work.sphereMap, piece * kSphereRowsPerPiece, (piece + 1) * kSphereRowsPerPiece);
+    BuildSphereLightMapRows(table, view, *work.sphereMap, piece * kSphereRowsPerPiece,
+                            (piece + 1) * kSphereRowsPerPiece);
     return;
   } else {
     piece -= kSpherePieces;
@@ -70,7 +71,11 @@ void BuildLightMaps(const LightTable& table, const ViewSettings& view, Image32& 
   }
   const bool spotByTables = SpotMapUsesResponseTables(view);
   constexpr int kSphereEnd = kSpotInputPieces + kSpherePieces;
-  LightMapWork work{&table, &view, &sphereMap, &spotMap, spotByTables ? 0 : kSpotInputPieces,
+  LightMapWork work{&table,
+                    &view,
+                    &sphereMap,
+                    &spotMap,
+                    spotByTables ? 0 : kSpotInputPieces,
                     spotByTables ? kSphereEnd + kSpotPieces : kSphereEnd};
   RunOnWorkers(*workers, BuildPieces, &work);
   if (!spotByTables) BuildSpotLightMap(table, view, spotMap);

@@ -23,8 +23,7 @@ void BuildLightMaps(const LightTable& table, const ViewSettings& view, Image32& 
 
 // The builders' parts that BuildLightMaps shares out. Rows first..end-1 of
 // the sphere map:
-void BuildSphereLightMapRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow,
-                             int endRow);
+void BuildSphereLightMapRows(const LightTable& table, const ViewSettings& view, Image32& map, int firstRow, int endRow);
 // The spot map in three steps: where each light's window lies along the
 // columns, and every light's responses for piece `piece` of `pieceCount` of
 // the squared distances (both held until the next fill), then rows

@@ -21,8 +21,7 @@ void BuildSphereLightMapReference(const LightTable& table, const ViewSettings& v
     for (int column = 0; column < kMapSize; ++column) {
       const Extended a = static_cast<Extended>(column - view.mapHalfWidth) / view.mapHalfWidth;
       const Extended b = static_cast<Extended>(row - view.mapHalfHeight) / view.mapHalfHeight;
-      const Vector3 normal = {StoreFloat(a), StoreFloat(b),
-                              StoreFloat(-SquareRoot(AbsoluteValue(a * a + b * b - 1)))};
+      const Vector3 normal = {StoreFloat(a), StoreFloat(b), StoreFloat(-SquareRoot(AbsoluteValue(a * a + b * b - 1)))};
       ChannelValues texel = {{0, 0, 0}};
       for (int i = 0; i < lightCount; ++i) {
         const LightRecord& light = table.lights[i];

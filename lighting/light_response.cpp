@@ -16,8 +16,7 @@ ChannelValues LightResponse(const LightRecord& light, Extended c) {
     // weight: the channel peaks at exactly `specular` when c = 1.
     const Extended specular = light.specular[k];
     const int32_t total = light.diffuse[k] + light.ambient[k] + light.specular[k];
-    const Extended value =
-        ((highlight * specular + c * light.diffuse[k]) + light.ambient[k]) * specular / total;
+    const Extended value = ((highlight * specular + c * light.diffuse[k]) + light.ambient[k]) * specular / total;
     result.channel[k] = RoundToInt32(value);
   }
   return result;

@@ -15,10 +15,8 @@ void RandomizeLights(LightTable& table, uint16_t& randomState, uint16_t seed) {
     const Extended x = NextRandom(randomState, 0, 800) - 400;
     const Extended y = NextRandom(randomState, 0, 800) - 400;
     const Extended z = NextRandom(randomState, 0, 1000);
-    light.direction = {StoreFloat(x / 400), StoreFloat(y / 400),
-                       StoreFloat(-z / 500)};  // a draw of 0 gives -0
-    for (int16_t& specular : light.specular)
-      specular = static_cast<int16_t>(NextRandom(randomState, 220, 255));
+    light.direction = {StoreFloat(x / 400), StoreFloat(y / 400), StoreFloat(-z / 500)};  // a draw of 0 gives -0
+    for (int16_t& specular : light.specular) specular = static_cast<int16_t>(NextRandom(randomState, 220, 255));
     for (int k = 0; k < 3; ++k) {
       light.diffuse[k] = static_cast<int16_t>(NextRandom(randomState, 100, light.specular[k]));
     }

@@ -21,8 +21,7 @@ void BlurNoiseOnce(Image8& noise) {
   // old last texel, every later one from the value just written.
   uint32_t left = n[kMapTexels - 1];
   for (uint32_t i = 0; i < kMapTexels; ++i) {
-    const uint32_t others =
-        n[(i + 1) & kIndexMask] + n[(i - kMapSize) & kIndexMask] + n[(i + kMapSize) & kIndexMask];
+    const uint32_t others = n[(i + 1) & kIndexMask] + n[(i - kMapSize) & kIndexMask] + n[(i + kMapSize) & kIndexMask];
     left = (left + others) >> 2;
     n[i] = static_cast<uint8_t>(left);
   }

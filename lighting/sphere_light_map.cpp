@@ -92,8 +92,8 @@ void BuildSphereLightMapRows(const LightTable& table, const ViewSettings& view, 
     }
     uint32_t* out = &map.texels[row * kMapSize];
     for (int column = 0; column < kMapSize; column += 2) {
-      const __m128d a = _mm_div_pd(_mm_sub_pd(_mm_set_pd(column + 1, column), _mm_set1_pd(halfWidth)),
-                                   _mm_set1_pd(halfWidth));
+      const __m128d a =
+          _mm_div_pd(_mm_sub_pd(_mm_set_pd(column + 1, column), _mm_set1_pd(halfWidth)), _mm_set1_pd(halfWidth));
       const __m128d under = _mm_andnot_pd(signBit, _mm_sub_pd(_mm_add_pd(_mm_mul_pd(a, a), bb), one));
       // n.z is stored as a float (the double root rounds to the same float as the extended one).
       const __m128d nz = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_xor_pd(_mm_sqrt_pd(under), signBit)));
@@ -112,8 +112,7 @@ void BuildSphereLightMapRows(const LightTable& table, const ViewSettings& view, 
       const __m128i blue = _mm_cvtpd_epi32(best[0]);
       const __m128i green = _mm_slli_epi32(_mm_cvtpd_epi32(best[1]), 8);
       const __m128i red = _mm_slli_epi32(_mm_cvtpd_epi32(best[2]), 16);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + column),
-                       _mm_or_si128(_mm_or_si128(blue, green), red));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + column), _mm_or_si128(_mm_or_si128(blue, green), red));
     }
   }
 }

@@ -49,8 +49,8 @@ int SpotOffset(int texelOffset, int32_t halfSize, float direction) {
 }
 
 uint32_t MaxPerChannel(uint32_t a, uint32_t b) {
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(
-      _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
+  return static_cast<uint32_t>(
+      _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
 }
 
 // Where a light's window lies along the columns.

@@ -26,9 +26,7 @@ int16_t AngleCoordinate(Extended y, Extended x, Extended turn, Extended half) {
   return RoundToInt16(ArcTangent2(y, x) / turn * half + half);
 }
 
-bool IsFaceTerminator(const Face& face) {
-  return face.a == kFaceTerminatorIndex && face.b == kFaceTerminatorIndex;
-}
+bool IsFaceTerminator(const Face& face) { return face.a == kFaceTerminatorIndex && face.b == kFaceTerminatorIndex; }
 
 // Each sum is formed in extended precision and stored as a float at once.
 void AddToVector(Vector3& sum, const Vector3& term) {

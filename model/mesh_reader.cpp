@@ -14,15 +14,15 @@ constexpr uint16_t kTriangleMeshChunk = 0x4100;
 constexpr uint16_t kVertexListChunk = 0x4110;
 constexpr uint16_t kFaceListChunk = 0x4120;
 
-constexpr size_t kHeaderSize = 6;   // u16 id, u32 length (header included)
-constexpr size_t kListHeader = 8;   // chunk header, then the u16 record count
+constexpr size_t kHeaderSize = 6;  // u16 id, u32 length (header included)
+constexpr size_t kListHeader = 8;  // chunk header, then the u16 record count
 constexpr size_t kVertexRecord = 12;
-constexpr size_t kFaceRecord = 8;   // three indices and a flags word
+constexpr size_t kFaceRecord = 8;  // three indices and a flags word
 
 uint16_t ReadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 uint32_t ReadU32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
 }
 float ReadF32(const uint8_t* at) {
   const uint32_t bits = ReadU32(at);
@@ -307,9 +307,7 @@ void FormatMeshReadError(const MeshReadResult& r, char* out, size_t outSize) {
   const unsigned id = r.chunkId;
   const bool vertices = r.chunkId == kVertexListChunk;
   switch (r.error) {
-    case MeshReadError::kNone:
-      out[0] = '\0';
-      break;
+    case MeshReadError::kNone: out[0] = '\0'; break;
     case MeshReadError::kNotA3ds:
       if (r.limit < kHeaderSize)
         std::snprintf(out, outSize, "not a 3DS file (only %u bytes)", r.limit);
@@ -317,16 +315,16 @@ void FormatMeshReadError(const MeshReadResult& r, char* out, size_t outSize) {
         std::snprintf(out, outSize, "not a 3DS file (first chunk id 0x%04X)", id);
       break;
     case MeshReadError::kTruncated:
-      std::snprintf(out, outSize, "truncated chunk 0x%04X at offset %u (length %u, the data ends at %u)", id,
-                    r.offset, r.length, r.limit);
+      std::snprintf(out, outSize, "truncated chunk 0x%04X at offset %u (length %u, the data ends at %u)", id, r.offset,
+                    r.length, r.limit);
       break;
     case MeshReadError::kBadChunkLength:
       if (r.length < kHeaderSize)
         std::snprintf(out, outSize, "chunk 0x%04X at offset %u has length %u, less than its 6-byte header", id,
                       r.offset, r.length);
       else
-        std::snprintf(out, outSize, "chunk 0x%04X at offset %u has length %u, past the end of its parent at %u",
-                      id, r.offset, r.length, r.limit);
+        std::snprintf(out, outSize, "chunk 0x%04X at offset %u has length %u, past the end of its parent at %u", id,
+                      r.offset, r.length, r.limit);
       break;
     case MeshReadError::kStrayBytes:
       std::snprintf(out, outSize, "chunk 0x%04X at offset %u ends in %u bytes that hold no chunk, from offset %u", id,
@@ -344,8 +342,8 @@ void FormatMeshReadError(const MeshReadResult& r, char* out, size_t outSize) {
                     r.count, id, r.offset);
       break;
     case MeshReadError::kTooManyFaces:
-      std::snprintf(out, outSize, "mesh has more than %u faces (%u with chunk 0x%04X at offset %u)", r.limit,
-                    r.count, id, r.offset);
+      std::snprintf(out, outSize, "mesh has more than %u faces (%u with chunk 0x%04X at offset %u)", r.limit, r.count,
+                    id, r.offset);
       break;
     case MeshReadError::kBadFaceIndex:
       std::snprintf(out, outSize, "face %u uses vertex %u, but the mesh has %u vertices (chunk 0x%04X at offset %u)",

@@ -58,8 +58,7 @@ bool FindNonFiniteVertex(const MeshStore& mesh, uint32_t& index) {
 
 }  // namespace
 
-bool LoadMeshBytes(const char* name, const uint8_t* data, size_t size, Scene& scene, char* error,
-                   size_t errorSize) {
+bool LoadMeshBytes(const char* name, const uint8_t* data, size_t size, Scene& scene, char* error, size_t errorSize) {
   return LoadMeshBytesWithin(name, data, size, {kMaxUserVertices, kMaxUserFaces}, scene, error, errorSize);
 }
 
@@ -105,8 +104,7 @@ bool LoadMeshFile(const char* path, Scene& scene, char* error, size_t errorSize)
   char problem[256];
   const FileReadResult read = ReadFileBytes(path, kMaxMeshFileBytes, bytes);
   switch (read.status) {
-    case FileReadStatus::kOk:
-      break;
+    case FileReadStatus::kOk: break;
     case FileReadStatus::kCannotOpen:
       std::snprintf(problem, sizeof problem, "cannot open the file (%s)", std::strerror(read.systemError));
       return FormatLoadError(path, problem, error, errorSize);
@@ -118,8 +116,7 @@ bool LoadMeshFile(const char* path, Scene& scene, char* error, size_t errorSize)
                     kMaxMeshFileBytes >> 20);
       return FormatLoadError(path, problem, error, errorSize);
     case FileReadStatus::kNotRegular:
-      std::snprintf(problem, sizeof problem, "not a regular file (%s), so it is not read",
-                    DescribeFileKind(read.kind));
+      std::snprintf(problem, sizeof problem, "not a regular file (%s), so it is not read", DescribeFileKind(read.kind));
       return FormatLoadError(path, problem, error, errorSize);
   }
   return LoadMeshBytes(path, bytes.data(), bytes.size(), scene, error, errorSize);
@@ -153,7 +150,8 @@ void FrameLoadedMesh(MeshStore& mesh, ViewSettings& view) {
   Extended largest = 0;
   for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
     const Vector3& v = mesh.vertices[i];
-    largest = LargerOf(largest, LargerOf(AbsoluteValue(v.x - cx), LargerOf(AbsoluteValue(v.y - cy), AbsoluteValue(v.z - cz))));
+    largest = LargerOf(largest,
+                       LargerOf(AbsoluteValue(v.x - cx), LargerOf(AbsoluteValue(v.y - cy), AbsoluteValue(v.z - cz))));
   }
   // Fixed units: the offsets are scaled by the power of two that brings the
   // largest into [1, 2), exactly, and rounded once where they are stored.

@@ -30,8 +30,7 @@ constexpr size_t kLoadErrorSize = 512;
 bool LoadMeshFile(const char* path, Scene& scene, char* error, size_t errorSize);
 
 // The same for bytes already in memory; `name` stands for the file in the message.
-bool LoadMeshBytes(const char* name, const uint8_t* data, size_t size, Scene& scene, char* error,
-                   size_t errorSize);
+bool LoadMeshBytes(const char* name, const uint8_t* data, size_t size, Scene& scene, char* error, size_t errorSize);
 
 // LoadMeshBytes with other limits than the user limits (at most those), so
 // that the refusals at a limit can be reached with small files.

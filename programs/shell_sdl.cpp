@@ -58,8 +58,7 @@ std::string DescribeMissingDisplay(bool driverFailed) {
     return (driverFailed ? WithSdlDetail(reason.c_str()) : reason) + "; unset SDL_VIDEODRIVER or set it to x11";
   }
   if (const char* display = NonEmptyEnvironment("DISPLAY")) {
-    return "cannot open the display '" + EscapeControlCharacters(display) +
-           "'; check DISPLAY or run it under xvfb-run";
+    return "cannot open the display '" + EscapeControlCharacters(display) + "'; check DISPLAY or run it under xvfb-run";
   }
   if (const char* wayland = NonEmptyEnvironment("WAYLAND_DISPLAY")) {
     return "cannot open the Wayland display '" + EscapeControlCharacters(wayland) +
@@ -87,8 +86,7 @@ bool IsVideoDriver(const char* name) {
 // SDL falls back to drivers that show nothing anywhere: with one of those
 // there is no window to be had.
 bool HasScreen() {
-  return SDL_GetCurrentVideoDriver() != nullptr && !IsVideoDriver("offscreen") &&
-         !IsVideoDriver("dummy");
+  return SDL_GetCurrentVideoDriver() != nullptr && !IsVideoDriver("offscreen") && !IsVideoDriver("dummy");
 }
 
 // Windows queues no pointer moves or paint requests (it makes one of each,
@@ -99,12 +97,9 @@ bool HasScreen() {
 // so dropping them changes nothing else.
 int KeepInQueue(void*, SDL_Event* queued) {
   switch (queued->type) {
-    case SDL_MOUSEMOTION:
-      return 0;
-    case SDL_WINDOWEVENT:
-      return queued->window.event == SDL_WINDOWEVENT_CLOSE;
-    default:
-      return 1;
+    case SDL_MOUSEMOTION: return 0;
+    case SDL_WINDOWEVENT: return queued->window.event == SDL_WINDOWEVENT_CLOSE;
+    default: return 1;
   }
 }
 
@@ -147,14 +142,9 @@ void HandleByDefault(uint32_t message, uintptr_t wParam) {
 
 void SendToWindowProcedure(uint32_t message, uintptr_t wParam) {
   switch (HandleWindowMessage(scene, message, wParam, ReadTimeStampSeed)) {
-    case MessageResult::kQuit:
-      quitPosted = true;
-      break;
-    case MessageResult::kHandled:
-      break;
-    case MessageResult::kPassToDefault:
-      HandleByDefault(message, wParam);
-      break;
+    case MessageResult::kQuit: quitPosted = true; break;
+    case MessageResult::kHandled: break;
+    case MessageResult::kPassToDefault: HandleByDefault(message, wParam); break;
   }
 }
 
@@ -179,8 +169,8 @@ struct SdlPlatform {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     // Read as XRGB: the fourth byte is not part of the picture, so it can never
     // reach an alpha channel of the window.
-    SDL_ConvertPixels(kScreenWidth, kScreenHeight, SDL_PIXELFORMAT_RGB888, buffer.pixels,
-                      kScreenWidth * 4, surface->format->format, surface->pixels, surface->pitch);
+    SDL_ConvertPixels(kScreenWidth, kScreenHeight, SDL_PIXELFORMAT_RGB888, buffer.pixels, kScreenWidth * 4,
+                      surface->format->format, surface->pixels, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window);
   }
@@ -210,11 +200,8 @@ struct SdlPlatform {
         // The close box: the window goes, and its destroy message ends the program.
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) SendToWindowProcedure(kWmDestroy, 0);
         break;
-      case SDL_QUIT:
-        SendToWindowProcedure(kWmDestroy, 0);
-        break;
-      default:
-        break;
+      case SDL_QUIT: SendToWindowProcedure(kWmDestroy, 0); break;
+      default: break;
     }
   }
 };

@@ -53,8 +53,7 @@ SIZE OuterSizeForDpi(UINT dpi) {
 void KeepClientAreaAtDpi(HWND hwnd, UINT dpi, const RECT& suggested) {
   if (adjustForDpi == nullptr) return;
   const SIZE outer = OuterSizeForDpi(dpi);
-  SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Windows calls it on a stack aligned to 4 bytes only.
@@ -64,13 +63,9 @@ ORBIS_ALIGN_STACK_ON_ENTRY LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg,
     return 0;
   }
   switch (HandleWindowMessage(scene, msg, wParam, ReadTimeStampSeed)) {
-    case MessageResult::kQuit:
-      PostQuitMessage(0);
-      return 0;
-    case MessageResult::kHandled:
-      return 0;
-    case MessageResult::kPassToDefault:
-      break;
+    case MessageResult::kQuit: PostQuitMessage(0); return 0;
+    case MessageResult::kHandled: return 0;
+    case MessageResult::kPassToDefault: break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -91,8 +86,8 @@ bool WriteText(DWORD handle, const char* text) {
   DWORD written = 0;
   const DWORD size = static_cast<DWORD>(std::strlen(text));
   const HANDLE target = GetStdHandle(handle);
-  return target != nullptr && target != INVALID_HANDLE_VALUE &&
-         WriteFile(target, text, size, &written, nullptr) != 0 && written == size;
+  return target != nullptr && target != INVALID_HANDLE_VALUE && WriteFile(target, text, size, &written, nullptr) != 0 &&
+         written == size;
 }
 
 // Also on stderr: under a test harness nobody reads the box. The line names
@@ -101,10 +96,10 @@ bool WriteText(DWORD handle, const char* text) {
 [[noreturn]] void FailStartup(const char* step) {
   const DWORD code = GetLastError();
   char reason[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, reason, sizeof reason, nullptr);
-  while (length > 0 && (reason[length - 1] == '\n' || reason[length - 1] == '\r' ||
-                        reason[length - 1] == ' ' || reason[length - 1] == '.')) {
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, reason,
+                                sizeof reason, nullptr);
+  while (length > 0 && (reason[length - 1] == '\n' || reason[length - 1] == '\r' || reason[length - 1] == ' ' ||
+                        reason[length - 1] == '.')) {
     --length;
   }
   std::string line = "orbis: " + std::string(step) + " failed (error " + std::to_string(code);
@@ -167,8 +162,7 @@ int64_t MonotonicNanoseconds() {
   LARGE_INTEGER count;
   QueryPerformanceCounter(&count);
   const int64_t ticks = count.QuadPart;
-  return ticks / counterFrequency * 1000000000 +
-         ticks % counterFrequency * 1000000000 / counterFrequency;
+  return ticks / counterFrequency * 1000000000 + ticks % counterFrequency * 1000000000 / counterFrequency;
 }
 
 void StartPacing(int framesPerSecond) {
@@ -183,8 +177,8 @@ void LookUpDpiCalls() {
   if (user32 == nullptr) return;
   adjustForDpi = reinterpret_cast<AdjustWindowRectExForDpiCall>(
       reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
-  dpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+  dpiForWindow =
+      reinterpret_cast<GetDpiForWindowCall>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
 }
 
 // AdjustWindowRect sized the frame for the system DPI; a window that opened
@@ -192,19 +186,16 @@ void LookUpDpiCalls() {
 void FitFrameToWindowDpi() {
   if (adjustForDpi == nullptr || dpiForWindow == nullptr) return;
   const SIZE outer = OuterSizeForDpi(dpiForWindow(window));
-  if (outer.cx == windowRect.right - windowRect.left &&
-      outer.cy == windowRect.bottom - windowRect.top) {
+  if (outer.cx == windowRect.right - windowRect.left && outer.cy == windowRect.bottom - windowRect.top) {
     return;
   }
-  SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 struct Win32Platform {
   void Present(const ColorBuffer& buffer) {
-    StretchDIBits(deviceContext, 0, 0, kScreenWidth, kScreenHeight, 0, 0, kScreenWidth,
-                  kScreenHeight, buffer.pixels, reinterpret_cast<const BITMAPINFO*>(&dibHeader),
-                  DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(deviceContext, 0, 0, kScreenWidth, kScreenHeight, 0, 0, kScreenWidth, kScreenHeight, buffer.pixels,
+                  reinterpret_cast<const BITMAPINFO*>(&dibHeader), DIB_RGB_COLORS, SRCCOPY);
   }
   void Pause() { Sleep(1); }
   bool IsMessageWaiting() { return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0; }
@@ -272,9 +263,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   windowClass.lpszClassName = kClassName;
   if (RegisterClassA(&windowClass) == 0) FailStartup("RegisterClassA");
 
-  window = CreateWindowExA(0, kClassName, kTitle, kWindowStyle, 0, 0,
-                           windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
-                           nullptr, nullptr, nullptr, nullptr);
+  window = CreateWindowExA(0, kClassName, kTitle, kWindowStyle, 0, 0, windowRect.right - windowRect.left,
+                           windowRect.bottom - windowRect.top, nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) FailStartup("CreateWindowExA");
   FitFrameToWindowDpi();
   deviceContext = GetDC(window);

@@ -68,9 +68,9 @@ struct ModeReads {
 
 // Every mode's inputs, indexed by mode; the frame calls each mode's filler.
 constexpr ModeReads kModeReads[8] = {
-    {NormalRead::kFaceColor, false},   {NormalRead::kShadeColors, false}, {NormalRead::kMapCoords, false},
-    {NormalRead::kMapCoords, true},    {NormalRead::kNothing, true},      {NormalRead::kShadeColors, true},
-    {NormalRead::kMapCoords, true},    {NormalRead::kMapCoords, true},
+    {NormalRead::kFaceColor, false}, {NormalRead::kShadeColors, false}, {NormalRead::kMapCoords, false},
+    {NormalRead::kMapCoords, true},  {NormalRead::kNothing, true},      {NormalRead::kShadeColors, true},
+    {NormalRead::kMapCoords, true},  {NormalRead::kMapCoords, true},
 };
 
 // A value the keyboard never produces draws as mode 1.

@@ -42,8 +42,7 @@ template <int N, class... Q>
 inline void PutSetupVertex(SetupVertex<N>& out, int16_t y, Q... q) {
   static_assert(sizeof...(Q) == N);
 #if defined(__SSE2__)
-  _mm_store_si128(reinterpret_cast<__m128i*>(&out),
-                  edge_walk_detail::PackVertexLanes(y, static_cast<int16_t>(q)...));
+  _mm_store_si128(reinterpret_cast<__m128i*>(&out), edge_walk_detail::PackVertexLanes(y, static_cast<int16_t>(q)...));
 #else
   out = {y, {static_cast<int16_t>(q)...}};
 #endif
@@ -94,15 +93,11 @@ struct DefaultFillRule {
   static int32_t Enter(int /*i*/, int16_t v) { return EnterFixed(v, kFrac24_8); }
   // The value a span end hands over (the Gouraud span drops its colours' fractions).
   static int32_t SpanEntry(int /*i*/, int32_t q) { return q; }
-  static int32_t EdgeSlope(int /*i*/, int16_t delta, int16_t dy) {
-    return TruncatingSlope(delta, dy, kFrac24_8);
-  }
+  static int32_t EdgeSlope(int /*i*/, int16_t delta, int16_t dy) { return TruncatingSlope(delta, dy, kFrac24_8); }
   static int32_t SpanSlope(int /*i*/, int32_t left, int32_t right, int16_t width) {
     return TruncatingSpanSlope(left, right, width);
   }
-  static int32_t ClipAdvance(int /*i*/, int32_t value, int32_t step, int32_t n) {
-    return AdvanceFixed(value, step, n);
-  }
+  static int32_t ClipAdvance(int /*i*/, int32_t value, int32_t step, int32_t n) { return AdvanceFixed(value, step, n); }
 };
 
 #if ORBIS_SPAN_SLOPE_LANES
@@ -361,8 +356,7 @@ inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& 
     // overwritten below. Whole lanes are copied: a load across two lane
     // stores of the stepping would wait for both.)
     Rule::SpanSlopes(left, right, width, s.step);
-    for (int first = 0; first < N; first += 4)
-      StoreQuantityLanes<N>(s.value, first, QuantityLanes(left, first));
+    for (int first = 0; first < N; first += 4) StoreQuantityLanes<N>(s.value, first, QuantityLanes(left, first));
   } else
 #endif
   {

@@ -35,11 +35,13 @@ template <class L>
 constexpr int32_t kLongestScalarSpan = L::kCount / 2;
 
 // fn(i) for every quantity i = 1..N-1 past x, as a constant.
+template <class Fn, int... i>
+inline void ForEachQuantityOf(Fn& fn, std::integer_sequence<int, i...>) {
+  (fn(std::integral_constant<int, i + 1>{}), ...);
+}
 template <int N, class Fn>
 inline void ForEachQuantity(Fn&& fn) {
-  [&fn]<int... i>(std::integer_sequence<int, i...>) {
-    (fn(std::integral_constant<int, i + 1>{}), ...);
-  }(std::make_integer_sequence<int, N - 1>{});
+  ForEachQuantityOf(fn, std::make_integer_sequence<int, N - 1>{});
 }
 
 // Up to this many quantities (x included) the scalar loop keeps them in
@@ -107,8 +109,7 @@ template <class L, class Rule>
       ForEachQuantity<N>([&](auto i) { q[i] = L::Add(q[i], step[i]); });
     }
     if (k == span.count) return;
-    if (GroupFitsRow(span, k, L::kCount))
-      return fillGroup(k, L::LessThan(L::LaneIndices(), L::Splat(span.count - k)));
+    if (GroupFitsRow(span, k, L::kCount)) return fillGroup(k, L::LessThan(L::LaneIndices(), L::Splat(span.count - k)));
     // Lane 0 holds pixel k's values: the wrapped sums the scalar stepping makes.
     int32_t rest[N];
     ForEachQuantity<N>([&](auto i) { rest[i] = L::FirstLane(q[i]); });
@@ -155,22 +156,22 @@ template <class L, class Rule>
 
 // Every filler's face and span loops for the lane set L, in the unit that
 // includes this.
-#define ORBIS_FILL_FORMS_OF(L, Rule)                                                                           \
+#define ORBIS_FILL_FORMS_OF(L, Rule)                                                                      \
   template void FillFace<L, Rule>(const Rule&, const SetupVertex<Rule::kCount>[3], RowBand, ColorBuffer&, \
-                                  DepthBuffer&);                                                            \
+                                  DepthBuffer&);                                                          \
   template void FillSpan<L, Rule>(const Rule&, const SpanSetup<Rule::kCount>&, ColorBuffer&, DepthBuffer&);
-#define ORBIS_FILL_FORMS(L)                 \
-  ORBIS_FILL_FORMS_OF(L, FlatRule)          \
-  ORBIS_FILL_FORMS_OF(L, GouraudRule)       \
-  ORBIS_FILL_FORMS_OF(L, TexturedRule)      \
-  ORBIS_FILL_FORMS_OF(L, ModulatedRule)     \
-  ORBIS_FILL_FORMS_OF(L, BumpSpotRule)      \
-  ORBIS_FILL_FORMS_OF(L, SpotStripeRule)    \
-  ORBIS_FILL_FORMS_OF(L, BumpSpotStripeRule)                    \
-  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<FlatRule>)               \
-  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<GouraudRule>)            \
-  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<TexturedRule>)           \
-  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<ModulatedRule>)          \
-  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<BumpSpotRule>)           \
-  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<SpotStripeRule>)         \
+#define ORBIS_FILL_FORMS(L)                             \
+  ORBIS_FILL_FORMS_OF(L, FlatRule)                      \
+  ORBIS_FILL_FORMS_OF(L, GouraudRule)                   \
+  ORBIS_FILL_FORMS_OF(L, TexturedRule)                  \
+  ORBIS_FILL_FORMS_OF(L, ModulatedRule)                 \
+  ORBIS_FILL_FORMS_OF(L, BumpSpotRule)                  \
+  ORBIS_FILL_FORMS_OF(L, SpotStripeRule)                \
+  ORBIS_FILL_FORMS_OF(L, BumpSpotStripeRule)            \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<FlatRule>)       \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<GouraudRule>)    \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<TexturedRule>)   \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<ModulatedRule>)  \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<BumpSpotRule>)   \
+  ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<SpotStripeRule>) \
   ORBIS_FILL_FORMS_OF(L, DepthOnlyRule<BumpSpotStripeRule>)

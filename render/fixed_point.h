@@ -24,9 +24,7 @@ constexpr int kFrac16_16 = 16;
 static_assert(sizeof(Fixed24_8) == 4 && sizeof(Fixed16_16) == 4);
 
 // Exact entry of a vertex value: v x 2^frac, fraction zero.
-constexpr int32_t EnterFixed(int32_t v, int frac) {
-  return static_cast<int32_t>(static_cast<uint32_t>(v) << frac);
-}
+constexpr int32_t EnterFixed(int32_t v, int frac) { return static_cast<int32_t>(static_cast<uint32_t>(v) << frac); }
 
 // Position to pixel column or texel row/column: arithmetic shift, so -0.5 floors to -1.
 constexpr int32_t FloorFixed(int32_t q) { return q >> kFrac24_8; }

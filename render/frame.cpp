@@ -91,11 +91,11 @@ struct FrameWork {
   int vertexPieces, facePieces;
   uint32_t verticesPerPiece, runsPerPiece;
   std::atomic<int> nextPiece{0};
-  std::atomic<int> verticesDone{0};         // vertex pieces done
+  std::atomic<int> verticesDone{0};          // vertex pieces done
   std::atomic<int> vertexDone[kMostPieces];  // 1 once that piece is done
   std::atomic<int> faceDone[kMostPieces];
   ScreenRows faceRowsOfPiece[kMostPieces];  // the rows a face piece's runs reach, once it is done
-  bool measuredWork[kMaxThreads];  // by worker: its rowWork holds its face pieces' work
+  bool measuredWork[kMaxThreads];           // by worker: its rowWork holds its face pieces' work
   // The screen's rows cut into bandCount bands, band b from row
   // bandStart[b], each cleared and drawn by one worker.
   int bandCount;
@@ -174,7 +174,8 @@ inline uint32_t FaceWork(const ScreenVertex corner[3], ScreenRows rows) {
   const int64_t ax = corner[1].x - corner[0].x, ay = corner[1].y - corner[0].y;
   const int64_t bx = corner[2].x - corner[0].x, by = corner[2].y - corner[0].y;
   const int64_t doubledArea = std::abs(ax * by - ay * bx);
-  return static_cast<uint32_t>(kFaceSetupWork + kRowWork * rowCount + std::min(doubledArea / 2, rowCount * kScreenWidth));
+  return static_cast<uint32_t>(kFaceSetupWork + kRowWork * rowCount +
+                               std::min(doubledArea / 2, rowCount * kScreenWidth));
 }
 
 uint32_t RunCount(const MeshStore& mesh) { return (mesh.faceCount + kFaceRun - 1) / kFaceRun; }
@@ -281,9 +282,10 @@ void LayOutBands(FrameWork& frame, int threadCount) {
   for (int row = 0; row < kScreenHeight && band < bandCount; ++row) {
     done += measured[row] + kRowClearWork;
     // The band ends after this row once it holds its share, leaving a row for each band after it.
-    while (band < bandCount &&
-           (done * kTierShareSum * threadCount >= total * sharesUpTo || kScreenHeight - (row + 1) <= bandCount - band) &&
-           row + 1 > frame.bandStart[band - 1]) {
+    while (
+        band < bandCount &&
+        (done * kTierShareSum * threadCount >= total * sharesUpTo || kScreenHeight - (row + 1) <= bandCount - band) &&
+        row + 1 > frame.bandStart[band - 1]) {
       frame.bandStart[band] = static_cast<int16_t>(row + 1);
       sharesUpTo += kTierShares[band / threadCount];
       ++band;

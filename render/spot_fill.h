@@ -51,8 +51,8 @@ inline __m128i TextureLanes(const SpotEnd& e) {
 // depth's where it steps otherwise, are overwritten afterwards).
 inline void RoundedSpotSlopes(const SpotEnd& left, const SpotEnd& right, int16_t width, int32_t step[kSpotCount]) {
   for (int first = 0; first < kSpotCount; first += 4)
-    StoreQuantityLanes<kSpotCount>(
-        step, first, RoundedSpanSlopes4(QuantityLanes(left, first), QuantityLanes(right, first), width));
+    StoreQuantityLanes<kSpotCount>(step, first,
+                                   RoundedSpanSlopes4(QuantityLanes(left, first), QuantityLanes(right, first), width));
 }
 #endif
 

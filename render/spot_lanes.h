@@ -156,8 +156,8 @@ typename L::I32 BumpSpotTexels(const typename L::I32* q, typename L::I32 centre,
   } else if constexpr (L::kGathers) {
     redo = GatherSlopes<L>(noise, centre, pass, gx, gy);
   } else {
-    return BumpSpotTexelsByLane<L>((1 << L::kCount) - 1, q[kSpotU], q[kSpotV], q[kSpotMx], q[kSpotMy], L::Zero(),
-                                   noise, spotMap);
+    return BumpSpotTexelsByLane<L>((1 << L::kCount) - 1, q[kSpotU], q[kSpotV], q[kSpotMx], q[kSpotMy], L::Zero(), noise,
+                                   spotMap);
   }
   const V mx = q[kSpotMx], my = q[kSpotMy];
   const V column = L::Add(gx, L::template ShiftRightArith<kFrac24_8>(mx));

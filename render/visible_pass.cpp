@@ -44,9 +44,9 @@ bool HasTexCoordsInsideImage(const Scene& scene, const uint32_t index[3]) {
 
 // The rule whose x and depth each mode walks.
 template <int kMode>
-using DepthRuleOfMode = DepthOnlyRule<std::tuple_element_t<
-    kMode, std::tuple<FlatRule, GouraudRule, TexturedRule, BumpSpotRule, TexturedRule, ModulatedRule, SpotStripeRule,
-                      BumpSpotStripeRule>>>;
+using DepthRuleOfMode = DepthOnlyRule<
+    std::tuple_element_t<kMode, std::tuple<FlatRule, GouraudRule, TexturedRule, BumpSpotRule, TexturedRule,
+                                           ModulatedRule, SpotStripeRule, BumpSpotStripeRule>>>;
 
 template <int kMode>
 void DrawRunDepthsOfMode(Scene& scene, const VertexInputTable& table, const DepthRun& run) {

@@ -15,7 +15,6 @@ using Filler = filler_model::SpotFiller<filler_model::SpotMode::kBumpSpot>;
 
 namespace {
 
-
 // A light map whose every texel names its own position, so a pixel shows
 // which texel it was read from.
 void NameTexels(Image32& image) {

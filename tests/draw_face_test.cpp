@@ -17,9 +17,8 @@ struct MapCoordCase {
 TEST(MapCoordTest, FacesTheNormalWithFactorAndOffset255AndTiesToEven) {
   const ViewSettings view;
   const MapCoordCase cases[] = {
-      {{0, 0, -1}, 255, 255}, {{1, 0, 0}, 510, 255},       {{0, -1, 0}, 255, 0},
-      {{0.5f, 0, 0}, 382, 255}, {{-0.5f, 0, 0}, 128, 255}, {{-1, 1, 0}, 0, 510},
-      {{200, 0, 0}, -32768, 255},  // outside 16 bits after the scale
+      {{0, 0, -1}, 255, 255},    {{1, 0, 0}, 510, 255}, {{0, -1, 0}, 255, 0},       {{0.5f, 0, 0}, 382, 255},
+      {{-0.5f, 0, 0}, 128, 255}, {{-1, 1, 0}, 0, 510},  {{200, 0, 0}, -32768, 255},  // outside 16 bits after the scale
   };
   for (const MapCoordCase& c : cases) {
     const MapCoord at = MapCoordOf(c.normal, view);
@@ -127,9 +126,9 @@ TEST_F(DispatchTest, ModeOneAndUnknownModesShadeEachVertexByItsOwnNormal) {
   filler_model::Vertex shaded[3];
   for (int i = 0; i < 3; ++i) {
     const uint32_t texel = scene->sphereLightMap.texels[kVertexRow[i] * 512 + kVertexColumn[i]];
-    shaded[i] = {corner[i].y,
-                 {corner[i].x, corner[i].depth, int16_t(texel & 0xFF), int16_t(texel >> 8 & 0xFF),
-                  int16_t(texel >> 16 & 0xFF)}};
+    shaded[i] = {
+        corner[i].y,
+        {corner[i].x, corner[i].depth, int16_t(texel & 0xFF), int16_t(texel >> 8 & 0xFF), int16_t(texel >> 16 & 0xFF)}};
   }
   filler_model::Screen model;
   model.Reset();

@@ -154,15 +154,13 @@ inline int32_t EnterValue(const Quantity& q, int16_t v) {
 inline int32_t EdgeStep(const Quantity& q, int16_t delta, int16_t dy) {
   if (dy == 0) return 0;
   switch (q.edge) {
-    case EdgeSlope::kTruncated:
-      return Quotient(int64_t{delta} * (int64_t{1} << q.frac), dy);
+    case EdgeSlope::kTruncated: return Quotient(int64_t{delta} * (int64_t{1} << q.frac), dy);
     case EdgeSlope::kScaledReciprocal: {
       const float rows = static_cast<float>(dy) / 255.0f;
       const float reciprocal = 1.0f / rows;
       return RoundFloat(static_cast<float>(delta) * reciprocal);
     }
-    case EdgeSlope::kScaledQuotient:
-      return RoundFloat(static_cast<float>(delta) / (static_cast<float>(dy) / 255.0f));
+    case EdgeSlope::kScaledQuotient: return RoundFloat(static_cast<float>(delta) / (static_cast<float>(dy) / 255.0f));
   }
   return 0;
 }
@@ -326,8 +324,7 @@ inline uint32_t SpotColour(SpotMode mode, const int32_t* q, const Image8& noise,
                            const Image32& stripes) {
   const int32_t u = q[2], v = q[3], mx = q[4], my = q[5];
   switch (mode) {
-    case SpotMode::kBumpSpot:
-      return BumpSpotColour(u, v, mx, my, noise, light);
+    case SpotMode::kBumpSpot: return BumpSpotColour(u, v, mx, my, noise, light);
     case SpotMode::kSpotStripe:
       return ByteProduct(light.texels[TexelIndex(mx >> 8, my >> 8)], stripes.texels[TexelIndex(u >> 8, v >> 8)], 3) |
              0xFF000000u;

@@ -8,10 +8,10 @@
 
 namespace {
 
+using filler_model::Flat;
 using filler_model::Screen;
 using filler_model::SpanForm;
 using filler_model::Vertex;
-using filler_model::Flat;
 
 constexpr int32_t kRow = 7;
 

@@ -79,8 +79,8 @@ struct ScriptedPlatform {
   int64_t Now() { return clock; }
   void WaitForMessage(int64_t time) {
     const int64_t until = clock + time;
-    clock = !queuedKeys.empty() && queuedKeys.front().arrival < until ? std::max(clock, queuedKeys.front().arrival)
-                                                                        : until;
+    clock =
+        !queuedKeys.empty() && queuedKeys.front().arrival < until ? std::max(clock, queuedKeys.front().arrival) : until;
   }
 };
 
@@ -112,9 +112,7 @@ TEST(FrameLoopTest, QueuedKeysAreTakenOnePerFrameAndTheQuitFrameIsStillShown) {
   auto reference = std::make_unique<Scene>();
   PrepareScene(*reference);
   RenderFrame(*reference);
-  EXPECT_EQ(std::memcmp(platform.firstPicture.get(), &reference->colorBuffer,
-                        sizeof(ColorBuffer)),
-            0);
+  EXPECT_EQ(std::memcmp(platform.firstPicture.get(), &reference->colorBuffer, sizeof(ColorBuffer)), 0);
 }
 
 // With nothing queued the loop only draws; it fetches once, the quit message.
@@ -146,7 +144,7 @@ TEST(FrameLoopTest, PacedLoopHandlesEveryMessageThatArrivesWhileItWaits) {
     int framesPerSecond;
     int64_t frameNanoseconds;
     std::deque<TimedKey> keys;
-    std::vector<uint8_t> modes;        // the render mode of each frame presented
+    std::vector<uint8_t> modes;         // the render mode of each frame presented
     std::vector<int64_t> presentTimes;  // in milliseconds
     uint8_t modeAtEnd;
   } cases[] = {
@@ -155,7 +153,9 @@ TEST(FrameLoopTest, PacedLoopHandlesEveryMessageThatArrivesWhileItWaits) {
       {"keys arriving during the waits",
        2,
        0,
-       {{100 * kMillisecond, kVkSpace}, {200 * kMillisecond, kVkSpace}, {700 * kMillisecond, kVkSpace},
+       {{100 * kMillisecond, kVkSpace},
+        {200 * kMillisecond, kVkSpace},
+        {700 * kMillisecond, kVkSpace},
         {1200 * kMillisecond, kVkEscape}},
        {0, 2, 3},
        {0, 500, 1000},
@@ -163,7 +163,9 @@ TEST(FrameLoopTest, PacedLoopHandlesEveryMessageThatArrivesWhileItWaits) {
       {"frames that take longer than the frame's time",
        2,
        700 * kMillisecond,
-       {{1300 * kMillisecond, kVkSpace}, {1300 * kMillisecond, kVkSpace}, {1300 * kMillisecond, kVkSpace},
+       {{1300 * kMillisecond, kVkSpace},
+        {1300 * kMillisecond, kVkSpace},
+        {1300 * kMillisecond, kVkSpace},
         {1300 * kMillisecond, kVkEscape}},
        {0, 0, 1, 2, 3, 3},
        {700, 1900, 2600, 3300, 4000, 4700},

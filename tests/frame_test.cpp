@@ -29,8 +29,8 @@ TEST(ProjectVertexTest, RoundsOnceToEvenAndMarksWhatLeaves16Bits) {
   const ProjectionCase cases[] = {
       {10.0f, {0, 0, 0}, 400, 225, 1000},
       {3e38f, {0, 0, 0}, 400, 225, 1000},
-      {10.0f, {0.25f, 0, 0}, 402, 225, 1000},   // 402.5 -> 402
-      {10.0f, {0.75f, 0, 0}, 408, 225, 1000},   // 407.5 -> 408
+      {10.0f, {0.25f, 0, 0}, 402, 225, 1000},  // 402.5 -> 402
+      {10.0f, {0.75f, 0, 0}, 408, 225, 1000},  // 407.5 -> 408
       // The floats sit just off the ties (-0.0500000007, 0.150000006,
       // -0.349999994): the exact product decides, where a product rounded
       // first would land on 226.5 and 996.5.
@@ -52,7 +52,6 @@ TEST(ProjectVertexTest, RoundsOnceToEvenAndMarksWhatLeaves16Bits) {
     EXPECT_EQ(v.depth, c.depth) << c.scale << " " << c.rotated.z;
   }
 }
-
 
 // A small scene of its own: random vertices and unit normals, one face per three vertices.
 std::unique_ptr<Scene> HandMadeScene(uint32_t seed, int vertexCount) {
@@ -211,8 +210,11 @@ TEST(RenderFrameTest, APreviousFrameNeverShowsThrough) {
 // the reset depth must hold no pixel.
 TEST(RenderFrameTest, ExtremeZoomStaysInsideTheBuffers) {
   Scene& scene = PreparedScene();
-  std::vector<float> scales = {0.0f, 1e-45f, std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+  std::vector<float> scales = {0.0f,
+                               1e-45f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(),
                                3e38f};
   float scale = 10.0f;
   for (int press = 0; press < 500; ++press) {

@@ -8,10 +8,10 @@
 
 namespace {
 
+using filler_model::Gouraud;
 using filler_model::Screen;
 using filler_model::SpanForm;
 using filler_model::Vertex;
-using filler_model::Gouraud;
 
 constexpr int32_t kRow = 9;
 
@@ -60,7 +60,7 @@ TEST_F(GouraudSpanTest, ChannelsOutsideTheByteClampInsteadOfWrapping) {
   // Wrapped values of 256 and more saturate to 255, grouped or not.
   SetUp();
   filler_model::DrawRuleSpan(GouraudRule{}, kRow, {{100 * 256, 0, 300 * 256, -5 * 256, 255 * 256}},
-                  {{109 * 256, 0, 400 * 256, -9 * 256, 256 * 256}}, *buffers.color, *buffers.depth);
+                             {{109 * 256, 0, 400 * 256, -9 * 256, 256 * 256}}, *buffers.color, *buffers.depth);
   for (int32_t x = 100; x < 109; ++x) EXPECT_EQ(buffers.color->pixels[At(x)], 0xFFFF00FFu) << x;
 }
 

@@ -39,14 +39,14 @@ struct Chunk {
 // Bytes of a container's own data before its nested chunks.
 size_t OwnData(uint16_t id, size_t offset) {
   switch (id) {
-    case 0x4D4D: case 0x3D3D: case 0x4100: case 0xB000: case 0xB002:
-      return 0;
-    case 0x4000:
-      return std::strlen(reinterpret_cast<const char*>(kTorusKnot3ds + offset + 6)) + 1;
-    case 0x4120:
-      return 2 + 8 * size_t{U16(offset + 6)};
-    default:
-      return SIZE_MAX;  // a leaf
+    case 0x4D4D:
+    case 0x3D3D:
+    case 0x4100:
+    case 0xB000:
+    case 0xB002: return 0;
+    case 0x4000: return std::strlen(reinterpret_cast<const char*>(kTorusKnot3ds + offset + 6)) + 1;
+    case 0x4120: return 2 + 8 * size_t{U16(offset + 6)};
+    default: return SIZE_MAX;  // a leaf
   }
 }
 
@@ -121,10 +121,9 @@ TEST(KnotAssetTest, ChunkTreeHasTheListedLengths) {
   const std::vector<Chunk> chunks = KnotChunks();
   ASSERT_EQ(kTorusKnot3dsSize, 53801u);
   const Chunk expected[] = {
-      {0x4D4D, 0, 53801, 0},      {0x0002, 6, 10, 1},         {0x3D3D, 16, 53561, 1},
-      {0x3D3E, 22, 10, 2},        {0x0100, 32, 10, 2},        {0x4000, 42, 53535, 2},
-      {0x4100, 59, 53518, 3},     {0x4110, 65, 18884, 4},     {0x4160, 18949, 54, 4},
-      {0x4120, 19003, 34574, 4},  {0x4150, 42051, 11526, 5},  {0xB000, 53577, 224, 1},
+      {0x4D4D, 0, 53801, 0},  {0x0002, 6, 10, 1},        {0x3D3D, 16, 53561, 1},    {0x3D3E, 22, 10, 2},
+      {0x0100, 32, 10, 2},    {0x4000, 42, 53535, 2},    {0x4100, 59, 53518, 3},    {0x4110, 65, 18884, 4},
+      {0x4160, 18949, 54, 4}, {0x4120, 19003, 34574, 4}, {0x4150, 42051, 11526, 5}, {0xB000, 53577, 224, 1},
   };
   size_t i = 0;
   for (const Chunk& c : chunks) {
@@ -140,8 +139,8 @@ TEST(KnotAssetTest, ChunkTreeHasTheListedLengths) {
 }
 
 TEST(KnotAssetTest, SmallChunksHoldTheirValues) {
-  EXPECT_EQ(U32(6 + 6), 3u);    // file version
-  EXPECT_EQ(U32(22 + 6), 3u);   // mesh version
+  EXPECT_EQ(U32(6 + 6), 3u);     // file version
+  EXPECT_EQ(U32(22 + 6), 3u);    // mesh version
   EXPECT_EQ(F32(32 + 6), 1.0f);  // master scale
   EXPECT_EQ(std::memcmp(kTorusKnot3ds + 48, "Torus Knot", 11), 0);
   EXPECT_EQ(U16(65 + 6), kVertexCount);
@@ -194,10 +193,8 @@ TEST(KnotAssetTest, FacesAtTheSeamsJoinTheRightRings) {
     FaceRecord record;
   };
   const Case cases[] = {
-      {0, {0, 13, 14, 6}},           {1, {0, 14, 1, 3}},
-      {22, {11, 24, 13, 6}},         {23, {11, 13, 0, 3}},
-      {2856, {1547, 0, 1, 6}},       {2878, {1558, 11, 0, 6}},
-      {2879, {1558, 0, 1547, 3}},
+      {0, {0, 13, 14, 6}},     {1, {0, 14, 1, 3}},       {22, {11, 24, 13, 6}},      {23, {11, 13, 0, 3}},
+      {2856, {1547, 0, 1, 6}}, {2878, {1558, 11, 0, 6}}, {2879, {1558, 0, 1547, 3}},
   };
   for (const Case& c : cases) {
     const FaceRecord f = FaceAt(c.face);
@@ -289,9 +286,8 @@ TEST(KnotAssetTest, RingCentresFollowTheKnot) {
     int ring;
     long double distance, height;
   };
-  const Row rows[] = {{0, 46.235L, 46.235L},  {5, 68.134L, 48.178L},  {10, 84.764L, 0},
-                      {15, 68.134L, -48.178L}, {20, 46.235L, -46.235L}, {25, 34.989L, -24.741L},
-                      {30, 31.787L, 0},        {35, 34.989L, 24.741L}};
+  const Row rows[] = {{0, 46.235L, 46.235L},   {5, 68.134L, 48.178L},   {10, 84.764L, 0}, {15, 68.134L, -48.178L},
+                      {20, 46.235L, -46.235L}, {25, 34.989L, -24.741L}, {30, 31.787L, 0}, {35, 34.989L, 24.741L}};
   for (const Row& row : rows) {
     for (int repeat = 0; repeat < 3; ++repeat) {  // the pattern comes back every 40 rings
       const int ring = row.ring + 40 * repeat;
@@ -317,7 +313,8 @@ TEST(KnotAssetTest, RingsAreTwelveSidedCirclesSquareToTheCurve) {
     for (int s = 0; s < 12; ++s) {
       const Point d = v[13 * r + s] - c;
       ASSERT_LE(fabsl(Length(d) - radius), 0.001L) << "ring " << r << " vertex " << s;
-      ASSERT_LE(fabsl(Length(v[13 * r + (s + 1) % 12] - v[13 * r + s]) - side), 0.001L) << "ring " << r << " vertex " << s;
+      ASSERT_LE(fabsl(Length(v[13 * r + (s + 1) % 12] - v[13 * r + s]) - side), 0.001L)
+          << "ring " << r << " vertex " << s;
       // Square to the chord over a ten-thousandth of the knot, which leans
       // from the exact tangent by up to 0.001 where the curve bends most.
       ASSERT_LT(fabsl(Dot(d, t)) / (Length(d) * Length(t)), 0.002L) << "ring " << r << " vertex " << s;

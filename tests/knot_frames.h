@@ -80,21 +80,15 @@ inline void DrawFaceAlone(Scene& scene, int face) {
   ColorBuffer& color = scene.colorBuffer;
   DepthBuffer& depth = scene.depthBuffer;
   switch (scene.view.renderMode) {
-    case 0:
-      return DrawFlatTriangle(in.v, in.faceColor, color, depth);
-    case 2:
-      return DrawTexturedTriangle(in.v, in.map, scene.spotLightMap, color, depth);
-    case 3:
-      return DrawBumpSpotTriangle(in.v, in.tex, map, scene.noiseTexture, scene.spotLightMap, color, depth);
-    case 4:
-      return DrawTexturedTriangle(in.v, in.tex, scene.stripeTexture, color, depth);
-    case 5:
-      return DrawModulatedTriangle(in.v, in.tex, in.shade, scene.stripeTexture, color, depth);
-    case 6:
-      return DrawSpotStripeTriangle(in.v, in.tex, map, scene.spotLightMap, scene.stripeTexture, color, depth);
+    case 0: return DrawFlatTriangle(in.v, in.faceColor, color, depth);
+    case 2: return DrawTexturedTriangle(in.v, in.map, scene.spotLightMap, color, depth);
+    case 3: return DrawBumpSpotTriangle(in.v, in.tex, map, scene.noiseTexture, scene.spotLightMap, color, depth);
+    case 4: return DrawTexturedTriangle(in.v, in.tex, scene.stripeTexture, color, depth);
+    case 5: return DrawModulatedTriangle(in.v, in.tex, in.shade, scene.stripeTexture, color, depth);
+    case 6: return DrawSpotStripeTriangle(in.v, in.tex, map, scene.spotLightMap, scene.stripeTexture, color, depth);
     case 7:
-      return DrawBumpSpotStripeTriangle(in.v, in.tex, map, scene.noiseTexture, scene.spotLightMap,
-                                        scene.stripeTexture, color, depth);
+      return DrawBumpSpotStripeTriangle(in.v, in.tex, map, scene.noiseTexture, scene.spotLightMap, scene.stripeTexture,
+                                        color, depth);
     default:  // mode 1, and every value the keys never give
       return DrawGouraudTriangle(in.v, in.shade, color, depth);
   }

@@ -63,18 +63,15 @@ TEST(LightResponseTest, DefaultLightsAtKnownIntensities) {
     int blue, green, red;
   };
   const Case cases[] = {
-      {0, 5, 0.0, 1, 1, 1},     {0, 5, 0.5, 2, 2, 1},       {0, 5, 0.75, 27, 27, 2},
-      {0, 5, 1.0, 255, 255, 5}, {0, 255, 0.75, 2, 2, 1},    {0, 255, 1.0, 255, 255, 5},
-      {2, 5, 0.0, 16, 27, 55},  {1, 5, 1.0, 255, 255, 255},
+      {0, 5, 0.0, 1, 1, 1},    {0, 5, 0.5, 2, 2, 1},       {0, 5, 0.75, 27, 27, 2}, {0, 5, 1.0, 255, 255, 5},
+      {0, 255, 0.75, 2, 2, 1}, {0, 255, 1.0, 255, 255, 5}, {2, 5, 0.0, 16, 27, 55}, {1, 5, 1.0, 255, 255, 255},
   };
   for (const Case& test : cases) {
     LightRecord light = table.lights[test.light];
     light.sharpness = test.sharpness;
     const ChannelValues values = LightResponse(light, test.c);
-    EXPECT_EQ(values.channel[0], test.blue)
-        << "light " << test.light << " at " << static_cast<double>(test.c);
-    EXPECT_EQ(values.channel[1], test.green)
-        << "light " << test.light << " at " << static_cast<double>(test.c);
+    EXPECT_EQ(values.channel[0], test.blue) << "light " << test.light << " at " << static_cast<double>(test.c);
+    EXPECT_EQ(values.channel[1], test.green) << "light " << test.light << " at " << static_cast<double>(test.c);
     EXPECT_EQ(values.channel[2], test.red) << "light " << test.light << " at " << static_cast<double>(test.c);
   }
 }

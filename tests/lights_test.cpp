@@ -72,8 +72,7 @@ std::vector<int32_t> ReplayDraws(uint16_t seed) {
     draws.push_back(NextRandom(state, 0, 1000));
     int32_t specular[3], diffuse[3];
     for (int32_t& s : specular) draws.push_back(s = NextRandom(state, 220, 255));
-    for (int k = 0; k < 3; ++k)
-      draws.push_back(diffuse[k] = NextRandom(state, 100, static_cast<int16_t>(specular[k])));
+    for (int k = 0; k < 3; ++k) draws.push_back(diffuse[k] = NextRandom(state, 100, static_cast<int16_t>(specular[k])));
     for (int k = 0; k < 3; ++k) draws.push_back(NextRandom(state, 1, static_cast<int16_t>(diffuse[k])));
   }
   return draws;
@@ -156,9 +155,8 @@ TEST(RandomizeLightsTest, DirectionQuotientsRoundOnceToFloat) {
 TEST(NormalizeLightsTest, DefaultDirections) {
   LightTable table;
   NormalizeLights(table);
-  const Vector3 expected[3] = {{0.0f, 0.0f, -1.0f},
-                               {-0.40824831f, -0.40824831f, -0.81649661f},
-                               {0.40824831f, 0.40824831f, -0.81649661f}};
+  const Vector3 expected[3] = {
+      {0.0f, 0.0f, -1.0f}, {-0.40824831f, -0.40824831f, -0.81649661f}, {0.40824831f, 0.40824831f, -0.81649661f}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(table.lights[i].direction.x, expected[i].x) << i;
     EXPECT_EQ(table.lights[i].direction.y, expected[i].y) << i;

@@ -48,8 +48,7 @@ std::vector<Vector3> LiteralVertexNormals(const MeshStore& mesh) {
       normals[i] = {0.0f, 0.0f, 0.0f};
       continue;
     }
-    Vector3 mean = {StoreFloat(s.x / static_cast<Extended>(k)),
-                    StoreFloat(s.y / static_cast<Extended>(k)),
+    Vector3 mean = {StoreFloat(s.x / static_cast<Extended>(k)), StoreFloat(s.y / static_cast<Extended>(k)),
                     StoreFloat(s.z / static_cast<Extended>(k))};
     NormalizeVector(mean);
     normals[i] = mean;
@@ -77,8 +76,7 @@ TEST(FaceNormalsTest, StopsAtTheTerminatorNotAtTheCount) {
   auto mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {0, 1, 2}});
   const Vector3 untouched = {7.0f, 7.0f, 7.0f};
   std::fill_n(mesh->faceNormals, mesh->faceCapacity, untouched);
-  mesh->faces[1] = {kFaceTerminatorIndex, kFaceTerminatorIndex,
-                    2};  // only the first two indices mark the end
+  mesh->faces[1] = {kFaceTerminatorIndex, kFaceTerminatorIndex, 2};  // only the first two indices mark the end
   ComputeFaceNormals(*mesh);
   EXPECT_TRUE(SameBits(mesh->faceNormals[0], {0.0f, 0.0f, 1.0f}));
   EXPECT_TRUE(SameBits(mesh->faceNormals[1], untouched));
@@ -94,9 +92,8 @@ TEST(VertexNormalsTest, AverageOfUsingFacesNormalisedAgain) {
   // Vertex 0 belongs to all three faces, 2 and 4 to two, 1 and 3 to one
   // each, 5 to none. No normal component is zero, so adding to the zero
   // sum changes no sign.
-  auto mesh =
-      MakeMesh({{0, 0, 0}, {1, 0.2f, 0.1f}, {0.3f, 1, -0.2f}, {0.1f, -0.3f, 1}, {0.2f, 1, 1}, {9, 9, 9}},
-               {{0, 1, 2}, {0, 2, 4}, {3, 4, 0}});
+  auto mesh = MakeMesh({{0, 0, 0}, {1, 0.2f, 0.1f}, {0.3f, 1, -0.2f}, {0.1f, -0.3f, 1}, {0.2f, 1, 1}, {9, 9, 9}},
+                       {{0, 1, 2}, {0, 2, 4}, {3, 4, 0}});
   ComputeFaceNormals(*mesh);
   ComputeVertexNormals(*mesh);
   // One face: its normal, divided by 1 and normalised again.

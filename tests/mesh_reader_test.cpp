@@ -125,9 +125,8 @@ TEST(MeshReaderTest, EmbeddedKnotGivesTheListedMesh) {
   LoadEmbeddedMesh(*mesh);
   ASSERT_EQ(mesh->vertexCount, 1573);
   ASSERT_EQ(mesh->faceCount, 2880);
-  const Face expected[][2] = {{{0, 13, 14}, mesh->faces[0]},
-                              {{1558, 11, 0}, mesh->faces[2878]},
-                              {{1558, 0, 1547}, mesh->faces[2879]}};
+  const Face expected[][2] = {
+      {{0, 13, 14}, mesh->faces[0]}, {{1558, 11, 0}, mesh->faces[2878]}, {{1558, 0, 1547}, mesh->faces[2879]}};
   for (const auto& [want, got] : expected) {
     EXPECT_EQ(got.a, want.a);
     EXPECT_EQ(got.b, want.b);
@@ -404,7 +403,8 @@ TEST(MeshReaderTest, TruncatedKnotIsRefused) {
     EXPECT_EQ(r.offset, c.offset) << "cut at " << c.size << ": " << Message(r);
     ExpectEmpty(*mesh);
   }
-  EXPECT_EQ(Message(Read(knot, *mesh, 1234)), "truncated chunk 0x4110 at offset 65 (length 18884, the data ends at 1234)");
+  EXPECT_EQ(Message(Read(knot, *mesh, 1234)),
+            "truncated chunk 0x4110 at offset 65 (length 18884, the data ends at 1234)");
   for (size_t size = 0; size < knot.size(); size += 41) {
     mesh = DirtyStore();
     const MeshReadResult r = Read(knot, *mesh, size);
@@ -424,23 +424,29 @@ TEST(MeshReaderTest, BrokenLengthsAndCountsAreRefused) {
     uint16_t chunk;
     const char* message;  // checked where not null
   } cases[] = {
-      {2, 0, 4, MeshReadError::kBadChunkLength, 0x4D4D, "chunk 0x4D4D at offset 0 has length 0, less than its 6-byte header"},
+      {2, 0, 4, MeshReadError::kBadChunkLength, 0x4D4D,
+       "chunk 0x4D4D at offset 0 has length 0, less than its 6-byte header"},
       {2, 0xFFFFFFFF, 4, MeshReadError::kTruncated, 0x4D4D, nullptr},
-      {2, 100, 4, MeshReadError::kBadChunkLength, 0x3D3D, "chunk 0x3D3D at offset 16 has length 53561, past the end of its parent at 100"},
+      {2, 100, 4, MeshReadError::kBadChunkLength, 0x3D3D,
+       "chunk 0x3D3D at offset 16 has length 53561, past the end of its parent at 100"},
       {6 + 2, 5, 4, MeshReadError::kBadChunkLength, 0x0002, nullptr},
       {6 + 2, 0xFFFFFFFF, 4, MeshReadError::kBadChunkLength, 0x0002, nullptr},
       {16 + 2, 53786, 4, MeshReadError::kBadChunkLength, 0x3D3D, nullptr},
       {kObjectAt + 2, 0, 4, MeshReadError::kBadChunkLength, 0x4000, nullptr},
       {59 + 2, 53519, 4, MeshReadError::kBadChunkLength, 0x4100, nullptr},
       {kVertexListAt + 2, 3, 4, MeshReadError::kBadChunkLength, 0x4110, nullptr},
-      {kVertexListAt + 2, 18883, 4, MeshReadError::kListTooShort, 0x4110, "chunk 0x4110 at offset 65 (length 18883) is too short for 1573 vertices"},
+      {kVertexListAt + 2, 18883, 4, MeshReadError::kListTooShort, 0x4110,
+       "chunk 0x4110 at offset 65 (length 18883) is too short for 1573 vertices"},
       {kVertexListAt + 6, 1574, 2, MeshReadError::kListTooShort, 0x4110, nullptr},
       {kVertexListAt + 6, 0xFFFF, 2, MeshReadError::kListTooShort, 0x4110, nullptr},
       {kFaceListAt + 2, 34575, 4, MeshReadError::kBadChunkLength, 0x4120, nullptr},
-      {kFaceListAt + 6, 0xFFFF, 2, MeshReadError::kListTooShort, 0x4120, "chunk 0x4120 at offset 19003 (length 34574) is too short for 65535 faces"},
+      {kFaceListAt + 6, 0xFFFF, 2, MeshReadError::kListTooShort, 0x4120,
+       "chunk 0x4120 at offset 19003 (length 34574) is too short for 65535 faces"},
       // One face more reads the smoothing chunk's header as a face.
-      {kFaceListAt + 6, 2881, 2, MeshReadError::kBadFaceIndex, 0x4120, "face 2880 uses vertex 16720, but the mesh has 1573 vertices (chunk 0x4120 at offset 19003)"},
-      {kFaceListAt + 8 + 17 * 8 + 2, 1573, 2, MeshReadError::kBadFaceIndex, 0x4120, "face 17 uses vertex 1573, but the mesh has 1573 vertices (chunk 0x4120 at offset 19003)"},
+      {kFaceListAt + 6, 2881, 2, MeshReadError::kBadFaceIndex, 0x4120,
+       "face 2880 uses vertex 16720, but the mesh has 1573 vertices (chunk 0x4120 at offset 19003)"},
+      {kFaceListAt + 8 + 17 * 8 + 2, 1573, 2, MeshReadError::kBadFaceIndex, 0x4120,
+       "face 17 uses vertex 1573, but the mesh has 1573 vertices (chunk 0x4120 at offset 19003)"},
       {kSmoothingAt + 2, 5, 4, MeshReadError::kBadChunkLength, 0x4150, nullptr},
       {kKeyframerAt + 2, 0, 4, MeshReadError::kBadChunkLength, 0xB000, nullptr},
       // A name without its 0 byte runs on into the mesh header and the walk
@@ -450,9 +456,12 @@ TEST(MeshReaderTest, BrokenLengthsAndCountsAreRefused) {
   auto mesh = DirtyStore();
   for (const auto& c : cases) {
     std::vector<uint8_t> data = Knot();
-    if (c.width == 4) PutU32(data, c.field, c.value);
-    else if (c.width == 2) PutU16(data, c.field, static_cast<uint16_t>(c.value));
-    else data[c.field] = static_cast<uint8_t>(c.value);
+    if (c.width == 4)
+      PutU32(data, c.field, c.value);
+    else if (c.width == 2)
+      PutU16(data, c.field, static_cast<uint16_t>(c.value));
+    else
+      data[c.field] = static_cast<uint8_t>(c.value);
     const MeshReadResult r = Read(data, *mesh);
     EXPECT_EQ(r.error, c.error) << "field " << c.field << ": " << Message(r);
     EXPECT_EQ(r.chunkId, c.chunk) << "field " << c.field << ": " << Message(r);
@@ -574,7 +583,8 @@ TEST(MeshReaderTest, DamagedKnotGivesAnErrorOrAConsistentMesh) {
     const int flips = 1 + int(next() >> 30);
     for (int k = 0; k < flips; ++k) {
       // Mostly headers and counts, where damage changes the walk.
-      const size_t headers[] = {0, 6, 16, 22, 32, kObjectAt, 59, kVertexListAt, 18949, kFaceListAt, kSmoothingAt, kKeyframerAt};
+      const size_t headers[] = {0,     6,           16,           22,          32, kObjectAt, 59, kVertexListAt,
+                                18949, kFaceListAt, kSmoothingAt, kKeyframerAt};
       const size_t at = (next() >> 31) ? headers[(next() >> 8) % std::size(headers)] + (next() >> 8) % 8
                                        : (next() >> 8) % data.size();
       data[at] = static_cast<uint8_t>(next() >> 24);
@@ -607,9 +617,9 @@ TEST(MeshReaderTest, SampleFilesGiveTheirVertexAndFaceCounts) {
     const char* file;
     int vertices, faces, meshes;
   } cases[] = {
-      {"CameraRollAnim.3ds", 26, 12, 1}, {"RotatingCube.3DS", 26, 12, 1},   {"cubes_with_alpha.3DS", 130, 60, 5},
-      {"fels.3ds", 386, 768, 1},         {"icosphere.3ds", 63, 80, 1},      {"gun.3ds", 160, 304, 2},
-      {"p47d.3ds", 1931, 3500, 21},      {"house.3ds", 952, 1187, 24},      {"plane.3ds", 4, 2, 1},
+      {"CameraRollAnim.3ds", 26, 12, 1}, {"RotatingCube.3DS", 26, 12, 1},     {"cubes_with_alpha.3DS", 130, 60, 5},
+      {"fels.3ds", 386, 768, 1},         {"icosphere.3ds", 63, 80, 1},        {"gun.3ds", 160, 304, 2},
+      {"p47d.3ds", 1931, 3500, 21},      {"house.3ds", 952, 1187, 24},        {"plane.3ds", 4, 2, 1},
       {"skull.3ds", 1306, 2294, 4},      {"mak_running.3DS", 1883, 1554, 38},
   };
   auto mesh = DirtyStore();

@@ -197,9 +197,12 @@ TEST(ModelUnitsTest, ExtremeCoordinatesGiveSoundNormalsInsideTheCircle) {
       {"the float range's ends",
        {{-huge, -huge, -huge}, {huge, -huge, huge}, {huge, huge, -huge}, {-huge, huge, huge}},
        {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}}},
-      {"subnormals", {{0, 0, 0}, {4 * tiny, 0, 0}, {0, 0, 3 * tiny}, {0, 5 * tiny, tiny}}, {{0, 1, 2}, {0, 2, 3}, {1, 3, 2}}},
+      {"subnormals",
+       {{0, 0, 0}, {4 * tiny, 0, 0}, {0, 0, 3 * tiny}, {0, 5 * tiny, tiny}},
+       {{0, 1, 2}, {0, 2, 3}, {1, 3, 2}}},
       {"one tiny triangle", {{small, 2 * small, 0}, {3 * small, small, 0}, {small, 0, small}}, {{0, 1, 2}}},
-      {"far from the origin", {{huge, huge, 0}, {huge, huge * 0.9999f, 0}, {huge * 0.9999f, huge, huge * 1e-4f}},
+      {"far from the origin",
+       {{huge, huge, 0}, {huge, huge * 0.9999f, 0}, {huge * 0.9999f, huge, huge * 1e-4f}},
        {{0, 1, 2}}},
       {"a flat face beside a sound one", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1e-30f, 1}}, {{0, 1, 2}, {0, 1, 3}}},
   };
@@ -234,10 +237,10 @@ TEST(ModelOrientationTest, TheFilesZAxisIsUpAndItsYAxisIntoTheScreen) {
   // A marker triangle out along each of +x, +y and +z, each facing -y (the
   // viewer), and the origin's corner to fix the centre.
   const std::vector<ModelVertex> vertices = {
-      {0, 0, 0},    {-1, -1, -1},  {1, 1, 1},                       // box corners: centre at 0
-      {1, 0, 0},    {0.9f, 0, 0.1f}, {0.9f, 0, -0.1f},              // +x
-      {0, 1, 0},    {0.1f, 1, 0},  {0, 1, 0.1f},                    // +y
-      {0, 0, 1},    {0.1f, 0, 0.9f}, {-0.1f, 0, 0.9f},              // +z
+      {0, 0, 0}, {-1, -1, -1},    {1, 1, 1},         // box corners: centre at 0
+      {1, 0, 0}, {0.9f, 0, 0.1f}, {0.9f, 0, -0.1f},  // +x
+      {0, 1, 0}, {0.1f, 1, 0},    {0, 1, 0.1f},      // +y
+      {0, 0, 1}, {0.1f, 0, 0.9f}, {-0.1f, 0, 0.9f},  // +z
   };
   const std::vector<ModelFace> faces = {{3, 4, 5}, {6, 7, 8}, {9, 10, 11}};
   const auto scene = LoadPrepared(OneObjectModel3ds("axes", vertices, faces));

@@ -11,10 +11,10 @@
 
 namespace {
 
+using filler_model::Modulated;
 using filler_model::Screen;
 using filler_model::SpanForm;
 using filler_model::Vertex;
-using filler_model::Modulated;
 
 struct ModulatedFace {
   ScreenVertex v[3];
@@ -66,10 +66,10 @@ TEST(ModulatedTriangleTest, TexelTimesColourFloorsEachChannel) {
       {0xFFFFFFFF, {200, 100, 50}, 0x003163C7},  // white: c - 1 in every channel, fourth byte 0
       {0x00FF0000, {200, 100, 50}, 0x00310000},  // red stripe texel: red c_r - 1 only
       {0x00FF0000, {255, 255, 255}, 0x00FE0000},
-      {0x00FF0000, {90, 80, 1}, 0x00000000},     // c_r = 1 gives 0
+      {0x00FF0000, {90, 80, 1}, 0x00000000},  // c_r = 1 gives 0
       {0x00FF0000, {90, 80, 0}, 0x00000000},
-      {0x00FF4D00, {255, 0, 128}, 0x007F0000},   // a zero texel channel and a zero colour channel
-      {0x12808080, {128, 64, 2}, 0x00012040},    // 128 x 128 / 256 = 64, 128 x 64 / 256 = 32, 128 x 2 / 256 = 1
+      {0x00FF4D00, {255, 0, 128}, 0x007F0000},  // a zero texel channel and a zero colour channel
+      {0x12808080, {128, 64, 2}, 0x00012040},   // 128 x 128 / 256 = 64, 128 x 64 / 256 = 32, 128 x 2 / 256 = 1
   };
   for (const Case& c : cases) {
     const auto texture = MakeSolidTexture(c.texel);
@@ -77,9 +77,8 @@ TEST(ModulatedTriangleTest, TexelTimesColourFloorsEachChannel) {
     // The same through the triangle setup: equal corners, equal pixels.
     Screen screen;
     screen.Reset();
-    const ModulatedFace f = {{{-30, 20, 5}, {500, 60, 9}, {100, 300, 1}},
-                             {{140, 200}, {140, 200}, {140, 200}},
-                             {c.shade, c.shade, c.shade}};
+    const ModulatedFace f = {
+        {{-30, 20, 5}, {500, 60, 9}, {100, 300, 1}}, {{140, 200}, {140, 200}, {140, 200}}, {c.shade, c.shade, c.shade}};
     Draw(f, *texture, screen);
     int drawn = 0;
     for (int i = 0; i < kScreenPixels; ++i)
@@ -99,9 +98,8 @@ TEST(ModulatedTriangleTest, HalfOfAnEdgeColourCarriesIntoTheSpanSlope) {
   const auto white = MakeSolidTexture(0xFFFFFFFF);
   Screen screen;
   screen.Reset();
-  const ModulatedFace f = {{{0, 0, 0}, {255, 1, 0}, {0, 2, 0}},
-                           {{300, 300}, {300, 300}, {300, 300}},
-                           {{0, 0, 0}, {0, 0, 0}, {255, 0, 0}}};
+  const ModulatedFace f = {
+      {{0, 0, 0}, {255, 1, 0}, {0, 2, 0}}, {{300, 300}, {300, 300}, {300, 300}}, {{0, 0, 0}, {0, 0, 0}, {255, 0, 0}}};
   Draw(f, *white, screen);
   const uint32_t* row = screen.color->pixels + 800;
   EXPECT_EQ(row[0], 126u);  // white under 127 gives 126
@@ -174,9 +172,9 @@ TEST(ModulatedTriangleTest, KnotFramesMatchTheModel) {
       model.Reset();
       for (uint32_t f = 0; f < scene.mesh.faceCount; ++f) {
         const knot_frames::FaceInputs in = knot_frames::InputsOf(scene, f);
-        ModelModulatedTriangle({{in.v[0], in.v[1], in.v[2]}, {in.tex[0], in.tex[1], in.tex[2]},
-                                {in.shade[0], in.shade[1], in.shade[2]}},
-                               scene.stripeTexture, model);
+        ModelModulatedTriangle(
+            {{in.v[0], in.v[1], in.v[2]}, {in.tex[0], in.tex[1], in.tex[2]}, {in.shade[0], in.shade[1], in.shade[2]}},
+            scene.stripeTexture, model);
       }
       EXPECT_GT(model.Drawn(), 50000) << "scale " << scale << " frame " << frame;
       EXPECT_TRUE(knot_frames::SameBuffers(scene, *model.color, *model.depth))

@@ -63,7 +63,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 std::string RunAsUser(int uid) {
   const std::string id = std::to_string(uid);
   const std::string drop = "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups";
-  const std::string probe = drop + " test -x " + Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render") + " 2>/dev/null";
+  const std::string probe =
+      drop + " test -x " + Quote(std::string(ORBIS_BINARY_DIR) + "/orbis-render") + " 2>/dev/null";
   return std::system(probe.c_str()) == 0 ? drop : std::string();
 }
 
@@ -93,9 +94,7 @@ class OutputFilesTest : public RenderRunTest {
   void PutKnot(const std::string& name) const {
     Put(name, std::vector<uint8_t>(kTorusKnot3ds, kTorusKnot3ds + kTorusKnot3dsSize));
   }
-  void Link(const std::string& target, const std::string& name) const {
-    fs::create_symlink(target, work_ / name);
-  }
+  void Link(const std::string& target, const std::string& name) const { fs::create_symlink(target, work_ / name); }
 
   // A refused run: status 2, one line saying `what`, every file as it was.
   void ExpectRefused(const std::vector<std::string>& args, const std::string& what, const std::string& label,
@@ -119,48 +118,61 @@ struct RefusalCase {
 // link (to a file there or one still to be made): refused before drawing.
 TEST_F(OutputFilesTest, OutputsThatAreTheModelOrEachOtherAreRefused) {
   const std::vector<RefusalCase> cases = {
-      {"model, same name", [this] { PutKnot("m.3ds"); }, {"--mesh", "m.3ds", "--depth-out", "m.3ds"},
+      {"model, same name",
+       [this] { PutKnot("m.3ds"); },
+       {"--mesh", "m.3ds", "--depth-out", "m.3ds"},
        "is the model file"},
-      {"model, another spelling", [this] { PutKnot("m.png"); }, {"--mesh", "m.png", "--out", "./m.png"},
+      {"model, another spelling",
+       [this] { PutKnot("m.png"); },
+       {"--mesh", "m.png", "--out", "./m.png"},
        "is the model file"},
       {"model, folder up and down",
        [this] {
          PutKnot("m.bgra");
          fs::create_directory(work_ / "sub");
        },
-       {"--mesh", "m.bgra", "--out", "sub/../m.bgra"}, "is the model file"},
+       {"--mesh", "m.bgra", "--out", "sub/../m.bgra"},
+       "is the model file"},
       {"model, hard link",
        [this] {
          PutKnot("m.3ds");
          fs::create_hard_link(work_ / "m.3ds", work_ / "hard.depth");
        },
-       {"--mesh", "m.3ds", "--depth-out", "hard.depth"}, "is the model file"},
+       {"--mesh", "m.3ds", "--depth-out", "hard.depth"},
+       "is the model file"},
       {"model, symbolic link",
        [this] {
          PutKnot("m.3ds");
          Link("m.3ds", "soft.depth");
        },
-       {"--mesh", "m.3ds", "--depth-out", "soft.depth"}, "is the model file"},
+       {"--mesh", "m.3ds", "--depth-out", "soft.depth"},
+       "is the model file"},
       {"outputs, link to a file there",
        [this] {
          Put("x.png", kOldBytes);
          Link("x.png", "x.depth");
        },
-       {"--out", "x.png", "--depth-out", "x.depth"}, "are the same file"},
-      {"outputs, link to a file to be made", [this] { Link("y.bgra", "y.depth"); },
-       {"--out", "y.bgra", "--depth-out", "y.depth"}, "are the same file"},
+       {"--out", "x.png", "--depth-out", "x.depth"},
+       "are the same file"},
+      {"outputs, link to a file to be made",
+       [this] { Link("y.bgra", "y.depth"); },
+       {"--out", "y.bgra", "--depth-out", "y.depth"},
+       "are the same file"},
       {"outputs, link through a folder link",
        [this] {
          Link(".", "here");
          Link("here/z.bgra", "z.depth");
        },
-       {"--out", "z.bgra", "--depth-out", "z.depth"}, "are the same file"},
+       {"--out", "z.bgra", "--depth-out", "z.depth"},
+       "are the same file"},
       {"frame names, one output's frames meet the other's",
        [this] { Link("f_007.png", "d_007"); },
-       {"--frame", "all", "--out", "f_%03d.png", "--depth-out", "d_%03d"}, "'f_007.png' and --depth-out 'd_007'"},
+       {"--frame", "all", "--out", "f_%03d.png", "--depth-out", "d_%03d"},
+       "'f_007.png' and --depth-out 'd_007'"},
       {"frame names, two frames of one output",
        [this] { Link("f_200.bgra", "f_100.bgra"); },
-       {"--frame", "all", "--out", "f_%03d.bgra"}, "are the same file"},
+       {"--frame", "all", "--out", "f_%03d.bgra"},
+       "are the same file"},
   };
   for (const RefusalCase& c : cases) {
     fs::remove_all(work_);
@@ -180,18 +192,32 @@ TEST_F(OutputFilesTest, FailedWritesLeaveThePreviousFile) {
     int status;
     const char* what;
   } cases[] = {
-      {"size limit, signal ignored", "trap '' XFSZ; ulimit -f 500;", {"--out", "old.bgra"}, 1,
+      {"size limit, signal ignored",
+       "trap '' XFSZ; ulimit -f 500;",
+       {"--out", "old.bgra"},
+       1,
        "cannot write 'old.bgra': File too large"},
-      {"size limit, signal as inherited", "ulimit -f 500;", {"--out", "old.bgra"}, 1,
+      {"size limit, signal as inherited",
+       "ulimit -f 500;",
+       {"--out", "old.bgra"},
+       1,
        "cannot write 'old.bgra': File too large"},
-      {"size limit on the depth after the picture", "ulimit -f 500;",
-       {"--out", "small.png", "--depth-out", "old.depth"}, 1, "cannot write 'old.depth': File too large"},
-      {"size limit in a run of all frames", "ulimit -f 1000;",
-       {"--frame", "all", "--out", "f_%03d.png", "--depth-out", "old_%03d.depth"}, 1,
+      {"size limit on the depth after the picture",
+       "ulimit -f 500;",
+       {"--out", "small.png", "--depth-out", "old.depth"},
+       1,
+       "cannot write 'old.depth': File too large"},
+      {"size limit in a run of all frames",
+       "ulimit -f 1000;",
+       {"--frame", "all", "--out", "f_%03d.png", "--depth-out", "old_%03d.depth"},
+       1,
        "cannot write 'old_000.depth': File too large"},
       {"a folder in the way", "", {"--out", "folder.png"}, 2, "cannot write 'folder.png': Is a directory"},
       {"a missing folder", "", {"--out", "nodir/x.png"}, 2, "cannot write 'nodir/x.png': No such file or directory"},
-      {"a file where a folder should be", "", {"--out", "old.bgra/x.png"}, 2,
+      {"a file where a folder should be",
+       "",
+       {"--out", "old.bgra/x.png"},
+       2,
        "cannot write 'old.bgra/x.png': Not a directory"},
   };
   for (const auto& c : cases) {
@@ -261,8 +287,8 @@ TEST_F(OutputFilesTest, StickyFolderFileOfAnotherUserIsRefusedBeforeDrawing) {
   };
   for (const auto& c : cases) {
     Put("sticky/theirs.bgra", kOldBytes);
-    fs::permissions(work_ / "sticky/theirs.bgra", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
-                                                                     fs::perms::others_exec));
+    fs::permissions(work_ / "sticky/theirs.bgra",
+                    fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
     ASSERT_EQ(chown((work_ / "sticky/theirs.bgra").c_str(), c.fileOwner, c.fileOwner), 0);
     ASSERT_EQ(chown((work_ / "sticky").c_str(), c.folderOwner, c.folderOwner), 0);
     if (c.status == 2) {
@@ -285,11 +311,7 @@ TEST_F(OutputFilesTest, RewritingKeepsOnlyThePermissionBits) {
     mode_t before;
     mode_t after;
   } cases[] = {
-      {06755, 0755},
-      {04711, 0711},
-      {02775, 0775},
-      {01644, 0644},
-      {0640, 0640},
+      {06755, 0755}, {04711, 0711}, {02775, 0775}, {01644, 0644}, {0640, 0640},
   };
   for (const auto& c : cases) {
     Put("old.bgra", kOldBytes);
@@ -317,7 +339,9 @@ TEST_F(OutputFilesTest, NamesUpToTheLongestAreWritten) {
       {"a 250-byte name", {"--out", a245 + ".bgra"}, 0, {a245 + ".bgra"}},
       {"a 255-byte name", {"--depth-out", a245 + "bbbb.depth"}, 0, {a245 + "bbbb.depth"}},
       {"a 255-byte name beside a short one",
-       {"--out", "ok.bgra", "--depth-out", a245 + "bbbb.depth"}, 0, {a245 + "bbbb.depth", "ok.bgra"}},
+       {"--out", "ok.bgra", "--depth-out", a245 + "bbbb.depth"},
+       0,
+       {a245 + "bbbb.depth", "ok.bgra"}},
       {"a 256-byte name beside a short one", {"--out", "ok.bgra", "--depth-out", a245 + "bbbbb.depth"}, 2, {}},
   };
   for (const auto& c : cases) {
@@ -387,21 +411,29 @@ TEST_F(OutputFilesTest, StopSignalsRemoveTheNewFile) {
 // stays a link.
 TEST_F(OutputFilesTest, LinksAreFollowedAndSpecialTargetsRefused) {
   const std::vector<RefusalCase> cases = {
-      {"link to /dev/full", [this] { Link("/dev/full", "full.png"); }, {"--out", "full.png"},
+      {"link to /dev/full",
+       [this] { Link("/dev/full", "full.png"); },
+       {"--out", "full.png"},
        "cannot write 'full.png': not a regular file (a device)"},
       {"/dev/null itself", [] {}, {"--depth-out", "/dev/null"}, "not a regular file (a device)"},
-      {"FIFO", [this] { ASSERT_EQ(mkfifo((work_ / "p.bgra").c_str(), 0600), 0); }, {"--out", "p.bgra"},
+      {"FIFO",
+       [this] { ASSERT_EQ(mkfifo((work_ / "p.bgra").c_str(), 0600), 0); },
+       {"--out", "p.bgra"},
        "not a regular file (a FIFO)"},
-      {"link to a folder", [this] {
+      {"link to a folder",
+       [this] {
          fs::create_directory(work_ / "dir");
          Link("dir", "dir.png");
        },
-       {"--out", "dir.png"}, "Is a directory"},
-      {"link loop", [this] {
+       {"--out", "dir.png"},
+       "Is a directory"},
+      {"link loop",
+       [this] {
          Link("b.png", "a.png");
          Link("a.png", "b.png");
        },
-       {"--out", "a.png"}, "Too many levels of symbolic links"},
+       {"--out", "a.png"},
+       "Too many levels of symbolic links"},
   };
   for (const RefusalCase& c : cases) {
     fs::remove_all(work_);
@@ -443,9 +475,7 @@ TEST_F(OutputFilesTest, ModelsThatAreNotRegularFilesAreRefusedAtOnce) {
   // Over the limit by its size alone: sparse, so no 64 MiB is written (and
   // beside the work folder, so the snapshots do not read it).
   const std::string big = (root_ / "big.3ds").string();
-  {
-    std::ofstream file(big, std::ios::binary);
-  }
+  { std::ofstream file(big, std::ios::binary); }
   fs::resize_file(big, (uint64_t{64} << 20) + 1);
   const struct {
     const char* model;

@@ -23,10 +23,10 @@ inline std::string Missing() { return "no sample files at " + kFolder.string(); 
 }  // namespace sample_files
 
 // First statement of a test that reads the sample files.
-#define NEED_SAMPLE_FILES()                                                  \
-  do {                                                                       \
-    if (!std::filesystem::is_directory(sample_files::kFolder)) {             \
-      if (sample_files::Required()) FAIL() << sample_files::Missing();      \
-      GTEST_SKIP() << sample_files::Missing() << " (skipped)";               \
-    }                                                                        \
+#define NEED_SAMPLE_FILES()                                            \
+  do {                                                                 \
+    if (!std::filesystem::is_directory(sample_files::kFolder)) {       \
+      if (sample_files::Required()) FAIL() << sample_files::Missing(); \
+      GTEST_SKIP() << sample_files::Missing() << " (skipped)";         \
+    }                                                                  \
   } while (false)

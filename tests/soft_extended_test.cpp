@@ -147,15 +147,16 @@ class ValueSource {
     float f;
     do {
       const uint32_t bits = static_cast<uint32_t>(Bits());
-      f = std::bit_cast<float>(Bits() % 4 == 0 ? bits : (bits & 0x807FFFFFu) | (static_cast<uint32_t>(Bits() % 40 + 107) << 23));
+      f = std::bit_cast<float>(
+          Bits() % 4 == 0 ? bits : (bits & 0x807FFFFFu) | (static_cast<uint32_t>(Bits() % 40 + 107) << 23));
     } while (!std::isfinite(f));
     return f;
   }
 
   long double Special() {
     static const long double kSpecials[] = {
-        0.0L, -0.0L, INFINITY, -INFINITY, NAN, -NAN, LDBL_MIN, LDBL_MAX, LDBL_TRUE_MIN, 1.0L, 0.5L, 1.5L, 2.5L,
-        FromBits({0xC000000000000001u, 0x7FFF})};
+        0.0L,     -0.0L,         INFINITY, -INFINITY, NAN,  -NAN, LDBL_MIN,
+        LDBL_MAX, LDBL_TRUE_MIN, 1.0L,     0.5L,      1.5L, 2.5L, FromBits({0xC000000000000001u, 0x7FFF})};
     const long double v = kSpecials[Bits() % (sizeof kSpecials / sizeof kSpecials[0])];
     return Bits() % 2 == 0 ? -v : v;
   }
@@ -201,8 +202,8 @@ TEST(SoftExtendedTest, ArithmeticEqualsTheUnit) {
     if (!(a == 0 && b == 0) && !(std::isnan(a) && std::isnan(b))) {  // which zero or NaN fmax picks is open
       ASSERT_TRUE(SameBits(LargerOf(sa, sb), std::fmax(a, b))) << "fmax " << Show(a) << ", " << Show(b);
     }
-    const int power = i % 8 == 0 ? static_cast<int>(source.Bits() % 40000) - 20000
-                                 : static_cast<int>(source.Bits() % 300) - 150;
+    const int power =
+        i % 8 == 0 ? static_cast<int>(source.Bits() % 40000) - 20000 : static_cast<int>(source.Bits() % 300) - 150;
     ASSERT_TRUE(SameBits(ScaleByPowerOfTwo(sa, power), ldexpl(a, power))) << "ldexp " << Show(a) << ", " << power;
     ASSERT_EQ(IsFinite(sa), std::isfinite(a)) << Show(a);
     if (std::isfinite(a) && a != 0) {
@@ -271,8 +272,8 @@ TEST(SoftExtendedTest, HeldSumsRoundedWhereStoredEqualTheUnit) {
       if (static_cast<float>(plain) != stored) ++floatMisses;
     }
     // The projection's shape: a product plus a float (the offset).
-    const float h = i % 2 == 0 ? source.Float()
-                               : static_cast<float>(static_cast<int>(source.Bits() % 65540) - 32770) + 0.5f;
+    const float h =
+        i % 2 == 0 ? source.Float() : static_cast<float>(static_cast<int>(source.Bits() % 65540) - 32770) + 0.5f;
     const float h2 = i % 8 == 1 ? (source.Bits() % 2 == 0 ? 0.5f : -0.5f) : h;
     float u = c, v = s;
     if (i % 2 == 1) {
@@ -317,8 +318,10 @@ TEST(SoftExtendedTest, RoundingToFloatDoubleAndIntegersEqualsTheUnit) {
   for (int i = 0; i < kSamples; ++i) {
     long double v = source.Value();
     const bool scalable = std::isfinite(v) && v != 0;  // ilogb has no exponent for the others
-    if (scalable && i % 4 == 0) v = std::ldexp(v, -std::ilogb(v) + static_cast<int>(source.Bits() % 40) - 8);  // near integers
-    if (scalable && i % 4 == 1) v = std::ldexp(v, -std::ilogb(v) + static_cast<int>(source.Bits() % 300) - 150);  // near float's ends
+    if (scalable && i % 4 == 0)
+      v = std::ldexp(v, -std::ilogb(v) + static_cast<int>(source.Bits() % 40) - 8);  // near integers
+    if (scalable && i % 4 == 1)
+      v = std::ldexp(v, -std::ilogb(v) + static_cast<int>(source.Bits() % 300) - 150);  // near float's ends
     const SoftExtended soft = SoftOf(v);
     ASSERT_EQ(std::bit_cast<uint32_t>(StoreFloat(soft)), std::bit_cast<uint32_t>(static_cast<float>(v))) << Show(v);
     ASSERT_EQ(std::bit_cast<uint64_t>(RoundToDouble(soft)), std::bit_cast<uint64_t>(static_cast<double>(v))) << Show(v);
@@ -326,8 +329,9 @@ TEST(SoftExtendedTest, RoundingToFloatDoubleAndIntegersEqualsTheUnit) {
     ASSERT_EQ(RoundToInt32(soft), RoundToInt32(v)) << Show(v);
   }
   // The ends of the integer ranges and their ties.
-  for (const long double v : {32767.5L, -32768.5L, 32766.5L, -32767.5L, 32767.49999L, -32768.49999L, 0.5L, -0.5L, 1.5L,
-                              2147483647.5L, -2147483648.5L, 2147483646.5L, 2147483647.4999L, 1e30L, static_cast<long double>(NAN)}) {
+  for (const long double v :
+       {32767.5L, -32768.5L, 32766.5L, -32767.5L, 32767.49999L, -32768.49999L, 0.5L, -0.5L, 1.5L, 2147483647.5L,
+        -2147483648.5L, 2147483646.5L, 2147483647.4999L, 1e30L, static_cast<long double>(NAN)}) {
     EXPECT_EQ(RoundToInt16(SoftOf(v)), RoundToInt16(v)) << Show(v);
     EXPECT_EQ(RoundToInt32(SoftOf(v)), RoundToInt32(v)) << Show(v);
   }

@@ -74,9 +74,8 @@ TEST(SpanSlopeTest, LaneFormsGiveTheScalarSlopesInEveryLane) {
       const int32_t wantRounded = RoundedSpanSlope(left[k], right[k], width);
       if (truncated[k] != wantTruncated || rounded[k] != wantRounded) {
         ++failures;
-        ADD_FAILURE() << "(" << right[k] << " - " << left[k] << ") / " << width << " lane " << k << ": "
-                      << truncated[k] << ", " << rounded[k] << " instead of " << wantTruncated << ", "
-                      << wantRounded;
+        ADD_FAILURE() << "(" << right[k] << " - " << left[k] << ") / " << width << " lane " << k << ": " << truncated[k]
+                      << ", " << rounded[k] << " instead of " << wantTruncated << ", " << wantRounded;
       }
     }
   }
@@ -99,7 +98,8 @@ TEST(SpanSlopeTest, EdgeSlopeLanesGiveTheScalarSlopes) {
     _mm_store_si128(reinterpret_cast<__m128i*>(got[2]), TruncatingEdgeSlopes4(lanes, dy));
     for (int k = 0; k < 4; ++k) {
       const int16_t d = static_cast<int16_t>(delta[k]);
-      const int32_t want[3] = {QuotientScaledSlope(d, dy), ReciprocalScaledSlope(d, dy), TruncatingSlope(d, dy, kFrac24_8)};
+      const int32_t want[3] = {QuotientScaledSlope(d, dy), ReciprocalScaledSlope(d, dy),
+                               TruncatingSlope(d, dy, kFrac24_8)};
       for (int form = 0; form < 3; ++form) {
         if (got[form][k] == want[form]) continue;
         ++failures;

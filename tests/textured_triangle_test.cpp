@@ -12,8 +12,8 @@ namespace {
 
 using filler_model::Screen;
 using filler_model::SpanForm;
-using filler_model::Vertex;
 using filler_model::Textured;
+using filler_model::Vertex;
 
 struct TexturedFace {
   ScreenVertex v[3];
@@ -64,11 +64,11 @@ TEST(TexturedTriangleTest, OneCornerOutsideTheImageSkipsTheWholeFace) {
 TEST(TexturedTriangleTest, FacesOffTheScreenDrawNothing) {
   const auto image = MakeIndexTexture();
   const TexturedFace faces[] = {
-      {{{800, 450, 0}, {900, 500, 0}, {850, 600, 0}}, {{0, 0}, {10, 10}, {20, 0}}},   // below and right
-      {{{100, 450, 0}, {900, 460, 0}, {300, 600, 0}}, {{0, 0}, {10, 10}, {20, 0}}},   // below, reaching x < 800
-      {{{-10, 10, 0}, {-300, 50, 0}, {-1, 90, 0}}, {{0, 0}, {10, 10}, {20, 0}}},      // left
-      {{{10, -10, 0}, {300, -50, 0}, {100, -1, 0}}, {{0, 0}, {10, 10}, {20, 0}}},     // above
-      {{{900, 10, 0}, {1000, 50, 0}, {800, 90, 0}}, {{0, 0}, {10, 10}, {20, 0}}},     // right
+      {{{800, 450, 0}, {900, 500, 0}, {850, 600, 0}}, {{0, 0}, {10, 10}, {20, 0}}},  // below and right
+      {{{100, 450, 0}, {900, 460, 0}, {300, 600, 0}}, {{0, 0}, {10, 10}, {20, 0}}},  // below, reaching x < 800
+      {{{-10, 10, 0}, {-300, 50, 0}, {-1, 90, 0}}, {{0, 0}, {10, 10}, {20, 0}}},     // left
+      {{{10, -10, 0}, {300, -50, 0}, {100, -1, 0}}, {{0, 0}, {10, 10}, {20, 0}}},    // above
+      {{{900, 10, 0}, {1000, 50, 0}, {800, 90, 0}}, {{0, 0}, {10, 10}, {20, 0}}},    // right
   };
   for (const TexturedFace& f : faces) EXPECT_EQ(DrawAndCompare(f, *image), 0) << f.v[0].x << "," << f.v[0].y;
 }

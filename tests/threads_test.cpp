@@ -113,9 +113,15 @@ TEST(ThreadedFrameTest, EveryFrameOfATurnInEveryMode) {
 // and the start-up views zoomed in and out a few steps.
 TEST(ThreadedFrameTest, ExtremeZoomsInEveryModeAndThreadCount) {
   auto scene = KnotScene();
-  std::vector<float> scales = {0.0f, 1e-45f, 1e-30f, std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                               3e38f, 1e6f, 0.5f};
+  std::vector<float> scales = {0.0f,
+                               1e-45f,
+                               1e-30f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(),
+                               3e38f,
+                               1e6f,
+                               0.5f};
   float in = 10.0f, out = 10.0f;
   for (int press = 0; press < 12; ++press) {
     in *= scene->view.zoomInFactor;
@@ -142,7 +148,7 @@ TEST(ThreadedFrameTest, FewFacesOrNoneOnTheScreen) {
     uint32_t faces;
     int16_t centerY;
     float scale;
-  } cases[] = {{0, 225, 10.0f},    {1, 225, 10.0f},     {45, 225, 10.0f},      {kAll, -2000, 10.0f},
+  } cases[] = {{0, 225, 10.0f},     {1, 225, 10.0f},     {45, 225, 10.0f}, {kAll, -2000, 10.0f},
                {kAll, 2500, 10.0f}, {kAll, 225, 1e-30f}, {300, 225, 0.5f}};
   for (const auto& c : cases) {
     auto scene = KnotScene();
@@ -356,8 +362,8 @@ TEST(WorkerPoolTest, SceneWorkersNeverOutnumberTheProcessors) {
     int asked;
     int processors;
     int sharing;
-  } cases[] = {{0, 1, 1},  {0, 15, 15}, {1, 15, 1},  {2, 15, 2},   {15, 15, 15}, {16, 15, 15},
-               {2, 2, 2},  {16, 2, 2},  {64, 2, 2},  {64, 1, 1},   {2, 1, 1},    {64, 64, 64}};
+  } cases[] = {{0, 1, 1}, {0, 15, 15}, {1, 15, 1}, {2, 15, 2}, {15, 15, 15}, {16, 15, 15},
+               {2, 2, 2}, {16, 2, 2},  {64, 2, 2}, {64, 1, 1}, {2, 1, 1},    {64, 64, 64}};
   for (const auto& c : cases)
     EXPECT_EQ(SharingThreadCount(c.asked, c.processors), c.sharing) << c.asked << " asked on " << c.processors;
 

@@ -81,8 +81,8 @@ TEST_F(UserMeshRenderTest, SampleFramesEqualTheLoadInProcess) {
     scene->frameCounter = static_cast<uint32_t>(c.frame);
     RenderFrame(*scene);
 
-    std::vector<std::string> args = {"--mesh", path, "--mode", std::to_string(c.mode), "--frame",
-                                     std::to_string(c.frame), "--out", "f.bgra"};
+    std::vector<std::string> args = {
+        "--mesh", path, "--mode", std::to_string(c.mode), "--frame", std::to_string(c.frame), "--out", "f.bgra"};
     if (!keys.empty()) args.insert(args.end(), {"--keys", keys});
     const RunResult result = Run(args);
     ASSERT_EQ(result.status, 0) << c.file << ": " << result.err;
@@ -121,7 +121,7 @@ TEST_F(UserMeshRenderTest, RefusedFilesExitTwoWithOneLineAndWriteNothing) {
     const char* problem;
   } cases[] = {
       {tooMany, "mesh has more than 1000000 faces (1000001 with chunk 0x4120 at offset 7501116)"},
-      {kSamples / "p47d.txt", "not a 3DS file (first chunk id 0x6854)"  /* "Th" */},
+      {kSamples / "p47d.txt", "not a 3DS file (first chunk id 0x6854)" /* "Th" */},
       {half, "truncated chunk 0x4111 at offset 26286 (length 982, the data ends at 26678)"},
       {root_ / "no such file.3ds", "cannot open the file (No such file or directory)"},
       {root_ / "folder", "not a regular file (a directory), so it is not read"},

@@ -176,9 +176,9 @@ TEST_F(UserMeshTest, SampleFilesLoadCentredAndFitTheWindow) {
     const char* file;
     int vertices, faces;
   } cases[] = {
-      {"CameraRollAnim.3ds", 26, 12}, {"RotatingCube.3DS", 26, 12}, {"cubes_with_alpha.3DS", 130, 60},
-      {"fels.3ds", 386, 768},         {"icosphere.3ds", 63, 80},    {"gun.3ds", 160, 304},
-      {"p47d.3ds", 1931, 3500},       {"house.3ds", 952, 1187},     {"plane.3ds", 4, 2},
+      {"CameraRollAnim.3ds", 26, 12}, {"RotatingCube.3DS", 26, 12},    {"cubes_with_alpha.3DS", 130, 60},
+      {"fels.3ds", 386, 768},         {"icosphere.3ds", 63, 80},       {"gun.3ds", 160, 304},
+      {"p47d.3ds", 1931, 3500},       {"house.3ds", 952, 1187},        {"plane.3ds", 4, 2},
       {"skull.3ds", 1306, 2294},      {"mak_running.3DS", 1883, 1554}, {"geosphere.3DS", 5980, 11520},
   };
   for (const auto& c : cases) {

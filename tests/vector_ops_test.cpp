@@ -78,15 +78,16 @@ TEST(VectorOpsTest, CrossProductDirectionNormalisesLikeThePlainOne) {
   } cases[] = {
       {{1, 2, 3}, {-4, 0.5f, 7}, true},
       {{0.1f, -3, 1e-3f}, {2.5f, 1, -1}, true},
-      {{tiny, 0, 0}, {tiny, tiny, 0}, false},             // 2^-200 underflows
-      {{huge, 0, huge}, {0, huge, -huge}, false},         // 2^200 overflows
+      {{tiny, 0, 0}, {tiny, tiny, 0}, false},      // 2^-200 underflows
+      {{huge, 0, huge}, {0, huge, -huge}, false},  // 2^200 overflows
       {{3e-20f, 1e-20f, 0}, {-1e-20f, 2e-20f, 5e-21f}, false},
   };
   for (const auto& c : cases) {
     Vector3 plain = CrossProduct(c.a, c.b), scaled = CrossProductDirection(c.a, c.b);
     NormalizeVector(plain);
     NormalizeVector(scaled);
-    const double length = std::sqrt(double(scaled.x) * scaled.x + double(scaled.y) * scaled.y + double(scaled.z) * scaled.z);
+    const double length =
+        std::sqrt(double(scaled.x) * scaled.x + double(scaled.y) * scaled.y + double(scaled.z) * scaled.z);
     EXPECT_NEAR(length, 1.0, 1e-6);
     if (c.plainIsSound) ExpectBits(scaled, plain.x, plain.y, plain.z);
   }

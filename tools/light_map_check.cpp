@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
   const long first = words.size() > 0 ? ParseSeedNumber(words[0]) : 0;
   const long count = words.size() > 1 ? ParseSeedNumber(words[1]) : 65536 - first;
   if (words.size() > 2 || first < 0 || count < 0 || first + count > 65536) {
-    std::fprintf(stderr, "light-map-check: FIRST and COUNT are seeds from 0 to 65535, FIRST + COUNT at most 65536 (see --help)\n");
+    std::fprintf(
+        stderr,
+        "light-map-check: FIRST and COUNT are seeds from 0 to 65535, FIRST + COUNT at most 65536 (see --help)\n");
     return 2;
   }
   auto maps = std::make_unique<Maps>();
@@ -101,8 +103,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "seeds %ld..%ld done\n", first, seed);
     }
   }
-  std::printf("%d tables checked (seeds %ld..%ld and the defaults), %d differ\n", tables, first,
-              first + count - 1, differing);
+  std::printf("%d tables checked (seeds %ld..%ld and the defaults), %d differ\n", tables, first, first + count - 1,
+              differing);
   if (FinishStandardOutput("light-map-check") != 0) return 1;
   return differing == 0 ? 0 : 1;
 }

@@ -27,6 +27,8 @@ bash tools/install_deps.sh
 
 echo "=== includes follow the folder layers"
 python3 tools/check_layers.py
+echo "=== sources follow .clang-format"
+bash tools/check_format.sh
 
 jobs=$(nproc)
 for preset in release debug sanitize; do

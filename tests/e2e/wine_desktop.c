@@ -23,9 +23,8 @@ int main(void) {
     return 1;
   }
   MSG message;
-  PeekMessageA(&message, NULL, 0, 0, PM_NOREMOVE);  /* the thread's queue, for WM_QUIT */
-  HANDLE reader = CreateThread(NULL, 0, WaitForEndOfInput,
-                               (LPVOID)(ULONG_PTR)GetCurrentThreadId(), 0, NULL);
+  PeekMessageA(&message, NULL, 0, 0, PM_NOREMOVE); /* the thread's queue, for WM_QUIT */
+  HANDLE reader = CreateThread(NULL, 0, WaitForEndOfInput, (LPVOID)(ULONG_PTR)GetCurrentThreadId(), 0, NULL);
   if (reader == NULL) return 1;
   fputs("ready\n", stdout);
   fflush(stdout);

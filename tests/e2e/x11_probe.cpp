@@ -47,8 +47,8 @@ long ProcessOf(Display* display, Window window) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   long pid = 0;
-  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
       data != nullptr) {
     if (count == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
     XFree(data);
@@ -77,8 +77,8 @@ int Watch(Display* display, const char* title, double seconds) {
       std::printf("%lu %ld\n", event.xmap.window, pid);
       return 0;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return Fail("no such window was mapped in time");
     poll(&connection, 1, static_cast<int>(left.count()));
   }

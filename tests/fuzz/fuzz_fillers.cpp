@@ -42,8 +42,7 @@ volatile uint32_t texelSink;
 
 Images& TheImages() {
   static Images images = [] {
-    Images im{new Image32, new Image32, new Image32, new Image8,
-              new ColorBuffer, new DepthBuffer};
+    Images im{new Image32, new Image32, new Image32, new Image8, new ColorBuffer, new DepthBuffer};
     // The images the program draws with, built once as at start-up.
     BuildStartupImages(*im.sphereMap, *im.spotMap, *im.stripes, *im.noise);
     return im;
@@ -63,8 +62,7 @@ void DrawRecord(const uint8_t* r, Images& im) {
   for (int i = 0; i < 3; ++i) {
     tex[i] = {a[i][0], a[i][1]};
     map[i] = {a[i][2], a[i][3]};
-    shade[i] = {static_cast<uint16_t>(a[i][2]), static_cast<uint16_t>(a[i][3]),
-                static_cast<uint16_t>(a[i][4])};
+    shade[i] = {static_cast<uint16_t>(a[i][2]), static_cast<uint16_t>(a[i][3]), static_cast<uint16_t>(a[i][4])};
   }
   const uint32_t faceColor = static_cast<uint32_t>(static_cast<uint16_t>(a[0][0])) |
                              static_cast<uint32_t>(static_cast<uint16_t>(a[0][1])) << 16;
@@ -79,8 +77,7 @@ void DrawRecord(const uint8_t* r, Images& im) {
       if (r[0] & 8)
         DrawSpotStripeTriangle(v, tex, map, *im.spotMap, *im.stripes, *im.color, *im.depth);
       else
-        DrawBumpSpotStripeTriangle(v, tex, map, *im.noise, *im.spotMap, *im.stripes, *im.color,
-                                   *im.depth);
+        DrawBumpSpotStripeTriangle(v, tex, map, *im.noise, *im.spotMap, *im.stripes, *im.color, *im.depth);
       break;
     case 7: {
       // The interpolated values reach the lookup after 32-bit wrapping, so any word can.

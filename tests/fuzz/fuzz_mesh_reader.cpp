@@ -29,8 +29,8 @@ MeshStore* NewGuardedStore() {
 }
 
 uint32_t ReadUint32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 
 void CheckStore(const MeshStore& mesh, const MeshReadResult& result) {
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // refusals at a limit are reached with inputs of a few kilobytes.
   uint32_t hash = 2166136261u;
   for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-  const MeshLimits limits = hash & 1 ? MeshLimits{kMaxUserVertices, kMaxUserFaces}
-                                     : MeshLimits{(hash >> 1) % 3000, (hash >> 12) % 3000};
+  const MeshLimits limits =
+      hash & 1 ? MeshLimits{kMaxUserVertices, kMaxUserFaces} : MeshLimits{(hash >> 1) % 3000, (hash >> 12) % 3000};
   const MeshReadResult measured = MeasureMesh3ds(data, size, limits);
   CheckMessage(measured, 1 + (hash >> 23) % 160);
   if (measured.error != MeshReadError::kNone) {

@@ -51,7 +51,7 @@
 // The sanitizer runtime's allocation hooks (declared here: not every
 // compiler ships the header that declares them).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace {
@@ -98,8 +98,8 @@ uint16_t tabSeed = 0;
 uint16_t ReadSeed() { return tabSeed; }
 
 struct Figures {
-  long frames = 0, keys = 0, spaces = 0, tabs = 0, zoomIns = 0, zoomOuts = 0, escapes = 0,
-       unknownKeys = 0, otherMessages = 0, infiniteFrames = 0, tinyFrames = 0;
+  long frames = 0, keys = 0, spaces = 0, tabs = 0, zoomIns = 0, zoomOuts = 0, escapes = 0, unknownKeys = 0,
+       otherMessages = 0, infiniteFrames = 0, tinyFrames = 0;
 };
 
 struct KeyStream {
@@ -125,10 +125,22 @@ struct KeyStream {
       wParam = runKey;
       return true;
     }
-    if (r < 5500) { wParam = kVkSpace; return true; }
-    if (r < 7000) { wParam = kVkAdd; return true; }
-    if (r < 8500) { wParam = kVkSubtract; return true; }
-    if (r < 8520) { wParam = kVkEscape; return true; }
+    if (r < 5500) {
+      wParam = kVkSpace;
+      return true;
+    }
+    if (r < 7000) {
+      wParam = kVkAdd;
+      return true;
+    }
+    if (r < 8500) {
+      wParam = kVkSubtract;
+      return true;
+    }
+    if (r < 8520) {
+      wParam = kVkEscape;
+      return true;
+    }
     if (r < 9700) {
       // Any other key code, the arrows and letters among them.
       do wParam = random.Below(2) ? random.Below(256) : random.Next();
@@ -149,7 +161,10 @@ struct KeyStream {
 
 void Count(Figures& f, uint32_t message, uintptr_t wParam) {
   ++f.keys;
-  if (message != kWmKeyDown) { ++f.otherMessages; return; }
+  if (message != kWmKeyDown) {
+    ++f.otherMessages;
+    return;
+  }
   switch (wParam) {
     case kVkSpace: ++f.spaces; break;
     case kVkTab: ++f.tabs; break;
@@ -185,12 +200,18 @@ int main(int argc, char** argv) {
   long frames = 100000, session = 5000, tabsPer10000 = 5, threads = 3;
   unsigned long long seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--frames")) frames = std::atol(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 0);
-    else if (!std::strcmp(argv[i], "--session")) session = std::atol(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--tabs-per-10000")) tabsPer10000 = std::atol(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--threads")) threads = std::atol(argv[i + 1]);
-    else Fail("usage: orbis-soak [--frames N] [--seed S] [--session FRAMES] [--tabs-per-10000 K] [--threads N]");
+    if (!std::strcmp(argv[i], "--frames"))
+      frames = std::atol(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--seed"))
+      seed = std::strtoull(argv[i + 1], nullptr, 0);
+    else if (!std::strcmp(argv[i], "--session"))
+      session = std::atol(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--tabs-per-10000"))
+      tabsPer10000 = std::atol(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--threads"))
+      threads = std::atol(argv[i + 1]);
+    else
+      Fail("usage: orbis-soak [--frames N] [--seed S] [--session FRAMES] [--tabs-per-10000 K] [--threads N]");
   }
   if (frames < 1 || session < 1 || tabsPer10000 < 0 || tabsPer10000 > 300 || threads < 1 || threads > kMaxThreads)
     Fail("bad counts");
@@ -217,8 +238,7 @@ int main(int argc, char** argv) {
     if (n > 0 && n % session == 0) scene.view = ViewSettings{};
     RenderFrame(scene);
     scene.frameCounter = (scene.frameCounter + 1) & 255;
-    for (int i = 0; i < kScreenPixels; i += 97)
-      checksum = (checksum ^ scene.colorBuffer.pixels[i]) * 1099511628211ull;
+    for (int i = 0; i < kScreenPixels; i += 97) checksum = (checksum ^ scene.colorBuffer.pixels[i]) * 1099511628211ull;
     ++f.frames;
     if (std::isinf(scene.view.scale)) ++f.infiniteFrames;
     // Zooming out ends at 2^-148 (twice the smallest subnormal), not at zero.
@@ -250,9 +270,9 @@ int main(int argc, char** argv) {
       "frames %ld keys %ld (space %ld tab %ld zoom-in %ld zoom-out %ld esc %ld unknown %ld other %ld) "
       "frames at scale inf %ld at the floor 2^-148 %ld; allocations after start-up %ld, heap growth %ld B, "
       "RSS after warm-up %ld KB at end %ld KB; checksum %016llx\n",
-      f.frames, f.keys, f.spaces, f.tabs, f.zoomIns, f.zoomOuts, f.escapes, f.unknownKeys,
-      f.otherMessages, f.infiniteFrames, f.tinyFrames, allocationCount.load(), heapGrowth,
-      rssAfterWarmUp, rssAtEnd, static_cast<unsigned long long>(checksum));
+      f.frames, f.keys, f.spaces, f.tabs, f.zoomIns, f.zoomOuts, f.escapes, f.unknownKeys, f.otherMessages,
+      f.infiniteFrames, f.tinyFrames, allocationCount.load(), heapGrowth, rssAfterWarmUp, rssAtEnd,
+      static_cast<unsigned long long>(checksum));
   StopWorkerPool(workers);
   if (allocationCount.load() != 0) Fail("memory was allocated after start-up");
   if (heapGrowth != 0) Fail("the heap grew after start-up");
