@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/lane_intrinsics.h"
 #include "render/fill_face.h"
 
 // The longest span the texel-reading forms hand to the scalar rule: half a
