@@ -14,6 +14,15 @@ enum TexturedQuantity { kTexturedU = 1, kTexturedV = 2, kTexturedDepth = 3, kTex
 using TexturedEnd = EdgeValues<kTexturedCount>;
 using TexturedSpan = SpanSetup<kTexturedCount>;
 
+// The face is skipped, not clipped, when one corner's coordinates leave the
+// image; inside it, interpolation cannot leave the range of the corners. The
+// first of two passes (render/visible_pass.cpp) skips the same faces.
+inline bool HasCoordinatesInsideImage(const TexCoord coord[3]) {
+  for (int i = 0; i < 3; ++i)
+    if (coord[i].u < 0 || coord[i].u >= kMapSize || coord[i].v < 0 || coord[i].v >= kMapSize) return false;
+  return true;
+}
+
 // The common rule, with the span slopes by reciprocal.
 struct TexturedRule : ReciprocalSlopeRule<kTexturedCount> {
   static constexpr int kCount = kTexturedCount;

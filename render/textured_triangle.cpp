@@ -11,14 +11,6 @@ bool LiesBelowAndRightOfScreen(const ScreenVertex v[3]) {
   return true;
 }
 
-// The face is skipped, not clipped, when one corner's coordinates leave the
-// image; inside it, interpolation cannot leave the range of the corners.
-bool HasCoordinatesInsideImage(const TexCoord coord[3]) {
-  for (int i = 0; i < 3; ++i)
-    if (coord[i].u < 0 || coord[i].u >= kMapSize || coord[i].v < 0 || coord[i].v >= kMapSize) return false;
-  return true;
-}
-
 }  // namespace
 
 void DrawTexturedTriangle(const ScreenVertex v[3], const TexCoord coord[3], const Image32& image, ColorBuffer& color,

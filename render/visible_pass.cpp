@@ -21,13 +21,6 @@ void DrawDepths(const ScreenVertex v[3], uint32_t faceNumber, ColorBuffer& color
   DrawFace(Rule{{{}, faceNumber}}, corner, band, color, depth);
 }
 
-// The textured filler draws no face with a corner's coordinates outside its image.
-bool HasCoordinatesInsideImage(const TexCoord coord[3]) {
-  for (int i = 0; i < 3; ++i)
-    if (coord[i].u < 0 || coord[i].u >= kMapSize || coord[i].v < 0 || coord[i].v >= kMapSize) return false;
-  return true;
-}
-
 // Mode 2 textures with the normals' light-map positions, as its inputs give them.
 bool HasMapCoordsInsideImage(const Scene& scene, const VertexInputTable& table, const uint32_t index[3]) {
   CornerInputs in;
