@@ -207,7 +207,12 @@ uint32_t WaitForTask(WorkerPool& pool, int worker, uint32_t seen) {
   for (;;) {
     asleep.store(1, std::memory_order_seq_cst);
     const uint32_t now = pool.generation.load(std::memory_order_seq_cst);
-    if (now != seen) return now;
+    if (now != seen) {
+      // Awake after all: a mark left set would cost the waker a system
+      // call for the next task, though this worker may be polling then.
+      asleep.store(0, std::memory_order_relaxed);
+      return now;
+    }
     while (asleep.load(std::memory_order_acquire) != 0) SleepWhile(pool, asleep, 1);
   }
 }
