@@ -300,7 +300,10 @@ void LayOutBands(FrameWork& frame, int threadCount) {
 }
 
 // The work per row that this frame's face pieces measured, for the next cut.
+// Run by the first worker to find no piece left, while the others draw their
+// last bands, rather than by the caller after them.
 void KeepRowWork(const FrameWork& frame, int threadCount) {
+  for (int p = 0; p < frame.facePieces; ++p) AwaitCount(frame.faceDone[p], 1);
   int64_t perRow = 0;
   for (int row = 0; row < kScreenHeight; ++row) {
     for (int w = 0; w < threadCount; ++w)
@@ -450,7 +453,7 @@ void DrawBand(FrameWork& frame, RowBand band, int worker) {
 // What every worker runs for a frame drawn in mode kMode: it claims pieces
 // until none is left.
 template <int kMode>
-void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
+void DrawFramePieces(void* context, int worker, int threadCount) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
   StampTaskStart(worker);
   for (;;) {
@@ -472,7 +475,10 @@ void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
       continue;
     }
     piece -= frame.facePieces;
-    if (piece >= frame.bandCount) break;
+    if (piece >= frame.bandCount) {
+      if (piece == frame.bandCount && frame.facePieces > 0) KeepRowWork(frame, threadCount);
+      break;
+    }
     DrawBand<kMode>(frame, BandOf(frame, piece), worker);
     AddStepTime(kBandStep, pieceBegun);
   }
@@ -516,6 +522,4 @@ void RenderFrame(Scene& scene) {
     RunOnJoiningWorkers(*pool, drawPieces, &frame);
   }
   StampFrameDone();
-  if (frame.facePieces > 0) KeepRowWork(frame, threadCount);
-  StampFrameKept();
 }

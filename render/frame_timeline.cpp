@@ -20,7 +20,7 @@ struct WorkerStamps {
   uint32_t step[kTimelineSteps];
 };
 struct FrameStamps {
-  uint32_t setup, done, kept;
+  uint32_t setup, done;
   int threadCount;
   WorkerStamps worker[kMaxThreads];
 };
@@ -56,10 +56,8 @@ void StampFramePosted(int threadCount, uint64_t begun) {
   frame.setup = static_cast<uint32_t>(timeline.posted - begun);
 }
 
-void StampFrameDone() { CurrentFrame().done = SincePost(ReadTimelineClock()); }
-
-void StampFrameKept() {
-  CurrentFrame().kept = SincePost(ReadTimelineClock());
+void StampFrameDone() {
+  CurrentFrame().done = SincePost(ReadTimelineClock());
   ++timeline.frameCount;
 }
 
@@ -97,8 +95,8 @@ void PrintFrameTimeline(FILE* out, int mode) {
   };
   const int threads = timeline.frames[0].threadCount;
   std::fprintf(out, "timeline mode %d threads %d frames %d (medians, us after the post)\n", mode, threads, count);
-  std::fprintf(out, "  setup %.2f done %.2f kept %.2f\n", median([](const FrameStamps& s) { return s.setup; }),
-               median([](const FrameStamps& s) { return s.done; }), median([](const FrameStamps& s) { return s.kept; }));
+  std::fprintf(out, "  setup %.2f done %.2f\n", median([](const FrameStamps& s) { return s.setup; }),
+               median([](const FrameStamps& s) { return s.done; }));
   // The worker that ended last: how often each, and what its last piece took.
   int lastCount[kMaxThreads] = {};
   for (int f = 0; f < count; ++f) {

@@ -28,10 +28,9 @@ enum TimelineStep : int {
 
 uint64_t ReadTimelineClock();
 // The frame's main thread: its setup begun at `begun`, the workers about to
-// be woken; then all of them done; then the row work kept.
+// be woken; then all of them done.
 void StampFramePosted(int threadCount, uint64_t begun);
 void StampFrameDone();
-void StampFrameKept();
 // A worker: the task entered, a step's time, the task left.
 void StampTaskStart(int worker);
 void AddStepTime(TimelineStep step, uint64_t since);
@@ -46,7 +45,6 @@ void PrintFrameTimeline(FILE* out, int mode);
 inline uint64_t ReadTimelineClock() { return 0; }
 inline void StampFramePosted(int, uint64_t) {}
 inline void StampFrameDone() {}
-inline void StampFrameKept() {}
 inline void StampTaskStart(int) {}
 inline void AddStepTime(TimelineStep, uint64_t) {}
 inline void StampPieceBegun() {}
