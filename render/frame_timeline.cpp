@@ -16,6 +16,7 @@ namespace {
 // Times are cycles after the frame's post, kept for the last kFrames frames.
 constexpr int kFrames = 1024;
 struct WorkerStamps {
+  bool joined;
   uint32_t start, end, lastPieceBegun;
   uint32_t step[kTimelineSteps];
 };
@@ -63,6 +64,7 @@ void StampFrameDone() {
 
 void StampTaskStart(int worker) {
   stampingWorker = worker;
+  CurrentFrame().worker[worker].joined = true;
   CurrentFrame().worker[worker].start = SincePost(ReadTimelineClock());
 }
 
@@ -87,12 +89,17 @@ void PrintFrameTimeline(FILE* out, int mode) {
   const int count = std::min(timeline.frameCount, kFrames);
   if (count == 0 || cyclesPerMicrosecond <= 0.0) return;
   static uint32_t values[kFrames];
-  // The median over the kept frames of one field, in microseconds.
-  auto median = [&](auto field) {
-    for (int f = 0; f < count; ++f) values[f] = field(timeline.frames[f]);
-    std::nth_element(values, values + count / 2, values + count);
-    return values[count / 2] / cyclesPerMicrosecond;
+  // The median of one field over the kept frames, or over those that worker
+  // `w` joined, in microseconds.
+  auto medianOf = [&](auto field, int w) {
+    int n = 0;
+    for (int f = 0; f < count; ++f)
+      if (w < 0 || timeline.frames[f].worker[w].joined) values[n++] = field(timeline.frames[f]);
+    if (n == 0) return 0.0;
+    std::nth_element(values, values + n / 2, values + n);
+    return values[n / 2] / cyclesPerMicrosecond;
   };
+  auto median = [&](auto field) { return medianOf(field, -1); };
   const int threads = timeline.frames[0].threadCount;
   std::fprintf(out, "timeline mode %d threads %d frames %d (medians, us after the post)\n", mode, threads, count);
   std::fprintf(out, "  setup %.2f done %.2f\n", median([](const FrameStamps& s) { return s.setup; }),
@@ -114,7 +121,8 @@ void PrintFrameTimeline(FILE* out, int mode) {
   };
   auto firstEndOf = [](const FrameStamps& s) {
     uint32_t first = s.worker[0].end;
-    for (int w = 1; w < s.threadCount; ++w) first = std::min(first, s.worker[w].end);
+    for (int w = 1; w < s.threadCount; ++w)
+      if (s.worker[w].joined) first = std::min(first, s.worker[w].end);
     return first;
   };
   std::fprintf(out, "  last end %.2f first end %.2f last piece of the last %.2f last start %.2f\n",
@@ -129,14 +137,18 @@ void PrintFrameTimeline(FILE* out, int mode) {
   std::fprintf(out, "  ended last:");
   for (int w = 0; w < threads; ++w) std::fprintf(out, " %d", lastCount[w]);
   std::fprintf(out, "\n");
-  std::fprintf(out, "  worker start vertices faces (vwait) bands (clear fwait) end idle\n");
+  std::fprintf(out, "  worker joined%% start vertices faces (vwait) bands (clear fwait) end idle"
+                    " (in the frames it joined)\n");
   for (int w = 0; w < threads; ++w) {
-    auto step = [&](TimelineStep k) { return median([w, k](const FrameStamps& s) { return s.worker[w].step[k]; }); };
-    std::fprintf(out, "  %2d %6.2f %6.2f %6.2f (%5.2f) %6.2f (%5.2f %5.2f) %6.2f %6.2f\n", w,
-                 median([w](const FrameStamps& s) { return s.worker[w].start; }), step(kVertexStep), step(kFaceStep),
+    int joined = 0;
+    for (int f = 0; f < count; ++f) joined += timeline.frames[f].worker[w].joined;
+    auto of = [&](auto field) { return medianOf(field, w); };
+    auto step = [&](TimelineStep k) { return of([w, k](const FrameStamps& s) { return s.worker[w].step[k]; }); };
+    std::fprintf(out, "  %2d %4d %6.2f %6.2f %6.2f (%5.2f) %6.2f (%5.2f %5.2f) %6.2f %6.2f\n", w, 100 * joined / count,
+                 of([w](const FrameStamps& s) { return s.worker[w].start; }), step(kVertexStep), step(kFaceStep),
                  step(kVertexWaitStep), step(kBandStep), step(kClearStep), step(kFaceWaitStep),
-                 median([w](const FrameStamps& s) { return s.worker[w].end; }),
-                 median([w](const FrameStamps& s) { return s.done - s.worker[w].end; }));
+                 of([w](const FrameStamps& s) { return s.worker[w].end; }),
+                 of([w](const FrameStamps& s) { return s.done - s.worker[w].end; }));
   }
 }
 
