@@ -269,8 +269,7 @@ void RunWorker(WorkerPool& pool, int worker) {
     // It may learn how many it awaits after this worker is done, and then
     // sees the count itself.
     const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
-    if (pool.spinRounds == 0 && done == pool.awaited.load(std::memory_order_seq_cst))
-      WakeSleepers(pool, pool.finished);
+    if (pool.spinRounds == 0 && done == pool.awaited.load(std::memory_order_seq_cst)) WakeSleepers(pool, pool.finished);
   }
 }
 
@@ -280,8 +279,7 @@ void RunWorker(WorkerPool& pool, int worker) {
 void WaitForWorkers(WorkerPool& pool) {
   const uint32_t awaited = pool.awaited.load(std::memory_order_relaxed);
   if (pool.spinRounds > 0 || kCallerPolls) {
-    PollUntil([&pool, awaited] { return pool.finished.load(std::memory_order_acquire) == awaited; },
-              pool.spinRounds);
+    PollUntil([&pool, awaited] { return pool.finished.load(std::memory_order_acquire) == awaited; }, pool.spinRounds);
     return;
   }
   for (uint32_t done; (done = pool.finished.load(std::memory_order_seq_cst)) != awaited;)

@@ -127,8 +127,9 @@ void PrintFrameTimeline(FILE* out, int mode) {
   };
   std::fprintf(out, "  last end %.2f first end %.2f last piece of the last %.2f last start %.2f\n",
                median([&](const FrameStamps& s) { return s.worker[lastOf(s)].end; }),
-               median([&](const FrameStamps& s) { return firstEndOf(s); }),
-               median([&](const FrameStamps& s) { return s.worker[lastOf(s)].end - s.worker[lastOf(s)].lastPieceBegun; }),
+               median([&](const FrameStamps& s) { return firstEndOf(s); }), median([&](const FrameStamps& s) {
+                 return s.worker[lastOf(s)].end - s.worker[lastOf(s)].lastPieceBegun;
+               }),
                median([&](const FrameStamps& s) {
                  uint32_t latest = 0;
                  for (int w = 0; w < s.threadCount; ++w) latest = std::max(latest, s.worker[w].start);
@@ -137,8 +138,9 @@ void PrintFrameTimeline(FILE* out, int mode) {
   std::fprintf(out, "  ended last:");
   for (int w = 0; w < threads; ++w) std::fprintf(out, " %d", lastCount[w]);
   std::fprintf(out, "\n");
-  std::fprintf(out, "  worker joined%% start vertices faces (vwait) bands (clear fwait) end idle"
-                    " (in the frames it joined)\n");
+  std::fprintf(out,
+               "  worker joined%% start vertices faces (vwait) bands (clear fwait) end idle"
+               " (in the frames it joined)\n");
   for (int w = 0; w < threads; ++w) {
     int joined = 0;
     for (int f = 0; f < count; ++f) joined += timeline.frames[f].worker[w].joined;

@@ -372,8 +372,7 @@ TEST(WorkerPoolTest, LateWorkersPassJoiningTasksBy) {
         for (int w = 1; w < pool.threadCount; ++w) ASSERT_LE(claims.joins[w], claims.call) << threads << " " << w;
         if (claims.call % 2 == 0) continue;
         RunOnWorkers(
-            pool, [](void* context, int worker, int) { ++static_cast<Claims*>(context)->everyRuns[worker]; },
-            &claims);
+            pool, [](void* context, int worker, int) { ++static_cast<Claims*>(context)->everyRuns[worker]; }, &claims);
         for (int w = 0; w < pool.threadCount; ++w)
           ASSERT_EQ(claims.everyRuns[w], (claims.call + 1) / 2) << threads << " " << w;
       }
