@@ -165,7 +165,7 @@ void WaitLocked(WorkerPool& pool, Condition& condition) { pthread_cond_wait(&con
 // The workers share one condition: a wake-up wakes them all, and each one
 // not meant looks at its own word and sleeps again.
 Condition& ConditionFor(WorkerPool& pool, const std::atomic<uint32_t>& word) {
-  return &word == &pool.unfinished ? pool.done : pool.wake;
+  return &word == &pool.finished ? pool.done : pool.wake;
 }
 
 void SleepWhile(WorkerPool& pool, std::atomic<uint32_t>& word, uint32_t value) {
@@ -207,12 +207,46 @@ uint32_t WaitForTask(WorkerPool& pool, int worker, uint32_t seen) {
   for (;;) {
     asleep.store(1, std::memory_order_seq_cst);
     const uint32_t now = pool.generation.load(std::memory_order_seq_cst);
-    if (now != seen) return now;
+    if (now != seen) {
+      // Awake after all: a mark left set would cost the waker a system
+      // call for the next task, though this worker may be polling then.
+      asleep.store(0, std::memory_order_relaxed);
+      return now;
+    }
     while (asleep.load(std::memory_order_acquire) != 0) SleepWhile(pool, asleep, 1);
   }
 }
 
-void PostGeneration(WorkerPool& pool) {
+// The joining word: which task (the generation's low bits, enough that no
+// worker lags that many tasks behind), whether it is closed, and how many
+// workers took it.
+constexpr uint32_t kJoinedMask = 0x7f;
+constexpr uint32_t kTaskClosed = 0x80;
+constexpr int kSequenceShift = 8;
+static_assert(kMaxThreads - 1 <= static_cast<int>(kJoinedMask));
+constexpr uint32_t kAwaitedUnknown = UINT32_MAX;
+
+uint32_t OpenTaskWord(uint32_t generation) { return generation << kSequenceShift; }
+
+// Takes up task `generation` if it is still the current one and open. A
+// worker that took it reads the task and context, and the caller writes
+// them for the next task only once every worker that took this one is done.
+bool JoinTask(WorkerPool& pool, uint32_t generation) {
+  const uint32_t open = OpenTaskWord(generation);
+  uint32_t word = pool.joining.load(std::memory_order_acquire);
+  while ((word & ~kJoinedMask) == open)
+    if (pool.joining.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel)) return true;
+  return false;
+}
+
+// Posts the task set in the pool; `awaited` is the number of workers the
+// caller will wait for, or kAwaitedUnknown until it closes the task.
+void PostTask(WorkerPool& pool, WorkerTask task, void* context, uint32_t awaited) {
+  pool.task = task;
+  pool.context = context;
+  pool.finished.store(0, std::memory_order_relaxed);
+  pool.awaited.store(awaited, std::memory_order_relaxed);
+  pool.joining.store(OpenTaskWord(pool.generation.load(std::memory_order_relaxed) + 1), std::memory_order_relaxed);
   pool.generation.fetch_add(1, std::memory_order_seq_cst);
   WakeChildren(pool, 0);
 }
@@ -222,12 +256,20 @@ void RunWorker(WorkerPool& pool, int worker) {
   uint32_t seen = 0;
   for (;;) {
     seen = WaitForTask(pool, worker, seen);
+    // Woken for a task already closed, the children still wake: a worker
+    // that slept through it is then polling when the next one comes.
     WakeChildren(pool, worker);
-    if (pool.stopping.load(std::memory_order_acquire)) return;
+    if (!JoinTask(pool, seen)) continue;
+    // The last task, which every worker takes, ends the thread. (A flag
+    // beside the generation would not do: a worker behind by a task could
+    // see it before the new generation and wake no child for that.)
+    if (pool.task == nullptr) return;
     pool.task(pool.context, worker, pool.threadCount);
     // Only a caller that sleeps (where the pool never polls) needs waking.
-    if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1 && pool.spinRounds == 0)
-      WakeSleepers(pool, pool.unfinished);
+    // It may learn how many it awaits after this worker is done, and then
+    // sees the count itself.
+    const uint32_t done = pool.finished.fetch_add(1, std::memory_order_seq_cst) + 1;
+    if (pool.spinRounds == 0 && done == pool.awaited.load(std::memory_order_seq_cst)) WakeSleepers(pool, pool.finished);
   }
 }
 
@@ -235,12 +277,13 @@ void RunWorker(WorkerPool& pool, int worker) {
 // polls, giving up its processor after a while, rather than sleeping and
 // being woken late; it sleeps only where the pool never polls.
 void WaitForWorkers(WorkerPool& pool) {
+  const uint32_t awaited = pool.awaited.load(std::memory_order_relaxed);
   if (pool.spinRounds > 0 || kCallerPolls) {
-    PollUntil([&pool] { return pool.unfinished.load(std::memory_order_acquire) == 0; }, pool.spinRounds);
+    PollUntil([&pool, awaited] { return pool.finished.load(std::memory_order_acquire) == awaited; }, pool.spinRounds);
     return;
   }
-  for (uint32_t left; (left = pool.unfinished.load(std::memory_order_acquire)) != 0;)
-    SleepWhile(pool, pool.unfinished, left);
+  for (uint32_t done; (done = pool.finished.load(std::memory_order_seq_cst)) != awaited;)
+    SleepWhile(pool, pool.finished, done);
 }
 
 #if defined(_WIN32)
@@ -283,8 +326,8 @@ void JoinThread(WorkerPool& pool, int worker) {
 bool StartWorkerPool(WorkerPool& pool, int threadCount) {
   const int wanted = threadCount < 1 ? 1 : threadCount > kMaxThreads ? kMaxThreads : threadCount;
   pool.generation.store(0, std::memory_order_relaxed);
-  pool.unfinished.store(0, std::memory_order_relaxed);
-  pool.stopping.store(false, std::memory_order_relaxed);
+  pool.joining.store(OpenTaskWord(0) | kTaskClosed, std::memory_order_relaxed);
+  pool.finished.store(0, std::memory_order_relaxed);
   pool.threadCount = 1;
   pool.spinRounds = wanted > AvailableProcessorCount() ? 0 : kSpinRounds;
   SaveFloatControls(pool);
@@ -297,8 +340,7 @@ bool StartWorkerPool(WorkerPool& pool, int threadCount) {
 
 void StopWorkerPool(WorkerPool& pool) {
   if (pool.threadCount == 1) return;
-  pool.stopping.store(true, std::memory_order_release);
-  PostGeneration(pool);
+  PostTask(pool, nullptr, nullptr, static_cast<uint32_t>(pool.threadCount - 1));
   for (int worker = 1; worker < pool.threadCount; ++worker) JoinThread(pool, worker);
   pool.threadCount = 1;
 }
@@ -308,11 +350,20 @@ void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context) {
     task(context, 0, 1);
     return;
   }
-  pool.task = task;
-  pool.context = context;
-  pool.unfinished.store(static_cast<uint32_t>(pool.threadCount - 1), std::memory_order_relaxed);
-  PostGeneration(pool);
+  PostTask(pool, task, context, static_cast<uint32_t>(pool.threadCount - 1));
   task(context, 0, pool.threadCount);
+  WaitForWorkers(pool);
+}
+
+void RunOnJoiningWorkers(WorkerPool& pool, WorkerTask task, void* context) {
+  if (pool.threadCount == 1) {
+    task(context, 0, 1);
+    return;
+  }
+  PostTask(pool, task, context, kAwaitedUnknown);
+  task(context, 0, pool.threadCount);
+  const uint32_t joined = pool.joining.fetch_or(kTaskClosed, std::memory_order_acq_rel) & kJoinedMask;
+  pool.awaited.store(joined, std::memory_order_seq_cst);
   WaitForWorkers(pool);
 }
 

@@ -76,8 +76,11 @@ struct WorkerPool {
   WorkerTask task = nullptr;
   void* context = nullptr;
   std::atomic<uint32_t> generation{0};  // one more for every task posted
-  std::atomic<uint32_t> unfinished{0};  // workers 1.. still on the current task
-  std::atomic<bool> stopping{false};
+  // The current task's low 24 bits of generation, a bit set once it takes
+  // no more workers (kTaskClosed) and the workers that took it (the low 7).
+  std::atomic<uint32_t> joining{0};
+  std::atomic<uint32_t> finished{0};  // workers 1.. done with the current task
+  std::atomic<uint32_t> awaited{0};   // how many the caller waits for, once it knows
   // The starting thread's floating-point controls, which every worker takes
   // on (the Windows program sets x87 extended precision on its main thread).
   uint16_t x87Control = 0;
@@ -110,6 +113,13 @@ void StopWorkerPool(WorkerPool& pool);
 // Runs task(context, w, threadCount) on every worker w and returns when all
 // have finished; what they wrote is then visible to the caller.
 void RunOnWorkers(WorkerPool& pool, WorkerTask task, void* context);
+
+// The same for a task whose work its runs claim piece by piece, so that once
+// the caller's run has returned nothing is left: it runs on the caller and
+// on each worker that takes it up before then, and returns when those have
+// finished. A worker that wakes later passes it by, so a frame waits for no
+// worker that the system has been slow to wake or to give a processor.
+void RunOnJoiningWorkers(WorkerPool& pool, WorkerTask task, void* context);
 
 // The processors this process may run on (its affinity mask), 1 .. kMaxThreads.
 int AvailableProcessorCount();

@@ -18,6 +18,7 @@
 #include "programs/image_files.h"
 #include "programs/render_options.h"
 #include "render/frame.h"
+#include "render/frame_timeline.h"
 #include "scene/state.h"
 
 namespace {
@@ -135,6 +136,7 @@ int RunBench(const RenderOptions& options, Scene& scene) {
     scene.view.renderMode = static_cast<uint8_t>(mode);
     scene.frameCounter = static_cast<uint32_t>(options.frame);
     ResetFrameTimes(times, count);  // room for every frame before the first is timed
+    ResetFrameTimeline();
     double total = 0.0;
     for (size_t i = 0; i < count; ++i) {
       TimeFrame(times, [&] { RenderFrame(scene); });
@@ -146,6 +148,7 @@ int RunBench(const RenderOptions& options, Scene& scene) {
     const int threads = scene.workers == nullptr ? 1 : scene.workers->threadCount;
     std::printf("mode %d frames %zu median_ms %.4f min_ms %.4f max_ms %.4f fps %.1f threads %d\n", mode, count, median,
                 times.milliseconds.front(), times.milliseconds.back(), fps, threads);
+    PrintFrameTimeline(stdout, mode);
     // Each line as soon as it is known; a reader that has gone stops the run.
     if (!FlushStandardOutput()) break;
   }

@@ -9,6 +9,7 @@
 #include "render/bump_spot_triangle.h"
 #include "render/draw_face.h"
 #include "render/flat_triangle.h"
+#include "render/frame_timeline.h"
 #include "render/gouraud_triangle.h"
 #include "render/modulated_triangle.h"
 #include "render/simd.h"
@@ -189,10 +190,15 @@ constexpr int kMostAwaitedPieces = 8;
 // frame writes, and is not waited for.
 void AwaitVertices(const FrameWork& frame, uint32_t lowest, uint32_t highest) {
   if (lowest > highest) return;
+  const uint64_t waitBegun = ReadTimelineClock();
   const int firstPiece = static_cast<int>(lowest / frame.verticesPerPiece);
   const int lastPiece = static_cast<int>(highest / frame.verticesPerPiece);
-  if (lastPiece - firstPiece >= kMostAwaitedPieces) return AwaitCount(frame.verticesDone, frame.vertexPieces);
-  for (int p = firstPiece; p <= lastPiece; ++p) AwaitCount(frame.vertexDone[p], 1);
+  if (lastPiece - firstPiece >= kMostAwaitedPieces) {
+    AwaitCount(frame.verticesDone, frame.vertexPieces);
+  } else {
+    for (int p = firstPiece; p <= lastPiece; ++p) AwaitCount(frame.vertexDone[p], 1);
+  }
+  AddStepTime(kVertexWaitStep, waitBegun);
 }
 
 // The rows of each face and run of one piece of the runs, and the runs'
@@ -294,7 +300,10 @@ void LayOutBands(FrameWork& frame, int threadCount) {
 }
 
 // The work per row that this frame's face pieces measured, for the next cut.
+// Run by the first worker to find no piece left, while the others draw their
+// last bands, rather than by the caller after them.
 void KeepRowWork(const FrameWork& frame, int threadCount) {
+  for (int p = 0; p < frame.facePieces; ++p) AwaitCount(frame.faceDone[p], 1);
   int64_t perRow = 0;
   for (int row = 0; row < kScreenHeight; ++row) {
     for (int w = 0; w < threadCount; ++w)
@@ -364,7 +373,9 @@ void ForEachRunOfBand(FrameWork& frame, RowBand band, DrawRun&& drawRun) {
   const uint32_t runsPerPiece = measured ? frame.runsPerPiece : runCount;
   for (int piece = 0; piece < pieceCount; ++piece) {
     if (measured) {
+      const uint64_t waitBegun = ReadTimelineClock();
       AwaitCount(frame.faceDone[piece], 1);
+      AddStepTime(kFaceWaitStep, waitBegun);
       if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
     }
     const uint32_t firstRun = static_cast<uint32_t>(piece) * runsPerPiece;
@@ -385,7 +396,9 @@ void DrawBand(FrameWork& frame, RowBand band, int worker) {
   Scene& scene = *frame.scene;
   ColorBuffer& color = scene.colorBuffer;
   DepthBuffer& depth = scene.depthBuffer;
+  const uint64_t clearBegun = ReadTimelineClock();
   ClearRows(scene, band.first, band.end);
+  AddStepTime(kClearStep, clearBegun);
   const VertexInputTable table = VertexInputsOf(scene.mesh);
   FacesInBand faces;
   // In two passes (render/visible_pass.h) the depths come first, and then
@@ -440,26 +453,36 @@ void DrawBand(FrameWork& frame, RowBand band, int worker) {
 // What every worker runs for a frame drawn in mode kMode: it claims pieces
 // until none is left.
 template <int kMode>
-void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
+void DrawFramePieces(void* context, int worker, int threadCount) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
+  StampTaskStart(worker);
   for (;;) {
     int piece = frame.nextPiece.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t pieceBegun = ReadTimelineClock();
+    StampPieceBegun();
     if (piece < frame.vertexPieces) {
       TransformVertices(frame, piece);
       frame.vertexDone[piece].store(1, std::memory_order_release);
       frame.verticesDone.fetch_add(1, std::memory_order_release);
+      AddStepTime(kVertexStep, pieceBegun);
       continue;
     }
     piece -= frame.vertexPieces;
     if (piece < frame.facePieces) {
       FindFaceRows(frame, piece, worker);
       frame.faceDone[piece].store(1, std::memory_order_release);
+      AddStepTime(kFaceStep, pieceBegun);
       continue;
     }
     piece -= frame.facePieces;
-    if (piece >= frame.bandCount) return;
+    if (piece >= frame.bandCount) {
+      if (piece == frame.bandCount && frame.facePieces > 0) KeepRowWork(frame, threadCount);
+      break;
+    }
     DrawBand<kMode>(frame, BandOf(frame, piece), worker);
+    AddStepTime(kBandStep, pieceBegun);
   }
+  StampTaskEnd();
 }
 
 // The mode is chosen once a frame: each mode's workers call its filler directly.
@@ -472,6 +495,7 @@ constexpr WorkerTask kFramePieceTasks[8] = {DrawFramePieces<0>, DrawFramePieces<
 void RenderFrame(Scene& scene) {
   // The angle comes from the counter, not from a running sum, so a turn
   // repeats exactly every 256 frames.
+  const uint64_t begun = ReadTimelineClock();
   const Extended angle = static_cast<Extended>(scene.frameCounter) * scene.view.angleStep;
   FrameWork frame;
   frame.scene = &scene;
@@ -491,10 +515,11 @@ void RenderFrame(Scene& scene) {
   std::fill_n(frame.measuredWork, threadCount, false);
   LayOutBands(frame, threadCount);
   const WorkerTask drawPieces = kFramePieceTasks[DrawnMode(scene.view.renderMode)];
+  StampFramePosted(threadCount, begun);
   if (pool == nullptr) {
     drawPieces(&frame, 0, 1);
   } else {
-    RunOnWorkers(*pool, drawPieces, &frame);
+    RunOnJoiningWorkers(*pool, drawPieces, &frame);
   }
-  if (frame.facePieces > 0) KeepRowWork(frame, threadCount);
+  StampFrameDone();
 }

@@ -1,7 +1,8 @@
 // Frames shared among worker threads: every pixel's colour and depth equal
 // the one-thread frame's for any thread count, in every mode, at any zoom,
 // after TAB, for a user's model and for a big generated one; the TAB rebuild on the workers equals
-// the one-thread maps; and the pool runs each task once on every worker.
+// the one-thread maps; and the pool runs each task once on every worker, or
+// on those that join it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -329,6 +330,54 @@ TEST(WorkerPoolTest, WorkersAsleepBetweenTasksAreWokenForEach) {
       for (int w = 0; w < pool.threadCount; ++w) ASSERT_EQ(tally.runs[w], tally.call) << threads << " " << w;
     }
     StopWorkerPool(pool);
+  }
+}
+
+// A task of claimed pieces, run on the workers that join: the caller runs it
+// every time, a worker at most once a call, every piece is done once and
+// seen by the caller on return. The caller's run here often ends before the
+// workers are awake, so many come late; such a worker must pass the task by
+// and take the next one once, whichever kind it is (a task for every worker
+// follows each call), and a pool stopped right after a call must still end
+// every thread (a wake-up lost there hangs the test). With more threads than
+// processors the caller sleeps until the last worker that joined is done.
+TEST(WorkerPoolTest, LateWorkersPassJoiningTasksBy) {
+  constexpr int kPieces = 64;
+  struct Claims {
+    std::atomic<int> nextPiece;
+    int pieceRuns[kPieces];
+    int joins[kMaxThreads];
+    int everyRuns[kMaxThreads];
+    int call;
+  };
+  const int overProcessors = std::min(AvailableProcessorCount() + 1, kMaxThreads);
+  for (const int threads : {2, 6, overProcessors}) {
+    for (int start = 0; start < 5; ++start) {
+      WorkerPool pool;
+      ASSERT_TRUE(StartWorkerPool(pool, threads));
+      Claims claims{};
+      for (claims.call = 1; claims.call <= 200; ++claims.call) {
+        claims.nextPiece.store(0, std::memory_order_relaxed);
+        RunOnJoiningWorkers(
+            pool,
+            [](void* context, int worker, int) {
+              auto& c = *static_cast<Claims*>(context);
+              ++c.joins[worker];
+              for (int piece; (piece = c.nextPiece.fetch_add(1, std::memory_order_relaxed)) < kPieces;)
+                ++c.pieceRuns[piece];
+            },
+            &claims);
+        for (int p = 0; p < kPieces; ++p) ASSERT_EQ(claims.pieceRuns[p], claims.call) << threads << " piece " << p;
+        ASSERT_EQ(claims.joins[0], claims.call);
+        for (int w = 1; w < pool.threadCount; ++w) ASSERT_LE(claims.joins[w], claims.call) << threads << " " << w;
+        if (claims.call % 2 == 0) continue;
+        RunOnWorkers(
+            pool, [](void* context, int worker, int) { ++static_cast<Claims*>(context)->everyRuns[worker]; }, &claims);
+        for (int w = 0; w < pool.threadCount; ++w)
+          ASSERT_EQ(claims.everyRuns[w], (claims.call + 1) / 2) << threads << " " << w;
+      }
+      StopWorkerPool(pool);
+    }
   }
 }
 
