@@ -360,10 +360,17 @@ inline bool SetupSpan(int32_t row, const EdgeValues<N>& a, const EdgeValues<N>& 
   } else
 #endif
   {
+    // With x and depth alone, each end's values are picked one by one, not
+    // the end itself: the walk's edges then stay in registers rather than be
+    // stored at every row for a pick by address. (With more quantities that
+    // measured slower: the registers are short.)
+    constexpr bool kPickValues = N <= 2;
 #pragma GCC unroll 8
     for (int i = 1; i < N; ++i) {
-      const int32_t leftValue = Rule::SpanEntry(i, left.q[i]);
-      s.step[i] = Rule::SpanSlope(i, leftValue, Rule::SpanEntry(i, right.q[i]), width);
+      const int32_t leftQ = kPickValues ? (aIsLeft ? a.q[i] : b.q[i]) : left.q[i];
+      const int32_t rightQ = kPickValues ? (aIsLeft ? b.q[i] : a.q[i]) : right.q[i];
+      const int32_t leftValue = Rule::SpanEntry(i, leftQ);
+      s.step[i] = Rule::SpanSlope(i, leftValue, Rule::SpanEntry(i, rightQ), width);
       s.value[i] = leftValue;
     }
   }
