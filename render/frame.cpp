@@ -101,6 +101,7 @@ struct FrameWork {
   // bandStart[b], each cleared and drawn by one worker.
   int bandCount;
   int16_t bandStart[kMostBands + 1];
+  bool twoPasses;  // one choice for all its bands (render/visible_pass.h)
 };
 
 uint32_t ItemsPerPiece(uint32_t items, uint32_t smallest, int threadCount) {
@@ -404,7 +405,7 @@ void DrawBand(FrameWork& frame, RowBand band, int worker) {
   // In two passes (render/visible_pass.h) the depths come first, and then
   // only the faces they mark are drawn.
   uint64_t* marks = nullptr;
-  if (ShadesVisibleOnce(scene)) {
+  if (frame.twoPasses) {
     marks = FaceMarksOf(scene.mesh, worker);
     ForEachRunOfBand(frame, band, [&](uint32_t run) {
       const int count = GatherFacesInBand(frame, band, run, nullptr, faces);
@@ -514,6 +515,7 @@ void RenderFrame(Scene& scene) {
   for (int p = 0; p < frame.facePieces; ++p) frame.faceDone[p].store(0, std::memory_order_relaxed);
   std::fill_n(frame.measuredWork, threadCount, false);
   LayOutBands(frame, threadCount);
+  frame.twoPasses = ShadesVisibleOnce(scene);
   const WorkerTask drawPieces = kFramePieceTasks[DrawnMode(scene.view.renderMode)];
   StampFramePosted(threadCount, begun);
   if (pool == nullptr) {
@@ -521,5 +523,6 @@ void RenderFrame(Scene& scene) {
   } else {
     RunOnJoiningWorkers(*pool, drawPieces, &frame);
   }
+  MeasureSceneDepth(scene);
   StampFrameDone();
 }

@@ -9,10 +9,18 @@
 #include "render/draw_face.h"
 #include "scene/state.h"
 
-// Whether the frame draws its bands in two passes: in the modes whose pixels
-// cost most, on the knot, whose faces lie four deep (measured: on models of
-// less depth the first pass costs more than it saves).
+// Whether the frame draws its bands in two passes: in a mode whose pixels
+// cost enough, when the scene's faces lie deep enough and are big enough
+// for the first pass to save more than it costs, by the last measure of
+// the scene (MeasureSceneDepth). Asked once a frame, before any band.
 bool ShadesVisibleOnce(const Scene& scene);
+
+// After a frame, every kFramesPerMeasure frames (and after the first): the
+// pixels the faces cover, against those written, for the frames to come.
+// Only the speed depends on it, so it samples, and a frame of another scene
+// may start from this one's measure.
+constexpr int kFramesPerMeasure = 16;
+void MeasureSceneDepth(const Scene& scene);
 
 // For tests and benchmarks: every frame from now on in one pass or two, or
 // (the default) as ShadesVisibleOnce chooses. Every choice draws the same bits.

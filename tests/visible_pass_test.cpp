@@ -3,7 +3,8 @@
 // every mode, over a turn, after TAB, at extreme zooms, by every span form,
 // on one thread and shared, on the knot, the sample models and a generated
 // sphere; with faces that tie in depth, and nearer faces the textured
-// filler skips. Each frame leaves the marks clear.
+// filler skips; and as the scene's measure chooses, frame after frame, as
+// the choice flips. Each frame leaves the marks clear.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -246,6 +247,44 @@ TEST(ThreadedShadingPassesTest, OneFaceOrAFew) {
             *scene, ThreadsOf(frame + mode),
             std::to_string(faces) + " faces, frame " + std::to_string(frame) + " mode " + std::to_string(mode));
       }
+    }
+  }
+}
+
+// The frame as its own measure chooses, against one pass; whether it chose two.
+bool ExpectChosenPassesAsOne(Scene& scene, int threads, const std::string& what) {
+  auto one = std::make_unique<Frame>();
+  auto chosen = std::make_unique<Frame>();
+  Render(scene, ShadingPasses::kOne, 1, *one);
+  scene.workers = PoolFor(threads);
+  const bool two = ShadesVisibleOnce(scene);
+  scene.workers = nullptr;
+  Render(scene, ShadingPasses::kByMode, threads, *chosen);
+  EXPECT_TRUE(MarksAreClear(scene.mesh)) << what;
+  EXPECT_EQ(std::memcmp(one.get(), chosen.get(), sizeof(Frame)), 0) << what << (two ? ", two passes" : ", one pass");
+  return two;
+}
+
+// The measure of frames before decides: the knot's default view in mode 7,
+// where two passes pay, and then the knot far too small to see, where they
+// cannot, and back. The choice flips within a measure's frames each way;
+// every frame, on either side of a flip and on one thread or many, draws
+// the one pass's bits.
+TEST(ThreadedShadingPassesTest, ChoiceFlipsBetweenFramesByTheMeasure) {
+  auto scene = KnotScene();
+  scene->view.renderMode = 7;
+  const float defaultScale = scene->view.scale;
+  for (int threads : {1, 8}) {
+    for (const bool seen : {true, false, true}) {
+      scene->view.scale = seen ? defaultScale : 1e-30f;
+      bool chose = !seen;
+      for (int frame = 0; frame <= 2 * kFramesPerMeasure && chose != seen; ++frame) {
+        scene->frameCounter = static_cast<uint32_t>(frame * 7) & 255;
+        chose = ExpectChosenPassesAsOne(*scene, threads,
+                                        std::to_string(threads) + " threads, frame " + std::to_string(frame) +
+                                            (seen ? " in view" : " out of sight"));
+      }
+      EXPECT_EQ(chose, seen) << threads << " threads: the choice did not follow the measure";
     }
   }
 }
