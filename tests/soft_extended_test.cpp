@@ -337,6 +337,63 @@ TEST(SoftExtendedTest, RoundingToFloatDoubleAndIntegersEqualsTheUnit) {
   }
 }
 
+// The light-map positions of a normal and of a face's mean normal through
+// double precision (RoundScaledAxisToInt16, RoundScaledMeanToInt16) against
+// the unit's steps: components of unit normals, any floats, and components
+// built to put the result on a half-integer or within a few 64-bit units of
+// one (±1/2 at scale 255 is 382.5 exactly, and a sum of 1/2 over three
+// corners is 297.5 before the division rounds). The double way must decline what it
+// cannot tell and take the rest.
+TEST(SoftExtendedTest, MapPositionsThroughDoubleEqualTheUnit) {
+  ValueSource source(9);
+  const int16_t scales[] = {255, 255, 255, 1, 127, -255, 0, 32767};
+  const int32_t counts[] = {3, 3, 3, 1, 2, 4, -3, 7, 1 << 30};
+  const float exact[] = {0.5f, -0.5f, 0.25f, 1.5f, 0.0f, -0.0f, 1.0f, -1.0f};
+  const auto unit = [&source] { return static_cast<float>(static_cast<double>(source.Bits() >> 11) * 0x1p-52 - 1.0); };
+  int taken = 0, declined = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    const int16_t scale = scales[source.Bits() % 8];
+    const int32_t count = counts[source.Bits() % 9];
+    float a = unit(), b = unit(), c = unit();
+    if (i % 4 == 1) a = source.Float(), b = source.Float(), c = source.Float();
+    if (i % 4 == 2 && scale != 0) {
+      // The sum that puts the mean on a half-integer, to 64 bits, split
+      // into three floats that add up to it exactly: the mean then lies
+      // within a 64-bit unit of the tie (or of its neighbours, a few units
+      // of the last float away), beyond what double precision resolves.
+      const long double half = static_cast<long double>(static_cast<int>(source.Bits() % 1024) - 512) + 0.5L;
+      const long double sum = (half - scale) / scale * count;
+      a = static_cast<float>(sum);
+      b = static_cast<float>(sum - a);
+      c = static_cast<float>(sum - a - b);
+      for (int step = static_cast<int>(source.Bits() % 7) - 3; step != 0; step += step < 0 ? 1 : -1)
+        c = std::nextafter(c, step < 0 ? -INFINITY : INFINITY);
+    }
+    if (i % 4 == 3) a = exact[source.Bits() % 8], b = exact[source.Bits() % 8], c = exact[source.Bits() % 8];
+    const long double k = scale;
+    const int16_t mean = RoundToInt16(((static_cast<long double>(a) + b) + c) / static_cast<long double>(count) * k + k);
+    const int16_t axis = RoundToInt16(static_cast<long double>(a) * k + k);
+    int16_t got;
+    if (RoundScaledMeanToInt16(a, b, c, count, scale, got)) {
+      ++taken;
+      ASSERT_EQ(got, mean) << a << " " << b << " " << c << " / " << count << " x " << scale;
+    } else {
+      ++declined;
+    }
+    if (RoundScaledAxisToInt16(a, scale, got)) {
+      ASSERT_EQ(got, axis) << a << " x " << scale;
+    }
+  }
+  for (const float tie : {0.5f, -0.5f, 1.5f}) {
+    int16_t got;
+    EXPECT_FALSE(RoundScaledAxisToInt16(tie, 255, got)) << tie;
+    EXPECT_FALSE(RoundScaledMeanToInt16(tie, 0.0f, 0.0f, 1, 255, got)) << tie;
+  }
+  EXPECT_GT(taken, kSamples / 2);
+  EXPECT_GT(declined, kSamples / 100);
+  std::printf("mean positions through double %d, declined %d\n", taken, declined);
+}
+
 TEST(SoftExtendedTest, ConversionsAreExact) {
   ValueSource source(5);
   for (int i = 0; i < kSamples; ++i) {
