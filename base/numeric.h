@@ -58,6 +58,16 @@ template <typename Second>
 
 inline int16_t RoundToInt16(Extended v) { return RoundExtendedToInt16(v); }
 inline int32_t RoundToInt32(Extended v) { return RoundExtendedToInt32(v); }
+// RoundToInt16(p x c + h) of floats: the product exact in extended
+// precision, the sum rounded once to it.
+inline int16_t RoundProductSumToInt16(float p, float c, float h) {
+#if ORBIS_X87_EXTENDED
+  return RoundToInt16(static_cast<long double>(p) * c + h);
+#else
+  return RoundSoftProductSumToInt16(p, c, h);
+#endif
+}
+
 #if ORBIS_X87_EXTENDED && defined(__SIZEOF_INT128__)
 // The integer form beside the x87 one, for the tests that compare them.
 inline int16_t RoundToInt16(SoftExtended v) { return RoundExtendedToInt16(v); }

@@ -400,6 +400,23 @@ template <typename Second>
   return done ? r : RoundToInt16AsWritten(v);
 }
 
+// StoreFloat(p x c + q x s) and RoundExtendedToInt16(p x c + h) of floats,
+// taken from the floats themselves: their products are exact doubles (48
+// bits, exponents within +-300), so StoreFloatOfExactSum and
+// RoundExactSumToInt16 apply as to the held sums, without the round trip
+// through the integer form's fields. What they leave (results outside the
+// float's normal range or 16 bits, infinities, NaN) goes the integer way.
+inline float StoreSoftSumOfProducts(float p, float c, float q, float s) {
+  bool done = false;
+  const float f = StoreFloatOfExactSum(static_cast<double>(p) * c, static_cast<double>(q) * s, done);
+  return done ? f : StoreFloatAsWritten(SoftExtended(p) * c + SoftExtended(q) * s);
+}
+inline int16_t RoundSoftProductSumToInt16(float p, float c, float h) {
+  bool done = false;
+  const int16_t r = RoundExactSumToInt16(static_cast<double>(p) * c, static_cast<double>(h), done);
+  return done ? r : RoundToInt16AsWritten(SoftExtended(p) * c + SoftExtended(h));
+}
+
 // RoundExtendedToInt16 of an extended value v known only as a double d with
 // |v - d| <= bound: where no half-integer lies within bound of d (and d is
 // well inside the 16-bit range), v rounds to d's nearest integer, since no

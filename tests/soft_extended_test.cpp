@@ -223,7 +223,21 @@ TEST(SoftExtendedTest, FloatSumsRoundTwiceAsTheUnitDoes) {
     const SoftExtended soft = SoftExtended(p) * c + SoftExtended(q) * s;
     ASSERT_TRUE(SameBits(soft, x87));
     ASSERT_EQ(std::bit_cast<uint32_t>(StoreFloat(soft)), std::bit_cast<uint32_t>(static_cast<float>(x87)));
+    ASSERT_EQ(std::bit_cast<uint32_t>(StoreSoftSumOfProducts(p, c, q, s)),
+              std::bit_cast<uint32_t>(static_cast<float>(x87)));
   }
+  // Where the double way gives up: beyond the float's range, below its
+  // normal one, infinities and NaN.
+  const float specials[] = {FLT_MAX, -FLT_MAX, FLT_MIN, 1e-30f, 0x1p-149f, INFINITY, -INFINITY, NAN, 0.0f, -0.0f, 3.0f};
+  for (const float p : specials)
+    for (const float c : specials)
+      for (const float q : {0.0f, -0.0f, 1.0f, FLT_MAX, NAN, INFINITY}) {
+        const long double x87 = static_cast<long double>(p) * c + static_cast<long double>(q) * 2.0f;
+        EXPECT_EQ(std::bit_cast<uint32_t>(StoreSoftSumOfProducts(p, c, q, 2.0f)),
+                  std::bit_cast<uint32_t>(static_cast<float>(x87)))
+            << p << " * " << c << " + " << q << " * 2";
+        EXPECT_EQ(RoundSoftProductSumToInt16(p, c, q), RoundToInt16(static_cast<long double>(p) * c + q));
+      }
 }
 
 // A float of `bits` random significant bits (the top one set) times 2^power.
@@ -233,7 +247,8 @@ float NarrowFloat(ValueSource& source, int bits, int power) {
 }
 
 // Sums of two float products, or of one and a float, rounded where stored:
-// the held sum (SoftSum) goes through double precision. Random floats, and
+// the held sum (SoftSum), and the same from the floats themselves, go
+// through double precision. Random floats, and
 // sums built to lie on a tie of the float or integer grid, or 64-bit units
 // either side of one: a product of two 13-bit floats is often a float tie
 // (25 bits, the last set), and a second product near half a 64-bit unit of
@@ -266,6 +281,8 @@ TEST(SoftExtendedTest, HeldSumsRoundedWhereStoredEqualTheUnit) {
       ASSERT_EQ(std::bit_cast<uint32_t>(StoreFloat(held)), std::bit_cast<uint32_t>(stored))
           << p << " * " << c << (subtract ? " - " : " + ") << q << " * " << s << " = " << Show(x87);
       ASSERT_TRUE(SameBits(static_cast<SoftExtended>(held), x87));
+      ASSERT_EQ(std::bit_cast<uint32_t>(StoreSoftSumOfProducts(p, c, subtract ? -q : q, s)),
+                std::bit_cast<uint32_t>(stored));
       const double qs = static_cast<double>(q) * s;
       const double plain = static_cast<double>(p) * c + (subtract ? -qs : qs);
       if ((std::bit_cast<uint64_t>(plain) & ((uint64_t{1} << 29) - 1)) == uint64_t{1} << 28) ++floatTies;
@@ -283,6 +300,7 @@ TEST(SoftExtendedTest, HeldSumsRoundedWhereStoredEqualTheUnit) {
     const long double x87 = static_cast<long double>(u) * v + h2;
     const SoftSum<SoftExtended> held = SoftExtended(u) * v + SoftExtended(h2);
     ASSERT_EQ(RoundToInt16(held), RoundToInt16(x87)) << u << " * " << v << " + " << h2 << " = " << Show(x87);
+    ASSERT_EQ(RoundSoftProductSumToInt16(u, v, h2), RoundToInt16(x87));
     ASSERT_TRUE(SameBits(static_cast<SoftExtended>(held), x87));
     const double plain = static_cast<double>(u) * v + h2;
     if (std::fabs(plain - std::nearbyint(plain)) == 0.5) ++integerTies;
