@@ -86,7 +86,7 @@ inline int32_t RoundToInt32(SoftExtended v) { return RoundExtendedToInt32(v); }
 inline int32_t RoundFloatToInt32(float v) {
   const float r = __builtin_rintf(v);
   if (!(r >= -2147483648.0f && r < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(r);
+  return WholeNumberToInt32(r);
 }
 #else
 inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
@@ -98,7 +98,7 @@ inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v))
 inline int32_t TruncateToInt32(double v) {
 #if !defined(__i386__) && !defined(__x86_64__)
   if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(v);
+  return WholeNumberToInt32(__builtin_trunc(v));
 #else
   return _mm_cvttsd_si32(_mm_set_sd(v));
 #endif

@@ -22,6 +22,18 @@ constexpr To BitCast(From v) {
 }
 constexpr int CountLeadingZeros(uint64_t v) { return v == 0 ? 64 : __builtin_clzll(v); }
 
+// A whole number v, |v| < 2^51, as an integer. In WebAssembly a conversion
+// from floating point is checked once more in the browser's code (a round
+// trip and two branches, on every span's slopes); the sum with 1.5 x 2^52
+// is exact there, its low 32 bits the integer's two's complement.
+inline int32_t WholeNumberToInt32(double v) {
+#if defined(__EMSCRIPTEN__)
+  return static_cast<int32_t>(static_cast<uint32_t>(BitCast<uint64_t>(v + 0x1.8p52)));
+#else
+  return static_cast<int32_t>(v);
+#endif
+}
+
 enum class ExtendedKind : uint8_t { kZero, kFinite, kInfinite, kNaN };
 
 struct SoftExtended {
@@ -389,7 +401,7 @@ inline int16_t RoundExactSumToInt16(double a, double b, bool& done) {
     if (LeavesTie(sum.lo, binade)) integer = sum.hi + (sum.lo < 0 ? -0.5 : 0.5);
   }
   if (!(integer >= -32768.0 && integer <= 32767.0)) return INT16_MIN;
-  return static_cast<int16_t>(integer);
+  return static_cast<int16_t>(WholeNumberToInt32(integer));
 }
 
 template <typename Second>
@@ -428,7 +440,7 @@ inline bool RoundNearDoubleToInt16(double d, double bound, int16_t& out) {
   const double nearest = __builtin_rint(d);
   const double off = d - nearest;  // exact, in [-1/2, 1/2]
   if (!(0.5 - MagnitudeOf(off) > bound)) return false;
-  out = static_cast<int16_t>(nearest);
+  out = static_cast<int16_t>(WholeNumberToInt32(nearest));
   return true;
 }
 
