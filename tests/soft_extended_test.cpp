@@ -389,7 +389,8 @@ TEST(SoftExtendedTest, MapPositionsThroughDoubleEqualTheUnit) {
     }
     if (i % 4 == 3) a = exact[source.Bits() % 8], b = exact[source.Bits() % 8], c = exact[source.Bits() % 8];
     const long double k = scale;
-    const int16_t mean = RoundToInt16(((static_cast<long double>(a) + b) + c) / static_cast<long double>(count) * k + k);
+    const int16_t mean =
+        RoundToInt16(((static_cast<long double>(a) + b) + c) / static_cast<long double>(count) * k + k);
     const int16_t axis = RoundToInt16(static_cast<long double>(a) * k + k);
     int16_t got;
     if (RoundScaledMeanToInt16(a, b, c, count, scale, got)) {
