@@ -45,10 +45,18 @@ inline int64_t RoundToInteger(long double v) { return static_cast<int64_t>(std::
 inline long double MakeExtended(uint64_t significand, int32_t exponent) {
   return std::ldexp(static_cast<long double>(significand), exponent - 63);
 }
+
+// p x c + q x s of floats, stored to float: the products are exact in
+// extended precision, the sum rounded once to it, then to float.
+inline float StoreSumOfProducts(float p, float c, float q, float s) {
+  return StoreFloat(static_cast<long double>(p) * c + static_cast<long double>(q) * s);
+}
 #else
 using Extended = SoftExtended;
 
 inline SoftExtended MakeExtended(uint64_t significand, int32_t exponent) {
   return MakeSoftExtended(significand, exponent);
 }
+
+inline float StoreSumOfProducts(float p, float c, float q, float s) { return StoreSoftSumOfProducts(p, c, q, s); }
 #endif

@@ -58,6 +58,16 @@ template <typename Second>
 
 inline int16_t RoundToInt16(Extended v) { return RoundExtendedToInt16(v); }
 inline int32_t RoundToInt32(Extended v) { return RoundExtendedToInt32(v); }
+// RoundToInt16(p x c + h) of floats: the product exact in extended
+// precision, the sum rounded once to it.
+inline int16_t RoundProductSumToInt16(float p, float c, float h) {
+#if ORBIS_X87_EXTENDED
+  return RoundToInt16(static_cast<long double>(p) * c + h);
+#else
+  return RoundSoftProductSumToInt16(p, c, h);
+#endif
+}
+
 #if ORBIS_X87_EXTENDED && defined(__SIZEOF_INT128__)
 // The integer form beside the x87 one, for the tests that compare them.
 inline int16_t RoundToInt16(SoftExtended v) { return RoundExtendedToInt16(v); }
@@ -76,7 +86,7 @@ inline int32_t RoundToInt32(SoftExtended v) { return RoundExtendedToInt32(v); }
 inline int32_t RoundFloatToInt32(float v) {
   const float r = __builtin_rintf(v);
   if (!(r >= -2147483648.0f && r < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(r);
+  return WholeNumberToInt32(r);
 }
 #else
 inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
@@ -88,7 +98,7 @@ inline int32_t RoundFloatToInt32(float v) { return _mm_cvtss_si32(_mm_set_ss(v))
 inline int32_t TruncateToInt32(double v) {
 #if !defined(__i386__) && !defined(__x86_64__)
   if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(v);
+  return WholeNumberToInt32(__builtin_trunc(v));
 #else
   return _mm_cvttsd_si32(_mm_set_sd(v));
 #endif

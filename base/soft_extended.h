@@ -22,6 +22,18 @@ constexpr To BitCast(From v) {
 }
 constexpr int CountLeadingZeros(uint64_t v) { return v == 0 ? 64 : __builtin_clzll(v); }
 
+// A whole number v, |v| < 2^51, as an integer. In WebAssembly a conversion
+// from floating point is checked once more in the browser's code (a round
+// trip and two branches, on every span's slopes); the sum with 1.5 x 2^52
+// is exact there, its low 32 bits the integer's two's complement.
+inline int32_t WholeNumberToInt32(double v) {
+#if defined(__EMSCRIPTEN__)
+  return static_cast<int32_t>(static_cast<uint32_t>(BitCast<uint64_t>(v + 0x1.8p52)));
+#else
+  return static_cast<int32_t>(v);
+#endif
+}
+
 enum class ExtendedKind : uint8_t { kZero, kFinite, kInfinite, kNaN };
 
 struct SoftExtended {
@@ -389,7 +401,7 @@ inline int16_t RoundExactSumToInt16(double a, double b, bool& done) {
     if (LeavesTie(sum.lo, binade)) integer = sum.hi + (sum.lo < 0 ? -0.5 : 0.5);
   }
   if (!(integer >= -32768.0 && integer <= 32767.0)) return INT16_MIN;
-  return static_cast<int16_t>(integer);
+  return static_cast<int16_t>(WholeNumberToInt32(integer));
 }
 
 template <typename Second>
@@ -398,4 +410,63 @@ template <typename Second>
   bool done = false;
   const int16_t r = FloatWidthOperands(v, a, b) ? RoundExactSumToInt16(a, b, done) : 0;
   return done ? r : RoundToInt16AsWritten(v);
+}
+
+// StoreFloat(p x c + q x s) and RoundExtendedToInt16(p x c + h) of floats,
+// taken from the floats themselves: their products are exact doubles (48
+// bits, exponents within +-300), so StoreFloatOfExactSum and
+// RoundExactSumToInt16 apply as to the held sums, without the round trip
+// through the integer form's fields. What they leave (results outside the
+// float's normal range or 16 bits, infinities, NaN) goes the integer way.
+inline float StoreSoftSumOfProducts(float p, float c, float q, float s) {
+  bool done = false;
+  const float f = StoreFloatOfExactSum(static_cast<double>(p) * c, static_cast<double>(q) * s, done);
+  return done ? f : StoreFloatAsWritten(SoftExtended(p) * c + SoftExtended(q) * s);
+}
+inline int16_t RoundSoftProductSumToInt16(float p, float c, float h) {
+  bool done = false;
+  const int16_t r = RoundExactSumToInt16(static_cast<double>(p) * c, static_cast<double>(h), done);
+  return done ? r : RoundToInt16AsWritten(SoftExtended(p) * c + SoftExtended(h));
+}
+
+// RoundExtendedToInt16 of an extended value v known only as a double d with
+// |v - d| <= bound: where no half-integer lies within bound of d (and d is
+// well inside the 16-bit range), v rounds to d's nearest integer, since no
+// tie or boundary lies between them, whatever roundings made v. False where
+// d cannot tell; the caller then takes the integer form.
+inline double MagnitudeOf(double v) { return v < 0 ? -v : v; }
+inline bool RoundNearDoubleToInt16(double d, double bound, int16_t& out) {
+  if (!(d > -32767.0 && d < 32766.0)) return false;  // NaN too
+  const double nearest = __builtin_rint(d);
+  const double off = d - nearest;  // exact, in [-1/2, 1/2]
+  if (!(0.5 - MagnitudeOf(off) > bound)) return false;
+  out = static_cast<int16_t>(WholeNumberToInt32(nearest));
+  return true;
+}
+
+// RoundExtendedToInt16(((a + b) + c) / count x scale + scale) with every
+// step rounded to 64 bits: the light-map position of a face's mean normal.
+// Through double precision, where that decides it. With A = |a| + |b| + |c|,
+// the sums are within 2.01 u A of the exact a + b + c (u the unit roundoff,
+// 2^-53 for double, 2^-64 for the extended steps), and the quotient,
+// product and sum each add u of their own magnitude, so each way ends
+// within 4.03 u A |scale / count| + u |result| of the exact value (no step
+// leaves the normal range: floats over an integer count, times a 16-bit
+// integer). 2^-50 (A |scale / count| + |d|) covers both ways with room for
+// the rounding of the bound itself.
+inline bool RoundScaledMeanToInt16(float a, float b, float c, int32_t count, int16_t scale, int16_t& out) {
+  if (count == 0) return false;
+  const double k = scale, n = count;
+  const double d = ((static_cast<double>(a) + b) + c) / n * k + k;
+  const double magnitude = MagnitudeOf(a) + MagnitudeOf(b) + MagnitudeOf(c);
+  if (!(magnitude < 0x1p120)) return false;  // NaN or infinite among them
+  return RoundNearDoubleToInt16(d, 0x1p-50 * (magnitude * MagnitudeOf(k / n) + MagnitudeOf(d)), out);
+}
+
+// RoundExtendedToInt16(c x scale + scale), a map axis of a normal: the
+// product is exact in both ways, the sum off by at most u of its own size.
+inline bool RoundScaledAxisToInt16(float c, int16_t scale, int16_t& out) {
+  const double k = scale;
+  const double d = static_cast<double>(c) * k + k;
+  return RoundNearDoubleToInt16(d, 0x1p-51 * (MagnitudeOf(d) + 1.0), out);
 }

@@ -10,6 +10,8 @@ the mean of orbis-render --bench N --mode all on as many threads, and on
 one thread; each figure the best of --repeat runs, taken in turn, since a
 shared machine slows some runs. Run with Debian's Python, which has Selenium:
   web_bench.py --site WEB_BUILD_DIR --render ORBIS_RENDER [--mesh FILE] [--frames N] [--repeat R]
+With --threads 1,2,4,8 it times the isolated page on each of those thread
+counts instead, beside native on as many.
 """
 import argparse
 import base64
@@ -62,6 +64,7 @@ def main():
     parser.add_argument("--mesh", help="a 3DS file to time instead of the knot")
     parser.add_argument("--frames", type=int, default=256)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--threads", help="thread counts of the isolated page, comma-separated (e.g. 1,2,4,8)")
     args = parser.parse_args()
     model = None
     if args.mesh:
@@ -70,6 +73,9 @@ def main():
     # (name, query, isolated): each page's figures, and the threads it drew on.
     pages = [("page, 1 thread", "&threads=1", True), ("page, all threads", "", True),
              ("page, not isolated", "", False)]
+    if args.threads:
+        counts = [int(n) for n in args.threads.split(",")]
+        pages = [(f"page, {n} {'thread' if n == 1 else 'threads'} asked", f"&threads={n}", True) for n in counts]
     web = {name: [float("inf")] * 8 for name, _, _ in pages}
     page_threads = {}
     native = {}

@@ -26,9 +26,19 @@ inline ShadeColor ShadeColorOfTexel(uint32_t texel) {
           static_cast<uint16_t>(texel >> 16 & 0xFF)};
 }
 
+// MapAxis of a float component; the integer form takes the double way
+// where that decides it (base/soft_extended.h).
+inline int16_t MapAxisOfFloat(float component, const ViewSettings& view) {
+#if !ORBIS_X87_EXTENDED
+  int16_t axis;
+  if (RoundScaledAxisToInt16(component, view.normalMapScale, axis)) return axis;
+#endif
+  return MapAxis(component, view);
+}
+
 // Light-map column and row facing a rotated normal: round(n x 255 + 255).
 inline MapCoord MapCoordOf(const Vector3& normal, const ViewSettings& view) {
-  return {MapAxis(normal.x, view), MapAxis(normal.y, view)};
+  return {MapAxisOfFloat(normal.x, view), MapAxisOfFloat(normal.y, view)};
 }
 
 // The sphere light map's blue, green and red at a normal's MapCoord.
@@ -40,6 +50,12 @@ inline ShadeColor ShadeColorOf(const Vector3& normal, const ViewSettings& view, 
 // The light-map index of a face's mean normal; the mean stays in extended
 // precision and z is never needed.
 inline uint32_t FaceColorIndexOf(const Vector3& n0, const Vector3& n1, const Vector3& n2, const ViewSettings& view) {
+#if !ORBIS_X87_EXTENDED
+  int16_t column, row;
+  if (RoundScaledMeanToInt16(n0.x, n1.x, n2.x, view.cornerCount, view.normalMapScale, column) &&
+      RoundScaledMeanToInt16(n0.y, n1.y, n2.y, view.cornerCount, view.normalMapScale, row))
+    return LightMapIndex(column, row);
+#endif
   const Extended corners = view.cornerCount;
   const Extended meanX = ((static_cast<Extended>(n0.x) + n1.x) + n2.x) / corners;
   const Extended meanY = ((static_cast<Extended>(n0.y) + n1.y) + n2.y) / corners;

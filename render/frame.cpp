@@ -22,15 +22,14 @@
 namespace {
 
 // Products of two floats are exact in extended precision; each sum is
-// rounded once, to the stored float.
+// rounded once, to the stored float. A difference is the sum with the
+// second factor negated, which is exact.
 inline Vector3 RotateAboutX(const Vector3& p, float c, float s) {
-  const Extended y = p.y, z = p.z;
-  return {p.x, StoreFloat(y * c + z * s), StoreFloat(z * c - y * s)};
+  return {p.x, StoreSumOfProducts(p.y, c, p.z, s), StoreSumOfProducts(p.z, c, -p.y, s)};
 }
 
 inline Vector3 RotateAboutY(const Vector3& p, float c, float s) {
-  const Extended x = p.x, z = p.z;
-  return {StoreFloat(x * c - z * s), p.y, StoreFloat(x * s + z * c)};
+  return {StoreSumOfProducts(p.x, c, -p.z, s), p.y, StoreSumOfProducts(p.x, s, p.z, c)};
 }
 
 // X first, then Y on the stored result of the X turn.

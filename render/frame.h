@@ -8,7 +8,7 @@ void RenderFrame(Scene& scene);
 // value x scale + offset is exact in extended precision (a float product
 // has 48 significant bits) and rounded once; outside 16 bits it is -32768.
 inline int16_t ProjectAxis(float value, float scale, int16_t offset) {
-  return RoundToInt16(static_cast<Extended>(value) * scale + offset);
+  return RoundProductSumToInt16(value, scale, offset);
 }
 
 // A rotated vertex on the screen: round(c x scale + offset) per axis, -32768

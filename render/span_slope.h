@@ -58,11 +58,39 @@ inline int32_t ReciprocalSpanSlope(int32_t left, int32_t right, int16_t width) {
 #endif
 }
 
+// The x86 conversions' rule for four lanes: to nearest even from floats, by
+// truncation from doubles, INT32_MIN where the integer is out of range or
+// the value NaN. WebAssembly's SSE header spells those conversions out lane
+// by lane through the library's lrint; its own conversions saturate, so the
+// lanes out of range are set afterwards.
+#if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+
+inline __m128i RoundLanesToInt32(__m128 v) {
+  const v128_t nearest = wasm_f32x4_nearest(v);
+  const v128_t inRange = wasm_v128_and(wasm_f32x4_ge(nearest, wasm_f32x4_splat(-2147483648.0f)),
+                                       wasm_f32x4_lt(nearest, wasm_f32x4_splat(2147483648.0f)));
+  return wasm_v128_bitselect(wasm_i32x4_trunc_sat_f32x4(nearest), wasm_i32x4_splat(INT32_MIN), inRange);
+}
+
+// Two doubles into the two low lanes, zeros above (as _mm_cvttpd_epi32).
+inline __m128i TruncateLanesToInt32(__m128d v) {
+  const v128_t inRange = wasm_v128_and(wasm_f64x2_gt(v, wasm_f64x2_splat(-2147483649.0)),
+                                       wasm_f64x2_lt(v, wasm_f64x2_splat(2147483648.0)));
+  // The two 64-bit masks narrowed to the two low 32-bit lanes.
+  const v128_t lowMask = wasm_i32x4_shuffle(inRange, wasm_i32x4_splat(0), 0, 2, 4, 4);
+  const v128_t outside = wasm_v128_andnot(wasm_i32x4_make(INT32_MIN, INT32_MIN, 0, 0), lowMask);
+  return wasm_v128_or(wasm_v128_and(wasm_i32x4_trunc_sat_f64x2_zero(v), lowMask), outside);
+}
+#elif defined(__SSE2__)
+inline __m128i RoundLanesToInt32(__m128 v) { return _mm_cvtps_epi32(v); }
+inline __m128i TruncateLanesToInt32(__m128d v) { return _mm_cvttpd_epi32(v); }
+#endif
+
 // The slopes of four quantities across one span, lane by lane: the same
 // operations as the scalar forms, so the same bits, with one division (or
-// reciprocal) for all four. (Not in WebAssembly, whose SSE header spells the
-// conversions out per lane.)
-#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
+// reciprocal) for all four.
+#if defined(__SSE2__)
 #define ORBIS_SPAN_SLOPE_LANES 1
 // As ReciprocalSpanSlope, two lanes of doubles at a time.
 inline __m128i ReciprocalSpanSlopes4(__m128i left, __m128i right, int16_t width) {
@@ -72,7 +100,7 @@ inline __m128i ReciprocalSpanSlopes4(__m128i left, __m128i right, int16_t width)
   const auto truncated = [reciprocal](__m128i two) {
     const __m128d q = _mm_mul_pd(_mm_cvtepi32_pd(two), reciprocal);
     const __m128d push = _mm_or_pd(_mm_and_pd(q, _mm_set1_pd(-0.0)), _mm_set1_pd(0x1p-17));
-    return _mm_cvttpd_epi32(_mm_add_pd(q, push));
+    return TruncateLanesToInt32(_mm_add_pd(q, push));
   };
   return _mm_unpacklo_epi64(truncated(difference), truncated(_mm_unpackhi_epi64(difference, difference)));
 }
@@ -82,7 +110,7 @@ inline __m128i ReciprocalSpanSlopes4(__m128i left, __m128i right, int16_t width)
 inline __m128i RoundedSpanSlopes4(__m128i left, __m128i right, int16_t width) {
   if (width == 0) return _mm_setzero_si128();
   const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(right, left));
-  return _mm_cvtps_epi32(_mm_div_ps(difference, _mm_set1_ps(static_cast<float>(width))));
+  return RoundLanesToInt32(_mm_div_ps(difference, _mm_set1_ps(static_cast<float>(width))));
 }
 #else
 #define ORBIS_SPAN_SLOPE_LANES 0

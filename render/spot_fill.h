@@ -93,12 +93,12 @@ inline float ScaledRowReciprocal(int16_t dy) {
 #if ORBIS_SPAN_SLOPE_LANES
 // ReciprocalScaledSlope of four 16-bit differences over one edge, lane by lane.
 inline __m128i ReciprocalScaledSlopes4(__m128i delta, int16_t dy) {
-  return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(ScaledRowReciprocal(dy))));
+  return RoundLanesToInt32(_mm_mul_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(ScaledRowReciprocal(dy))));
 }
 
 // QuotientScaledSlope of four 16-bit differences over one edge, lane by lane.
 inline __m128i QuotientScaledSlopes4(__m128i delta, int16_t dy) {
-  return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(RowsPerScale(dy))));
+  return RoundLanesToInt32(_mm_div_ps(_mm_cvtepi32_ps(delta), _mm_set1_ps(RowsPerScale(dy))));
 }
 #endif
 

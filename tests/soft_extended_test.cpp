@@ -223,7 +223,21 @@ TEST(SoftExtendedTest, FloatSumsRoundTwiceAsTheUnitDoes) {
     const SoftExtended soft = SoftExtended(p) * c + SoftExtended(q) * s;
     ASSERT_TRUE(SameBits(soft, x87));
     ASSERT_EQ(std::bit_cast<uint32_t>(StoreFloat(soft)), std::bit_cast<uint32_t>(static_cast<float>(x87)));
+    ASSERT_EQ(std::bit_cast<uint32_t>(StoreSoftSumOfProducts(p, c, q, s)),
+              std::bit_cast<uint32_t>(static_cast<float>(x87)));
   }
+  // Where the double way gives up: beyond the float's range, below its
+  // normal one, infinities and NaN.
+  const float specials[] = {FLT_MAX, -FLT_MAX, FLT_MIN, 1e-30f, 0x1p-149f, INFINITY, -INFINITY, NAN, 0.0f, -0.0f, 3.0f};
+  for (const float p : specials)
+    for (const float c : specials)
+      for (const float q : {0.0f, -0.0f, 1.0f, FLT_MAX, NAN, INFINITY}) {
+        const long double x87 = static_cast<long double>(p) * c + static_cast<long double>(q) * 2.0f;
+        EXPECT_EQ(std::bit_cast<uint32_t>(StoreSoftSumOfProducts(p, c, q, 2.0f)),
+                  std::bit_cast<uint32_t>(static_cast<float>(x87)))
+            << p << " * " << c << " + " << q << " * 2";
+        EXPECT_EQ(RoundSoftProductSumToInt16(p, c, q), RoundToInt16(static_cast<long double>(p) * c + q));
+      }
 }
 
 // A float of `bits` random significant bits (the top one set) times 2^power.
@@ -233,7 +247,8 @@ float NarrowFloat(ValueSource& source, int bits, int power) {
 }
 
 // Sums of two float products, or of one and a float, rounded where stored:
-// the held sum (SoftSum) goes through double precision. Random floats, and
+// the held sum (SoftSum), and the same from the floats themselves, go
+// through double precision. Random floats, and
 // sums built to lie on a tie of the float or integer grid, or 64-bit units
 // either side of one: a product of two 13-bit floats is often a float tie
 // (25 bits, the last set), and a second product near half a 64-bit unit of
@@ -266,6 +281,8 @@ TEST(SoftExtendedTest, HeldSumsRoundedWhereStoredEqualTheUnit) {
       ASSERT_EQ(std::bit_cast<uint32_t>(StoreFloat(held)), std::bit_cast<uint32_t>(stored))
           << p << " * " << c << (subtract ? " - " : " + ") << q << " * " << s << " = " << Show(x87);
       ASSERT_TRUE(SameBits(static_cast<SoftExtended>(held), x87));
+      ASSERT_EQ(std::bit_cast<uint32_t>(StoreSoftSumOfProducts(p, c, subtract ? -q : q, s)),
+                std::bit_cast<uint32_t>(stored));
       const double qs = static_cast<double>(q) * s;
       const double plain = static_cast<double>(p) * c + (subtract ? -qs : qs);
       if ((std::bit_cast<uint64_t>(plain) & ((uint64_t{1} << 29) - 1)) == uint64_t{1} << 28) ++floatTies;
@@ -283,6 +300,7 @@ TEST(SoftExtendedTest, HeldSumsRoundedWhereStoredEqualTheUnit) {
     const long double x87 = static_cast<long double>(u) * v + h2;
     const SoftSum<SoftExtended> held = SoftExtended(u) * v + SoftExtended(h2);
     ASSERT_EQ(RoundToInt16(held), RoundToInt16(x87)) << u << " * " << v << " + " << h2 << " = " << Show(x87);
+    ASSERT_EQ(RoundSoftProductSumToInt16(u, v, h2), RoundToInt16(x87));
     ASSERT_TRUE(SameBits(static_cast<SoftExtended>(held), x87));
     const double plain = static_cast<double>(u) * v + h2;
     if (std::fabs(plain - std::nearbyint(plain)) == 0.5) ++integerTies;
@@ -335,6 +353,64 @@ TEST(SoftExtendedTest, RoundingToFloatDoubleAndIntegersEqualsTheUnit) {
     EXPECT_EQ(RoundToInt16(SoftOf(v)), RoundToInt16(v)) << Show(v);
     EXPECT_EQ(RoundToInt32(SoftOf(v)), RoundToInt32(v)) << Show(v);
   }
+}
+
+// The light-map positions of a normal and of a face's mean normal through
+// double precision (RoundScaledAxisToInt16, RoundScaledMeanToInt16) against
+// the unit's steps: components of unit normals, any floats, and components
+// built to put the result on a half-integer or within a few 64-bit units of
+// one (±1/2 at scale 255 is 382.5 exactly, and a sum of 1/2 over three
+// corners is 297.5 before the division rounds). The double way must decline what it
+// cannot tell and take the rest.
+TEST(SoftExtendedTest, MapPositionsThroughDoubleEqualTheUnit) {
+  ValueSource source(9);
+  const int16_t scales[] = {255, 255, 255, 1, 127, -255, 0, 32767};
+  const int32_t counts[] = {3, 3, 3, 1, 2, 4, -3, 7, 1 << 30};
+  const float exact[] = {0.5f, -0.5f, 0.25f, 1.5f, 0.0f, -0.0f, 1.0f, -1.0f};
+  const auto unit = [&source] { return static_cast<float>(static_cast<double>(source.Bits() >> 11) * 0x1p-52 - 1.0); };
+  int taken = 0, declined = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    const int16_t scale = scales[source.Bits() % 8];
+    const int32_t count = counts[source.Bits() % 9];
+    float a = unit(), b = unit(), c = unit();
+    if (i % 4 == 1) a = source.Float(), b = source.Float(), c = source.Float();
+    if (i % 4 == 2 && scale != 0) {
+      // The sum that puts the mean on a half-integer, to 64 bits, split
+      // into three floats that add up to it exactly: the mean then lies
+      // within a 64-bit unit of the tie (or of its neighbours, a few units
+      // of the last float away), beyond what double precision resolves.
+      const long double half = static_cast<long double>(static_cast<int>(source.Bits() % 1024) - 512) + 0.5L;
+      const long double sum = (half - scale) / scale * count;
+      a = static_cast<float>(sum);
+      b = static_cast<float>(sum - a);
+      c = static_cast<float>(sum - a - b);
+      for (int step = static_cast<int>(source.Bits() % 7) - 3; step != 0; step += step < 0 ? 1 : -1)
+        c = std::nextafter(c, step < 0 ? -INFINITY : INFINITY);
+    }
+    if (i % 4 == 3) a = exact[source.Bits() % 8], b = exact[source.Bits() % 8], c = exact[source.Bits() % 8];
+    const long double k = scale;
+    const int16_t mean =
+        RoundToInt16(((static_cast<long double>(a) + b) + c) / static_cast<long double>(count) * k + k);
+    const int16_t axis = RoundToInt16(static_cast<long double>(a) * k + k);
+    int16_t got;
+    if (RoundScaledMeanToInt16(a, b, c, count, scale, got)) {
+      ++taken;
+      ASSERT_EQ(got, mean) << a << " " << b << " " << c << " / " << count << " x " << scale;
+    } else {
+      ++declined;
+    }
+    if (RoundScaledAxisToInt16(a, scale, got)) {
+      ASSERT_EQ(got, axis) << a << " x " << scale;
+    }
+  }
+  for (const float tie : {0.5f, -0.5f, 1.5f}) {
+    int16_t got;
+    EXPECT_FALSE(RoundScaledAxisToInt16(tie, 255, got)) << tie;
+    EXPECT_FALSE(RoundScaledMeanToInt16(tie, 0.0f, 0.0f, 1, 255, got)) << tie;
+  }
+  EXPECT_GT(taken, kSamples / 2);
+  EXPECT_GT(declined, kSamples / 100);
+  std::printf("mean positions through double %d, declined %d\n", taken, declined);
 }
 
 TEST(SoftExtendedTest, ConversionsAreExact) {
