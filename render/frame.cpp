@@ -11,6 +11,7 @@
 #include "render/flat_triangle.h"
 #include "render/gouraud_triangle.h"
 #include "render/modulated_triangle.h"
+#include "render/piece_times.h"
 #include "render/simd.h"
 #include "render/spot_stripe_triangle.h"
 #include "render/textured_triangle.h"
@@ -100,6 +101,7 @@ struct FrameWork {
   // bandStart[b], each cleared and drawn by one worker.
   int bandCount;
   int16_t bandStart[kMostBands + 1];
+  uint64_t startClock;  // with ORBIS_PIECE_TIMES (render/piece_times.h)
 };
 
 uint32_t ItemsPerPiece(uint32_t items, uint32_t smallest, int threadCount) {
@@ -202,7 +204,8 @@ void AwaitVertices(const FrameWork& frame, uint32_t lowest, uint32_t highest) {
 // can. Clipping to the screen changes no answer of ReachesBand for a band
 // on the screen.
 constexpr uint32_t kRowsPerLine = 64 / sizeof(ScreenRows);
-void FindFaceRows(FrameWork& frame, int piece, int worker) {
+void FindFaceRows(FrameWork& frame, int piece, PieceClock& clock) {
+  const int worker = clock.worker;
   Scene& scene = *frame.scene;
   MeshStore& mesh = scene.mesh;
   const uint32_t firstRun = static_cast<uint32_t>(piece) * frame.runsPerPiece;
@@ -228,7 +231,9 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
         highest = std::max(highest, v);
       }
     }
+    LapPieceClock(clock, PieceStep::kFaceRows);
     AwaitVertices(frame, lowest, highest);
+    LapPieceClock(clock, PieceStep::kVertexWaits);
     ScreenRows runRows{kScreenHeight, 0};
     uint32_t work = 0;
     const bool inMesh = highest < mesh.vertexCount && lowest <= highest;
@@ -260,6 +265,7 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
     }
   }
   frame.faceRowsOfPiece[piece] = pieceRows;
+  LapPieceClock(clock, PieceStep::kFaceRows);
 }
 
 // Cuts the screen's rows into bands of about equal work, by the work per
@@ -356,7 +362,7 @@ int GatherFacesInBand(const FrameWork& frame, RowBand band, uint32_t run, uint64
 // Calls drawRun(run) for every run of the band's face pieces, in order, each
 // piece once it is done.
 template <class DrawRun>
-void ForEachRunOfBand(FrameWork& frame, RowBand band, DrawRun&& drawRun) {
+void ForEachRunOfBand(FrameWork& frame, RowBand band, PieceClock& clock, DrawRun&& drawRun) {
   const uint32_t runCount = RunCount(frame.scene->mesh);
   // One thread's single band has no face pieces: all runs are one piece.
   const bool measured = frame.facePieces > 0;
@@ -365,6 +371,7 @@ void ForEachRunOfBand(FrameWork& frame, RowBand band, DrawRun&& drawRun) {
   for (int piece = 0; piece < pieceCount; ++piece) {
     if (measured) {
       AwaitCount(frame.faceDone[piece], 1);
+      LapPieceClock(clock, PieceStep::kFaceWaits);
       if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
     }
     const uint32_t firstRun = static_cast<uint32_t>(piece) * runsPerPiece;
@@ -380,12 +387,14 @@ void ForEachRunOfBand(FrameWork& frame, RowBand band, DrawRun&& drawRun) {
 // the light-map reads of a run's faces first, then those faces are drawn,
 // so the reads wait on memory together, not one by one.
 template <int kMode>
-void DrawBand(FrameWork& frame, RowBand band, int worker) {
+void DrawBand(FrameWork& frame, RowBand band, PieceClock& clock) {
+  const int worker = clock.worker;
   constexpr ModeReads kReads = kModeReads[kMode];
   Scene& scene = *frame.scene;
   ColorBuffer& color = scene.colorBuffer;
   DepthBuffer& depth = scene.depthBuffer;
   ClearRows(scene, band.first, band.end);
+  LapPieceClock(clock, PieceStep::kClears);
   const VertexInputTable table = VertexInputsOf(scene.mesh);
   FacesInBand faces;
   // In two passes (render/visible_pass.h) the depths come first, and then
@@ -393,16 +402,20 @@ void DrawBand(FrameWork& frame, RowBand band, int worker) {
   uint64_t* marks = nullptr;
   if (ShadesVisibleOnce(scene)) {
     marks = FaceMarksOf(scene.mesh, worker);
-    ForEachRunOfBand(frame, band, [&](uint32_t run) {
+    ForEachRunOfBand(frame, band, clock, [&](uint32_t run) {
       const int count = GatherFacesInBand(frame, band, run, nullptr, faces);
+      LapPieceClock(clock, PieceStep::kGathering);
       DrawDepthsInBand(scene, table, {faces.index, faces.corner, faces.number, count, band});
+      LapPieceClock(clock, PieceStep::kFillers);
     });
     MarkNearestFaces(scene, band, marks);
+    LapPieceClock(clock, PieceStep::kFillers);
   }
-  ForEachRunOfBand(frame, band, [&](uint32_t run) {
+  ForEachRunOfBand(frame, band, clock, [&](uint32_t run) {
     const int count = GatherFacesInBand(frame, band, run, marks, faces);
     uint32_t faceColor[kFaceRun];
     if constexpr (kReads.normals == NormalRead::kFaceColor) GatherFaceColors(scene, faces.index, count, faceColor);
+    LapPieceClock(clock, PieceStep::kGathering);
     for (int k = 0; k < count; ++k) {
       const uint32_t* const index = faces.index[k];
       const ScreenVertex* const v = faces.corner[k];
@@ -434,6 +447,7 @@ void DrawBand(FrameWork& frame, RowBand band, int worker) {
                                    depth, band);
       }
     }
+    LapPieceClock(clock, PieceStep::kFillers);
   });
 }
 
@@ -442,23 +456,27 @@ void DrawBand(FrameWork& frame, RowBand band, int worker) {
 template <int kMode>
 void DrawFramePieces(void* context, int worker, int /*threadCount*/) {
   FrameWork& frame = *static_cast<FrameWork*>(context);
+  PieceClock clock{worker, frame.startClock};
+  LapPieceClock(clock, PieceStep::kStart);
   for (;;) {
     int piece = frame.nextPiece.fetch_add(1, std::memory_order_relaxed);
+    LapPieceClock(clock, PieceStep::kClaims);
     if (piece < frame.vertexPieces) {
       TransformVertices(frame, piece);
+      LapPieceClock(clock, PieceStep::kVertices);
       frame.vertexDone[piece].store(1, std::memory_order_release);
       frame.verticesDone.fetch_add(1, std::memory_order_release);
       continue;
     }
     piece -= frame.vertexPieces;
     if (piece < frame.facePieces) {
-      FindFaceRows(frame, piece, worker);
+      FindFaceRows(frame, piece, clock);
       frame.faceDone[piece].store(1, std::memory_order_release);
       continue;
     }
     piece -= frame.facePieces;
-    if (piece >= frame.bandCount) return;
-    DrawBand<kMode>(frame, BandOf(frame, piece), worker);
+    if (piece >= frame.bandCount) return NoteWorkerEnd(worker, clock.at);
+    DrawBand<kMode>(frame, BandOf(frame, piece), clock);
   }
 }
 
@@ -491,10 +509,12 @@ void RenderFrame(Scene& scene) {
   std::fill_n(frame.measuredWork, threadCount, false);
   LayOutBands(frame, threadCount);
   const WorkerTask drawPieces = kFramePieceTasks[DrawnMode(scene.view.renderMode)];
+  frame.startClock = ReadPieceClock();
   if (pool == nullptr) {
     drawPieces(&frame, 0, 1);
   } else {
     RunOnWorkers(*pool, drawPieces, &frame);
   }
+  NotePieceFrame(frame.startClock, ReadPieceClock(), threadCount);
   if (frame.facePieces > 0) KeepRowWork(frame, threadCount);
 }
