@@ -9,8 +9,8 @@
 namespace {
 
 constexpr int kStepCount = static_cast<int>(PieceStep::kStepCount);
-const char* const kStepNames[kStepCount] = {"start", "claims", "vertices", "vertex waits", "face rows",
-                                            "face waits", "clears", "gathering", "fillers", "idle at end"};
+const char* const kStepNames[kStepCount] = {"start",      "claims", "vertices",  "vertex waits", "face rows",
+                                            "face waits", "clears", "gathering", "fillers",      "idle at end"};
 
 struct alignas(64) WorkerPieceTimes {
   uint64_t cycles[kStepCount];
@@ -29,8 +29,7 @@ struct PieceTimes {
 
   ~PieceTimes() {
     if (frames == 0) return;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - firstTime).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstTime).count();
     const double msPerCycle = seconds * 1e3 / static_cast<double>(__rdtsc() - firstCycle);
     const double perFrame = msPerCycle / frames;
     std::fprintf(stderr, "piece times: %d frames, %d threads, frame %.3f ms; ms per frame per worker\n", frames,

@@ -15,16 +15,16 @@ inline constexpr bool kPieceTimes = false;
 #endif
 
 enum class PieceStep : uint8_t {
-  kStart,          // the frame's start to a worker's first claim: waking it
-  kClaims,         // taking a piece from the shared counter
-  kVertices,       // TransformVertices
-  kVertexWaits,    // a face piece waiting for its vertex pieces
-  kFaceRows,       // FindFaceRows without its waits
-  kFaceWaits,      // a band waiting for a face piece
-  kClears,         // ClearRows
-  kGathering,      // GatherFacesInBand and GatherFaceColors
-  kFillers,        // the fillers, their corner inputs and the depth pass
-  kIdleAtEnd,      // a worker's last piece to the frame's end
+  kStart,        // the frame's start to a worker's first claim: waking it
+  kClaims,       // taking a piece from the shared counter
+  kVertices,     // TransformVertices
+  kVertexWaits,  // a face piece waiting for its vertex pieces
+  kFaceRows,     // FindFaceRows without its waits
+  kFaceWaits,    // a band waiting for a face piece
+  kClears,       // ClearRows
+  kGathering,    // GatherFacesInBand and GatherFaceColors
+  kFillers,      // the fillers, their corner inputs and the depth pass
+  kIdleAtEnd,    // a worker's last piece to the frame's end
   kStepCount
 };
 
