@@ -154,13 +154,19 @@ inline ScreenVertex CornerOf(const MeshStore& mesh, const ViewSettings& view, ui
   return index < mesh.vertexCount ? mesh.projectedVertices[index] : ProjectOutsideCorner(mesh, view, index);
 }
 
+// The corners of a face of which a vertex index lies past the mesh's. Out
+// of line, as few faces come here.
+[[gnu::noinline]] void ProjectCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
+                                      ScreenVertex corner[3]) {
+  for (int i = 0; i < 3; ++i) corner[i] = CornerOf(mesh, view, index[i]);
+}
+
 // One test for the three corners, as nearly every face passes it.
 inline void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
                         ScreenVertex corner[3]) {
   const uint32_t count = mesh.vertexCount;
-  const bool inMesh = index[0] < count && index[1] < count && index[2] < count;
-  for (int i = 0; i < 3; ++i)
-    corner[i] = inMesh ? mesh.projectedVertices[index[i]] : CornerOf(mesh, view, index[i]);
+  if (index[0] >= count || index[1] >= count || index[2] >= count) return ProjectCorners(mesh, view, index, corner);
+  for (int i = 0; i < 3; ++i) corner[i] = mesh.projectedVertices[index[i]];
 }
 
 // Whether a face's walk (rows min y .. max y - 1) or a run's reaches a row of the band.
