@@ -78,6 +78,12 @@ struct RowWork {
 };
 RowWork rowWork;
 
+// A face piece done (1), and the rows its runs reach, read with it.
+struct FacePieceDone {
+  std::atomic<int> done;
+  ScreenRows rows;
+};
+
 // What the workers of one frame share. The work is handed out in pieces,
 // claimed in turn from one counter: the vertices' pieces, then the faces',
 // then the bands of the screen. A piece waits only for the earlier pieces
@@ -90,17 +96,18 @@ struct FrameWork {
   float cosine, sine;
   int vertexPieces, facePieces;
   uint32_t verticesPerPiece, runsPerPiece;
-  std::atomic<int> nextPiece{0};
-  std::atomic<int> verticesDone{0};          // vertex pieces done
-  std::atomic<int> vertexDone[kMostPieces];  // 1 once that piece is done
-  std::atomic<int> faceDone[kMostPieces];
-  ScreenRows faceRowsOfPiece[kMostPieces];  // the rows a face piece's runs reach, once it is done
-  bool measuredWork[kMaxThreads];           // by worker: its rowWork holds its face pieces' work
   // The screen's rows cut into bandCount bands, band b from row
   // bandStart[b], each cleared and drawn by one worker.
   int bandCount;
   int16_t bandStart[kMostBands + 1];
   bool twoPasses;  // one choice for all its bands (render/visible_pass.h)
+  // What the workers write, each on lines of its own, apart from what they
+  // only read: a claim or a piece done takes the line from every other core.
+  alignas(64) bool measuredWork[kMaxThreads];  // by worker: its rowWork holds its face pieces' work
+  alignas(64) std::atomic<int> nextPiece{0};
+  alignas(64) std::atomic<int> verticesDone{0};          // vertex pieces done
+  alignas(64) std::atomic<int> vertexDone[kMostPieces];  // 1 once that piece is done
+  alignas(64) FacePieceDone facePieceDone[kMostPieces];
 };
 
 uint32_t ItemsPerPiece(uint32_t items, uint32_t smallest, int threadCount) {
@@ -133,17 +140,27 @@ void TransformVertices(const FrameWork& frame, int piece) {
   DeriveVertexInputs(scene, VertexInputsOf(mesh), first, end);
 }
 
-// The corners of a face of which a vertex index lies past the mesh's: that
-// vertex is projected afresh. Out of line, since few faces come here.
-[[gnu::noinline]] void ProjectCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
-                                      ScreenVertex corner[3]) {
-  for (int i = 0; i < 3; ++i)
-    corner[i] = index[i] < mesh.vertexCount ? mesh.projectedVertices[index[i]]
-                                            : ProjectVertex(mesh.rotatedVertices[index[i]], view);
+// A corner of which the vertex index lies past the mesh's: that vertex is
+// projected afresh. Out of line, since few faces come here; by value, so
+// that the common corners stay in registers.
+[[gnu::noinline]] ScreenVertex ProjectOutsideCorner(const MeshStore& mesh, const ViewSettings& view, uint32_t index) {
+  return ProjectVertex(mesh.rotatedVertices[index], view);
 }
 
-// The corners of a face, read inline from the frame's projections: this
-// runs for every face in every band.
+// A face's corner, read inline from the frame's projections: this runs for
+// every corner in the face pass and in every band.
+inline ScreenVertex CornerOf(const MeshStore& mesh, const ViewSettings& view, uint32_t index) {
+  return index < mesh.vertexCount ? mesh.projectedVertices[index] : ProjectOutsideCorner(mesh, view, index);
+}
+
+// The corners of a face of which a vertex index lies past the mesh's. Out
+// of line, as few faces come here.
+[[gnu::noinline]] void ProjectCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
+                                      ScreenVertex corner[3]) {
+  for (int i = 0; i < 3; ++i) corner[i] = CornerOf(mesh, view, index[i]);
+}
+
+// One test for the three corners, as nearly every face passes it.
 inline void FaceCorners(const MeshStore& mesh, const ViewSettings& view, const uint32_t index[3],
                         ScreenVertex corner[3]) {
   const uint32_t count = mesh.vertexCount;
@@ -203,10 +220,10 @@ void AwaitVertices(const FrameWork& frame, uint32_t lowest, uint32_t highest) {
 
 // The rows of each face and run of one piece of the runs, and the runs'
 // work added to the worker's work per row: a run's work is spread evenly
-// over its rows, in 1/256 of FaceWork's unit. Each run waits only for the
-// vertex pieces its faces name, so the pass starts on the first run that
-// can. Clipping to the screen changes no answer of ReachesBand for a band
-// on the screen.
+// over its rows, in 1/256 of FaceWork's unit. Until every vertex piece is
+// done, each run waits only for those its faces name, so the pass starts on
+// the first run that can; after, a run looks no more at which. Clipping to
+// the screen changes no answer of ReachesBand for a band on the screen.
 constexpr uint32_t kRowsPerLine = 64 / sizeof(ScreenRows);
 void FindFaceRows(FrameWork& frame, int piece, int worker) {
   Scene& scene = *frame.scene;
@@ -225,31 +242,24 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
     const uint32_t ahead = first + kWriteAhead;
     for (uint32_t f = ahead; f < std::min(mesh.faceCount, ahead + kFaceRun); f += kRowsPerLine)
       PrefetchToWrite(mesh.faceRows + f);
-    uint32_t lowest = UINT32_MAX, highest = 0;
-    for (uint32_t f = first; f < end; ++f) {
-      const Face& face = mesh.faces[f];
-      for (const uint32_t v : {face.a, face.b, face.c}) {
-        if (v >= mesh.vertexCount) continue;
-        lowest = std::min(lowest, v);
-        highest = std::max(highest, v);
+    if (frame.verticesDone.load(std::memory_order_acquire) < frame.vertexPieces) {
+      uint32_t lowest = UINT32_MAX, highest = 0;
+      for (uint32_t f = first; f < end; ++f) {
+        const Face& face = mesh.faces[f];
+        for (const uint32_t v : {face.a, face.b, face.c}) {
+          if (v >= mesh.vertexCount) continue;
+          lowest = std::min(lowest, v);
+          highest = std::max(highest, v);
+        }
       }
+      AwaitVertices(frame, lowest, highest);
     }
-    AwaitVertices(frame, lowest, highest);
     ScreenRows runRows{kScreenHeight, 0};
     uint32_t work = 0;
-    const bool inMesh = highest < mesh.vertexCount && lowest <= highest;
     for (uint32_t f = first; f < end; ++f) {
       const Face& face = mesh.faces[f];
-      ScreenVertex corner[3];
-      if (inMesh) {
-        // Every index of the run is the mesh's: the corners are read straight into registers.
-        corner[0] = mesh.projectedVertices[face.a];
-        corner[1] = mesh.projectedVertices[face.b];
-        corner[2] = mesh.projectedVertices[face.c];
-      } else {
-        const uint32_t index[3] = {face.a, face.b, face.c};
-        FaceCorners(mesh, scene.view, index, corner);
-      }
+      const ScreenVertex corner[3] = {CornerOf(mesh, scene.view, face.a), CornerOf(mesh, scene.view, face.b),
+                                      CornerOf(mesh, scene.view, face.c)};
       const ScreenRows rows = RowsOf(corner);
       mesh.faceRows[f] = rows;
       work += FaceWork(corner, rows);
@@ -265,7 +275,7 @@ void FindFaceRows(FrameWork& frame, int piece, int worker) {
       change[runRows.end] -= perRow;
     }
   }
-  frame.faceRowsOfPiece[piece] = pieceRows;
+  frame.facePieceDone[piece].rows = pieceRows;
 }
 
 // Cuts the screen's rows into bands of about equal work, by the work per
@@ -303,7 +313,7 @@ void LayOutBands(FrameWork& frame, int threadCount) {
 // Run by the first worker to find no piece left, while the others draw their
 // last bands, rather than by the caller after them.
 void KeepRowWork(const FrameWork& frame, int threadCount) {
-  for (int p = 0; p < frame.facePieces; ++p) AwaitCount(frame.faceDone[p], 1);
+  for (int p = 0; p < frame.facePieces; ++p) AwaitCount(frame.facePieceDone[p].done, 1);
   int64_t perRow = 0;
   for (int row = 0; row < kScreenHeight; ++row) {
     for (int w = 0; w < threadCount; ++w)
@@ -374,9 +384,9 @@ void ForEachRunOfBand(FrameWork& frame, RowBand band, DrawRun&& drawRun) {
   for (int piece = 0; piece < pieceCount; ++piece) {
     if (measured) {
       const uint64_t waitBegun = ReadTimelineClock();
-      AwaitCount(frame.faceDone[piece], 1);
+      AwaitCount(frame.facePieceDone[piece].done, 1);
       AddStepTime(kFaceWaitStep, waitBegun);
-      if (!ReachesBand(frame.faceRowsOfPiece[piece], band)) continue;
+      if (!ReachesBand(frame.facePieceDone[piece].rows, band)) continue;
     }
     const uint32_t firstRun = static_cast<uint32_t>(piece) * runsPerPiece;
     const uint32_t endRun = std::min(runCount, firstRun + runsPerPiece);
@@ -407,15 +417,19 @@ void DrawBand(FrameWork& frame, RowBand band, int worker) {
   if (frame.twoPasses) {
     marks = FaceMarksOf(scene.mesh, worker);
     ForEachRunOfBand(frame, band, [&](uint32_t run) {
+      const uint64_t gatherBegun = ReadTimelineClock();
       const int count = GatherFacesInBand(frame, band, run, nullptr, faces);
+      AddStepTime(kGatherStep, gatherBegun);
       DrawDepthsInBand(scene, table, {faces.index, faces.corner, faces.number, count, band});
     });
     MarkNearestFaces(scene, band, marks);
   }
   ForEachRunOfBand(frame, band, [&](uint32_t run) {
+    const uint64_t gatherBegun = ReadTimelineClock();
     const int count = GatherFacesInBand(frame, band, run, marks, faces);
     uint32_t faceColor[kFaceRun];
     if constexpr (kReads.normals == NormalRead::kFaceColor) GatherFaceColors(scene, faces.index, count, faceColor);
+    AddStepTime(kGatherStep, gatherBegun);
     for (int k = 0; k < count; ++k) {
       const uint32_t* const index = faces.index[k];
       const ScreenVertex* const v = faces.corner[k];
@@ -470,7 +484,7 @@ void DrawFramePieces(void* context, int worker, int threadCount) {
     piece -= frame.vertexPieces;
     if (piece < frame.facePieces) {
       FindFaceRows(frame, piece, worker);
-      frame.faceDone[piece].store(1, std::memory_order_release);
+      frame.facePieceDone[piece].done.store(1, std::memory_order_release);
       AddStepTime(kFaceStep, pieceBegun);
       continue;
     }
@@ -511,7 +525,7 @@ void RenderFrame(Scene& scene) {
   // found as it is drawn, with no pass of their own.
   frame.facePieces = threadCount == 1 ? 0 : PieceCount(RunCount(mesh), frame.runsPerPiece);
   for (int p = 0; p < frame.vertexPieces; ++p) frame.vertexDone[p].store(0, std::memory_order_relaxed);
-  for (int p = 0; p < frame.facePieces; ++p) frame.faceDone[p].store(0, std::memory_order_relaxed);
+  for (int p = 0; p < frame.facePieces; ++p) frame.facePieceDone[p].done.store(0, std::memory_order_relaxed);
   std::fill_n(frame.measuredWork, threadCount, false);
   LayOutBands(frame, threadCount);
   frame.twoPasses = ShadesVisibleOnce(scene);

@@ -139,17 +139,17 @@ void PrintFrameTimeline(FILE* out, int mode) {
   for (int w = 0; w < threads; ++w) std::fprintf(out, " %d", lastCount[w]);
   std::fprintf(out, "\n");
   std::fprintf(out,
-               "  worker joined%% start vertices faces (vwait) bands (clear fwait) end idle"
+               "  worker joined%% start vertices faces (vwait) bands (clear fwait gather) end idle"
                " (in the frames it joined)\n");
   for (int w = 0; w < threads; ++w) {
     int joined = 0;
     for (int f = 0; f < count; ++f) joined += timeline.frames[f].worker[w].joined;
     auto of = [&](auto field) { return medianOf(field, w); };
     auto step = [&](TimelineStep k) { return of([w, k](const FrameStamps& s) { return s.worker[w].step[k]; }); };
-    std::fprintf(out, "  %2d %4d %6.2f %6.2f %6.2f (%5.2f) %6.2f (%5.2f %5.2f) %6.2f %6.2f\n", w, 100 * joined / count,
-                 of([w](const FrameStamps& s) { return s.worker[w].start; }), step(kVertexStep), step(kFaceStep),
-                 step(kVertexWaitStep), step(kBandStep), step(kClearStep), step(kFaceWaitStep),
-                 of([w](const FrameStamps& s) { return s.worker[w].end; }),
+    std::fprintf(out, "  %2d %4d %6.2f %6.2f %6.2f (%5.2f) %6.2f (%5.2f %5.2f %5.2f) %6.2f %6.2f\n", w,
+                 100 * joined / count, of([w](const FrameStamps& s) { return s.worker[w].start; }), step(kVertexStep),
+                 step(kFaceStep), step(kVertexWaitStep), step(kBandStep), step(kClearStep), step(kFaceWaitStep),
+                 step(kGatherStep), of([w](const FrameStamps& s) { return s.worker[w].end; }),
                  of([w](const FrameStamps& s) { return s.done - s.worker[w].end; }));
   }
 }

@@ -21,6 +21,7 @@ enum TimelineStep : int {
   kBandStep,        // bands, their clears and waits included
   kClearStep,       // within those, clearing
   kFaceWaitStep,    // within those, waiting for face pieces
+  kGatherStep,      // within those, gathering the faces, their corners and colours
   kTimelineSteps
 };
 
