@@ -10,12 +10,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
   cat <<'EOF'
-usage: bash bench/run_yardstick.sh [--frames N] [--threads N] [--mesh FILE.3ds]
+usage: bash bench/run_yardstick.sh [--frames N] [--threads N] [--mesh FILE.3ds] [--all-cores-only]
   --frames N       timed frames per mode on each side (default 512, two turns)
   --threads N      threads of the all-cores columns, Orbis's and llvmpipe's
                    (default: the processors this process may run on)
   --mesh FILE.3ds  draw this model, framed as orbis FILE.3ds frames it
                    (default: the knot, assets/torus_knot.3ds)
+  --all-cores-only leave out llvmpipe in the calling thread (a million faces
+                   take it minutes a mode); its column then shows "-"
 The peer is built under $PEER_OUT (default $TMPDIR/orbis-peer).
 EOF
 }
@@ -28,6 +30,7 @@ fail() {
 frames=512
 threads=$(nproc)
 mesh=""
+calling_thread=yes
 while [ $# -gt 0 ]; do
   case "$1" in
     --frames | --threads | --mesh)
@@ -38,6 +41,10 @@ while [ $# -gt 0 ]; do
         --mesh) mesh=$2 ;;
       esac
       shift 2
+      ;;
+    --all-cores-only)
+      calling_thread=no
+      shift
       ;;
     --help | -h)
       usage
@@ -87,9 +94,13 @@ peer_medians() { awk -F'\t' '$1 == "llvmpipe" && $5 ~ /^[0-7]$/ { print $5, $7 }
 "$render" "${orbis_mesh[@]}" --bench "$frames" --mode all --threads "$threads" >"$work/orbisN"
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 # LP_NUM_THREADS=0: llvmpipe rasterizes in the calling thread.
-for lp in "$threads" 0; do
+lp_counts=("$threads")
+[ "$calling_thread" = yes ] && lp_counts+=(0)
+for lp in "${lp_counts[@]}"; do
   LP_NUM_THREADS=$lp "$peer" "${peer_mesh[@]}" --expect llvmpipe --rotate vs --frames "$frames" >"$work/peer$lp"
 done
+# Without the calling-thread run, its column reads "-" in every mode.
+[ "$calling_thread" = yes ] || for m in 0 1 2 3 4 5 6 7; do printf 'llvmpipe\t\t\t\t%d\t\t-\n' "$m"; done >"$work/peer0"
 
 echo "run_yardstick: $what, $frames frames per mode; median ms per frame from one run on $(nproc) processors" \
   "($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'))"
@@ -98,4 +109,4 @@ echo "| mode | Orbis 1 thread | Orbis $threads threads | llvmpipe $threads threa
 echo "|---|---|---|---|---|---|---|"
 join <(orbis_medians "$work/orbis1") <(orbis_medians "$work/orbisN") |
   join - <(peer_medians "$work/peer$threads") | join - <(peer_medians "$work/peer0") |
-  awk '{ printf "| %s | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f |\n", $1, $2, $3, $4, $5, $2 / $4, $3 / $4 }'
+  awk '{ printf "| %s | %.3f | %.3f | %.3f | %s | %.2f | %.2f |\n", $1, $2, $3, $4, ($5 == "-" ? "-" : sprintf("%.3f", $5)), $2 / $4, $3 / $4 }'
