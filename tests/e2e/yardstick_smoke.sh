@@ -24,4 +24,18 @@ echo "$table" | awk '
     if (bad != "") { print "FAIL: the yardstick table:" bad; exit 1 }
     print "yardstick_smoke: a complete table"
   }'
+# Without the calling-thread run, that column alone reads "-" and the ratios stay.
+short=$(bash "$root/bench/run_yardstick.sh" --frames 4 --threads 3 --all-cores-only)
+echo "$short" | awk '
+  /^\| [0-9]/ {
+    if ($10 != "-") bad = bad " mode " $2 ": calling thread " $10;
+    for (i = 4; i <= 8; i += 2) if ($i !~ /^[0-9]+\.[0-9]+$/) bad = bad " mode " $2 " column " i / 2 - 1 ": " $i;
+    if ($12 !~ /^[0-9]+\.[0-9]+$/ || $14 !~ /^[0-9]+\.[0-9]+$/) bad = bad " mode " $2 ": ratios " $12 " " $14;
+    rows++
+  }
+  END {
+    if (rows != 8) bad = bad " " rows " mode rows, not 8"
+    if (bad != "") { print "FAIL: the yardstick table without the calling thread:" bad; exit 1 }
+    print "yardstick_smoke: --all-cores-only leaves out the calling thread alone"
+  }'
 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe "$PEER_OUT/src/peer_test"
