@@ -91,8 +91,10 @@ class WindowWatcher:
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.reported = None
         if self.process.stdout.readline().strip() != "ready":
-            self.stop()
-            raise Failure("the window watcher did not start")
+            self.process.kill()
+            why = self.process.communicate()[1].strip()
+            self.reported = ""
+            raise Failure(f"the window watcher did not start: {why or 'no message'}")
 
     def next_window(self):
         """(window, pid) of the next window mapped."""
@@ -114,8 +116,11 @@ class Xvfb:
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
+            # -noreset: by default the server resets when its last client
+            # leaves, and a client connecting during the reset is refused,
+            # as a watcher started just after a program ended once was.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
