@@ -27,7 +27,7 @@ inline void TimeTurnFrames(benchmark::State& state, Scene& scene) {
 inline void TimeTurnFramesInPasses(benchmark::State& state, Scene& scene) {
   ChooseShadingPasses(state.range(1) == 2 ? ShadingPasses::kTwo : ShadingPasses::kOne);
   TimeTurnFrames(state, scene);
-  ChooseShadingPasses(ShadingPasses::kByMode);
+  ChooseShadingPasses(ShadingPasses::kByTiming);
 }
 
 // Arguments (mode, passes) for modes 2..7, each mode's two runs side by side.

@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
   const CommandLineOutcome outcome = ParseRenderOptions(argc, words, options);
   if (int status = 0; AnswerCommandLine(kProgram, kRenderUsage, outcome, status)) return status;
   if (options.spanForm) simd::LimitSpanForms(*options.spanForm);
+  ChooseShadingPasses(options.passes);
 
   OutputPlan plan;
   if (std::string error; !PlanOutputs(options, plan, error)) {

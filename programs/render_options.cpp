@@ -36,6 +36,9 @@ const char kRenderUsage[] =
     "  --span-form F     the widest pixel loops to use: scalar, sse41 (neon on ARM) or avx2\n"
     "                    (default: the widest this processor runs; one it does not run is\n"
     "                    refused, status 2). Every form draws the same bits\n"
+    "  --passes P        one: each band drawn in one pass; two: the depths first, then each\n"
+    "                    pixel shaded once; chosen (default): the faster of the two, as both\n"
+    "                    are timed now and then on this machine. Every choice draws the same bits\n"
     "  --help            this text\n"
     "  --version         the version and the commit it was built from\n"
     "Every file is written whole or not at all: into a new file beside it (.orbis-XXXXXX,\n"
@@ -159,6 +162,19 @@ std::string ParseSpanForm(std::string_view name, RenderOptions& options) {
   return {};
 }
 
+std::string ParsePasses(std::string_view name, RenderOptions& options) {
+  if (name == "one") {
+    options.passes = ShadingPasses::kOne;
+  } else if (name == "two") {
+    options.passes = ShadingPasses::kTwo;
+  } else if (name == "chosen") {
+    options.passes = ShadingPasses::kByTiming;
+  } else {
+    return "--passes wants one, two or chosen, not '" + EscapeControlCharacters(name) + "'";
+  }
+  return {};
+}
+
 std::string ParseBenchFrames(std::string_view text, RenderOptions& options) {
   return ParseRangedValue("--bench", text, 1, kMaxBenchFrames, options.benchFrames);
 }
@@ -195,6 +211,7 @@ const ValueOption<RenderOptions> kValueOptions[] = {
     {"--bench", ParseBenchFrames},
     {"--threads", [](std::string_view v, RenderOptions& o) { return ParseThreadCount(v, o.threads); }},
     {"--span-form", ParseSpanForm},
+    {"--passes", ParsePasses},
 };
 
 bool HasPlaceholder(const std::string& path) { return path.find(kFramePlaceholder) != std::string::npos; }

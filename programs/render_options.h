@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "base/cpu_features.h"
+#include "render/visible_pass.h"
 
 // One key-down message: the virtual-key code and, for TAB, the seed that
 // stands in for the time-stamp counter.
@@ -26,10 +27,11 @@ struct RenderOptions {
   bool allFrames = false;      // --frame all: frames 0..255, paths hold kFramePlaceholder
   std::string out;             // picture file, empty for none
   OutputFormat outFormat = OutputFormat::kPng;
-  std::string depthOut;                    // depth file, empty for none
-  int benchFrames = 0;                     // 0: no bench
-  int threads = 0;                         // threads drawing each frame; 0: one per processor it may use
-  std::optional<simd::SpanForm> spanForm;  // the widest pixel loops to use, unset: the processor's widest
+  std::string depthOut;                             // depth file, empty for none
+  int benchFrames = 0;                              // 0: no bench
+  int threads = 0;                                  // threads drawing each frame; 0: one per processor it may use
+  std::optional<simd::SpanForm> spanForm;           // the widest pixel loops to use, unset: the processor's widest
+  ShadingPasses passes = ShadingPasses::kByTiming;  // --passes one, two or chosen
 };
 
 // Stands for the three-digit frame number in output paths under --frame all.

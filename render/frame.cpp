@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -510,6 +511,7 @@ void RenderFrame(Scene& scene) {
   // The angle comes from the counter, not from a running sum, so a turn
   // repeats exactly every 256 frames.
   const uint64_t begun = ReadTimelineClock();
+  const auto started = std::chrono::steady_clock::now();
   const Extended angle = static_cast<Extended>(scene.frameCounter) * scene.view.angleStep;
   FrameWork frame;
   frame.scene = &scene;
@@ -536,6 +538,7 @@ void RenderFrame(Scene& scene) {
   } else {
     RunOnJoiningWorkers(*pool, drawPieces, &frame);
   }
-  MeasureSceneDepth(scene);
+  const auto drawn = std::chrono::steady_clock::now() - started;
+  NoteShadingTime(scene, frame.twoPasses, std::chrono::duration_cast<std::chrono::nanoseconds>(drawn).count());
   StampFrameDone();
 }

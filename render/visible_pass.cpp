@@ -59,113 +59,55 @@ constexpr void (*kDepthDrawers[8])(Scene&, const VertexInputTable&, const DepthR
     DrawRunDepthsOfMode<0>, DrawRunDepthsOfMode<1>, DrawRunDepthsOfMode<2>, DrawRunDepthsOfMode<3>,
     DrawRunDepthsOfMode<4>, DrawRunDepthsOfMode<5>, DrawRunDepthsOfMode<6>, DrawRunDepthsOfMode<7>};
 
-ShadingPasses gShadingPasses = ShadingPasses::kByMode;
+ShadingPasses gShadingPasses = ShadingPasses::kByTiming;
 
-// The last measure of the scene: the pixels its faces cover (a pixel once
-// for every face over it), the pixels written, and its faces. Render's own,
-// made once with the program; frames are drawn one at a time.
-struct SceneDepth {
-  int64_t coveredPixels = 0;
-  int64_t writtenPixels = 0;
-  int64_t faces = 0;
-  bool measured = false;
-  int framesSinceMeasure = 0;
-};
-SceneDepth gSceneDepth;
+// Render's own, made once with the program; frames are drawn one at a time,
+// and only the frame's caller touches them, before and after the workers.
+PassTimer gPassTimers[8];
 
-// Twice the area of a face on the screen, at most twice its box's clipped to
-// the screen (a face of a zoomed-in model may reach far past it).
-int64_t DoubledScreenArea(const ScreenVertex c[3]) {
-  const int64_t ax = c[1].x - c[0].x, ay = c[1].y - c[0].y;
-  const int64_t bx = c[2].x - c[0].x, by = c[2].y - c[0].y;
-  const int64_t doubled = std::abs(ax * by - ay * bx);
-  const int64_t left = std::clamp<int64_t>(std::min({c[0].x, c[1].x, c[2].x}), 0, kScreenWidth);
-  const int64_t right = std::clamp<int64_t>(std::max({c[0].x, c[1].x, c[2].x}), 0, kScreenWidth);
-  const int64_t top = std::clamp<int64_t>(std::min({c[0].y, c[1].y, c[2].y}), 0, kScreenHeight);
-  const int64_t bottom = std::clamp<int64_t>(std::max({c[0].y, c[1].y, c[2].y}), 0, kScreenHeight);
-  return std::min(doubled, 2 * (right - left) * (bottom - top));
+bool IsSameKey(const PassTimingKey& a, const PassTimingKey& b) {
+  return a.faces == b.faces && a.vertices == b.vertices && a.scale == b.scale && a.threads == b.threads;
 }
 
-// Enough faces and rows for the measure to settle within a few per cent.
-constexpr uint32_t kSampledFaces = 8192;
-constexpr int kRowsPerSample = 4;
-
-int64_t CountCoveredPixels(const MeshStore& mesh) {
-  const uint32_t stride = std::max(1u, mesh.faceCount / kSampledFaces);
-  int64_t doubled = 0;
-  for (uint32_t f = 0; f < mesh.faceCount; f += stride) {
-    const Face& face = mesh.faces[f];
-    // A face with an index past the mesh's is rare; it is left out.
-    if (face.a >= mesh.vertexCount || face.b >= mesh.vertexCount || face.c >= mesh.vertexCount) continue;
-    const ScreenVertex* const v = mesh.projectedVertices;
-    const ScreenVertex corner[3] = {v[face.a], v[face.b], v[face.c]};
-    doubled += DoubledScreenArea(corner);
-  }
-  return doubled / 2 * stride;
+void StartTiming(PassTimer& timer) {
+  timer.timedFrames = 0;
+  timer.framesSinceTiming = 0;
 }
 
-// Whole rows hold whole groups of four.
-static_assert(kScreenWidth % 4 == 0);
-int64_t CountWrittenPixels(const DepthBuffer& depth) {
-  using namespace simd;
-  const I32x4 reset = Splat(kDepthReset);
-  int64_t written = 0;
-  for (int row = 0; row < kScreenHeight; row += kRowsPerSample) {
-    const int32_t* const cells = depth.cells + row * kScreenWidth;
-    for (int k = 0; k < kScreenWidth; k += 4) written += __builtin_popcount(LaneBits(LessThan(Load(cells + k), reset)));
-  }
-  return written * kRowsPerSample;
-}
+bool IsTiming(const PassTimer& timer) { return timer.timedFrames < 2 * kTimedFramesPerPath; }
 
-// Faces that win no pixel, as the measure can tell: at most one face wins
-// each written pixel, and the faces win about in proportion to their area.
-int64_t FacesWinningNothing(const SceneDepth& depth) {
-  const int64_t winning = depth.coveredPixels == 0 ? 0 : depth.faces * depth.writtenPixels / depth.coveredPixels;
-  return depth.faces - std::min(winning, depth.writtenPixels);
-}
-
-// What the second pass costs beyond the first, per frame (in nanoseconds),
-// per face and per face that wins nothing (the second pass passes it over),
-// per pixel covered and per pixel written (in picoseconds): fitted, by mode,
-// to frames timed in one pass and two on the knot at seven zooms, spheres of
-// 50,000 to a million faces, a torus, nested spheres and the sample models
-// (docs/performance.md). One thread pays for each face's setup in full; on
-// many, the sweep between the passes weighs most on a small model.
-struct TwoPassCosts {
-  int64_t frameNs, perFacePs, perIdleFacePs, perCoveredPs, perWrittenPs;
-};
-constexpr TwoPassCosts kOneThreadCosts[8] = {
-    {230046, 31474, -36728, -271, 2317},   // mode 0
-    {124246, 205881, -302966, 289, -495},  // mode 1
-    {114033, 155709, -220431, 110, -189},  // mode 2
-    {11340, 72439, -129826, -794, 1785},   // mode 3
-    {111568, 145677, -196250, 131, -199},  // mode 4
-    {38708, -468, -7971, -984, 3525},      // mode 5
-    {5000, 9113, -17068, -1012, 2941},     // mode 6
-    {5000, 29857, -49797, -1136, 2269},    // mode 7
-};
-constexpr TwoPassCosts kSharedCosts[8] = {
-    {27120, 6903, -7658, -42, 300},  // mode 0
-    {31369, 4706, -5716, -23, 87},   // mode 1
-    {33015, -966, 1355, -67, 17},    // mode 2
-    {34066, 997, -2058, -42, -160},  // mode 3
-    {33507, 1695, -1387, -35, 117},  // mode 4
-    {32669, -7989, 8667, -85, 151},  // mode 5
-    {40648, -8243, 8773, -80, -21},  // mode 6
-    {34936, -488, 355, -27, -324},   // mode 7
-};
-
-bool PaysToShadeOnce(const TwoPassCosts& costs, const SceneDepth& depth) {
-  // With no pixel written there is nothing to shade once (and the fit holds
-  // only for scenes that show something).
-  if (!depth.measured || depth.writtenPixels == 0) return false;
-  const int64_t extraPs = costs.frameNs * 1000 + costs.perFacePs * depth.faces +
-                          costs.perIdleFacePs * FacesWinningNothing(depth) + costs.perCoveredPs * depth.coveredPixels +
-                          costs.perWrittenPs * depth.writtenPixels;
-  return extraPs < 0;
+// The faster path, the present one kept unless the other beats it by the margin.
+bool PickFasterPath(const PassTimer& timer) {
+  const int64_t kept = timer.leastNs[timer.twoPasses];
+  const int64_t other = timer.leastNs[!timer.twoPasses];
+  return other < kept - kept / kSwitchMargin ? !timer.twoPasses : timer.twoPasses;
 }
 
 }  // namespace
+
+PassTimingKey PassTimingKeyOf(const Scene& scene) {
+  return {scene.mesh.faceCount, scene.mesh.vertexCount, scene.view.scale,
+          scene.workers == nullptr ? 1 : scene.workers->threadCount};
+}
+
+const PassTimer& PassTimerOf(const Scene& scene) { return gPassTimers[DrawnMode(scene.view.renderMode)]; }
+
+bool PickNextPath(PassTimer& timer, const PassTimingKey& key) {
+  // A change waits a few frames, so a zoom held down is timed when it has
+  // gone on a while, not every frame; one while timing just joins in.
+  if (!IsSameKey(timer.key, key) && !IsTiming(timer))
+    timer.framesSinceTiming = std::max(timer.framesSinceTiming, kFramesBetweenTimings - kFramesToSettle);
+  timer.key = key;
+  if (!IsTiming(timer) && ++timer.framesSinceTiming >= kFramesBetweenTimings) StartTiming(timer);
+  return IsTiming(timer) ? timer.timedFrames % 2 == 1 : timer.twoPasses;
+}
+
+void RecordPathTime(PassTimer& timer, bool twoPasses, int64_t nanoseconds) {
+  if (!IsTiming(timer)) return;
+  int64_t& least = timer.leastNs[twoPasses];
+  least = timer.timedFrames < 2 ? nanoseconds : std::min(least, nanoseconds);
+  if (++timer.timedFrames == 2 * kTimedFramesPerPath) timer.twoPasses = PickFasterPath(timer);
+}
 
 void ChooseShadingPasses(ShadingPasses passes) { gShadingPasses = passes; }
 
@@ -173,21 +115,14 @@ bool ShadesVisibleOnce(const Scene& scene) {
   switch (gShadingPasses) {
     case ShadingPasses::kOne: return false;
     case ShadingPasses::kTwo: return true;
-    case ShadingPasses::kByMode: break;
+    case ShadingPasses::kByTiming: break;
   }
-  const bool oneThread = scene.workers == nullptr || scene.workers->threadCount == 1;
-  const TwoPassCosts* const costs = oneThread ? kOneThreadCosts : kSharedCosts;
-  return PaysToShadeOnce(costs[DrawnMode(scene.view.renderMode)], gSceneDepth);
+  return PickNextPath(gPassTimers[DrawnMode(scene.view.renderMode)], PassTimingKeyOf(scene));
 }
 
-void MeasureSceneDepth(const Scene& scene) {
-  SceneDepth& depth = gSceneDepth;
-  if (depth.measured && ++depth.framesSinceMeasure < kFramesPerMeasure) return;
-  depth.coveredPixels = CountCoveredPixels(scene.mesh);
-  depth.writtenPixels = CountWrittenPixels(scene.depthBuffer);
-  depth.faces = scene.mesh.faceCount;
-  depth.measured = true;
-  depth.framesSinceMeasure = 0;
+void NoteShadingTime(const Scene& scene, bool twoPasses, int64_t nanoseconds) {
+  if (gShadingPasses != ShadingPasses::kByTiming) return;
+  RecordPathTime(gPassTimers[DrawnMode(scene.view.renderMode)], twoPasses, nanoseconds);
 }
 
 void DrawDepthsInBand(Scene& scene, const VertexInputTable& table, const DepthRun& run) {

@@ -9,23 +9,59 @@
 #include "render/draw_face.h"
 #include "scene/state.h"
 
-// Whether the frame draws its bands in two passes: in a mode whose pixels
-// cost enough, when the scene's faces lie deep enough and are big enough
-// for the first pass to save more than it costs, by the last measure of
-// the scene (MeasureSceneDepth). Asked once a frame, before any band.
+// Whether the frame draws its bands in two passes. Both draw the same bits,
+// so the choice is by speed alone, and it is timed where the program runs
+// (another processor, a web page's lanes or today's code each move it):
+// per drawn mode, a few neighbouring frames of each path are timed when the
+// model, its zoom or the thread count changes and again now and then, and
+// the faster one draws the frames between. Asked once a frame, before any
+// band; NoteShadingTime gives the frame's time after its last band.
 bool ShadesVisibleOnce(const Scene& scene);
-
-// After a frame, every kFramesPerMeasure frames (and after the first): the
-// pixels the faces cover, against those written, for the frames to come.
-// Only the speed depends on it, so it samples, and a frame of another scene
-// may start from this one's measure.
-constexpr int kFramesPerMeasure = 16;
-void MeasureSceneDepth(const Scene& scene);
+void NoteShadingTime(const Scene& scene, bool twoPasses, int64_t nanoseconds);
 
 // For tests and benchmarks: every frame from now on in one pass or two, or
 // (the default) as ShadesVisibleOnce chooses. Every choice draws the same bits.
-enum class ShadingPasses : uint8_t { kByMode, kOne, kTwo };
+enum class ShadingPasses : uint8_t { kByTiming, kOne, kTwo };
 void ChooseShadingPasses(ShadingPasses passes);
+
+// What a frame's time depends on besides the mode: a change times both
+// paths anew.
+struct PassTimingKey {
+  uint32_t faces = 0;
+  uint32_t vertices = 0;
+  float scale = 0.0f;
+  int threads = 0;
+};
+
+// Frames of each path timed, one and two alternated, before a choice; the
+// least time of each counts (a frame held up by the machine is slower, never
+// faster). Then the choice draws kFramesBetweenTimings frames, or until
+// kFramesToSettle frames after the key changes, before both are timed again.
+// A new record times from its first frame. The other path must be faster by 1/kSwitchMargin to
+// take over, so noise does not flip the choice each time.
+constexpr int kTimedFramesPerPath = 3;
+constexpr int kFramesBetweenTimings = 128;
+constexpr int kFramesToSettle = 8;  // after a change of key, at most
+constexpr int64_t kSwitchMargin = 32;
+
+// One drawn mode's record: no allocation, the caller's alone.
+struct PassTimer {
+  PassTimingKey key;
+  int64_t leastNs[2] = {0, 0};  // of one pass, of two, over the frames timed
+  int timedFrames = 0;          // of both paths since timing began; 2 * kTimedFramesPerPath: done
+  int framesSinceTiming = 0;
+  bool twoPasses = false;  // the choice between timings
+};
+
+// The frame's key, and the record of its drawn mode (for tests: a copy
+// foretells the frame's path).
+PassTimingKey PassTimingKeyOf(const Scene& scene);
+const PassTimer& PassTimerOf(const Scene& scene);
+
+// The path of the next frame under `key`.
+bool PickNextPath(PassTimer& timer, const PassTimingKey& key);
+// The time of the frame PickNextPath gave the path of.
+void RecordPathTime(PassTimer& timer, bool twoPasses, int64_t nanoseconds);
 
 // Up to kFaceRun faces of one run that reach a band, in list order.
 struct DepthRun {

@@ -90,6 +90,8 @@ TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {
       {"--threads", "65", "--bench", "3"},
       {"--threads", "two", "--bench", "3"},
       {"--threads", "", "--bench", "3"},
+      {"--passes", "three", "--bench", "3"},
+      {"--passes", "", "--bench", "3"},
   };
   for (const auto& args : cases) {
     std::string line;
@@ -107,7 +109,8 @@ TEST_F(OrbisRenderTest, BadCommandLinesExitTwoWithOneLineAndWriteNothing) {
 TEST_F(OrbisRenderTest, HelpPrintsUsageAndSucceeds) {
   const RunResult result = Run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char* word : {"--keys", "tab:SEED", "escape", "--bench", "--frame", "%03d", ".depth", "Exit status"}) {
+  for (const char* word :
+       {"--keys", "tab:SEED", "escape", "--bench", "--frame", "%03d", ".depth", "--passes", "Exit status"}) {
     EXPECT_NE(result.out.find(word), std::string::npos) << word;
   }
   EXPECT_TRUE(fs::is_empty(work_));
@@ -230,6 +233,28 @@ TEST_F(OrbisRenderTest, FilesEqualRenderFrameInProcess) {
     }
     EXPECT_EQ(colorMismatches, 0u) << line;
     EXPECT_EQ(depthMismatches, 0u) << line;
+  }
+}
+
+// One pass, two and the timed choice leave the same buffers, in a mode that
+// shades per pixel and a flat one, on one thread and shared.
+TEST_F(OrbisRenderTest, EveryPassesChoiceDrawsTheSameBits) {
+  for (const std::vector<std::string>& view : {std::vector<std::string>{"--mode", "7", "--frame", "40"},
+                                               {"--mode", "0", "--keys", "add,add", "--threads", "1"}}) {
+    std::string line;
+    for (const std::string& arg : view) line += " " + arg;
+    auto with = [&](const char* passes) {
+      std::vector<std::string> args = view;
+      args.insert(args.end(), {"--passes", passes});
+      return args;
+    };
+    const std::vector<uint8_t> colors = Render(with("one"), "one.bgra");
+    const std::vector<uint8_t> depths = Render(with("one"), "one.depth");
+    ASSERT_EQ(colors.size(), kBufferBytes) << line;
+    for (const char* passes : {"two", "chosen"}) {
+      EXPECT_EQ(Render(with(passes), "other.bgra"), colors) << line << " --passes " << passes;
+      EXPECT_EQ(Render(with(passes), "other.depth"), depths) << line << " --passes " << passes;
+    }
   }
 }
 

@@ -3,8 +3,8 @@
 // every mode, over a turn, after TAB, at extreme zooms, by every span form,
 // on one thread and shared, on the knot, the sample models and a generated
 // sphere; with faces that tie in depth, and nearer faces the textured
-// filler skips; and as the scene's measure chooses, frame after frame, as
-// the choice flips. Each frame leaves the marks clear.
+// filler skips; and as the timing chooses, frame after frame, as the
+// choice flips. Each frame leaves the marks clear.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,7 +56,7 @@ void Render(Scene& scene, ShadingPasses passes, int threads, Frame& out) {
   scene.workers = PoolFor(threads);
   RenderFrame(scene);
   scene.workers = nullptr;
-  ChooseShadingPasses(ShadingPasses::kByMode);
+  ChooseShadingPasses(ShadingPasses::kByTiming);
   out.color = scene.colorBuffer;
   out.depth = scene.depthBuffer;
 }
@@ -251,42 +251,125 @@ TEST(ThreadedShadingPassesTest, OneFaceOrAFew) {
   }
 }
 
-// The frame as its own measure chooses, against one pass; whether it chose two.
+// The frame as the timing chooses, against one pass; whether it chose two,
+// as a copy of its mode's record foretells.
 bool ExpectChosenPassesAsOne(Scene& scene, int threads, const std::string& what) {
   auto one = std::make_unique<Frame>();
   auto chosen = std::make_unique<Frame>();
   Render(scene, ShadingPasses::kOne, 1, *one);
   scene.workers = PoolFor(threads);
-  const bool two = ShadesVisibleOnce(scene);
+  PassTimer foretold = PassTimerOf(scene);
+  const bool two = PickNextPath(foretold, PassTimingKeyOf(scene));
   scene.workers = nullptr;
-  Render(scene, ShadingPasses::kByMode, threads, *chosen);
+  Render(scene, ShadingPasses::kByTiming, threads, *chosen);
   EXPECT_TRUE(MarksAreClear(scene.mesh)) << what;
   EXPECT_EQ(std::memcmp(one.get(), chosen.get(), sizeof(Frame)), 0) << what << (two ? ", two passes" : ", one pass");
   return two;
 }
 
-// The measure of frames before decides: the knot's default view in mode 7,
-// where two passes pay, and then the knot far too small to see, where they
-// cannot, and back. The choice flips within a measure's frames each way;
-// every frame, on either side of a flip and on one thread or many, draws
-// the one pass's bits.
-TEST(ThreadedShadingPassesTest, ChoiceFlipsBetweenFramesByTheMeasure) {
+// The timing flips the path between neighbouring frames: on the knot in
+// mode 7, on one thread and on many, and after a zoom; every frame, on
+// either side of a flip, draws the one pass's bits, and both paths are drawn
+// within the frames that a change leaves before its timing ends.
+TEST(ThreadedShadingPassesTest, ChoiceFlipsBetweenFramesByTheTiming) {
   auto scene = KnotScene();
   scene->view.renderMode = 7;
   const float defaultScale = scene->view.scale;
   for (int threads : {1, 8}) {
-    for (const bool seen : {true, false, true}) {
-      scene->view.scale = seen ? defaultScale : 1e-30f;
-      bool chose = !seen;
-      for (int frame = 0; frame <= 2 * kFramesPerMeasure && chose != seen; ++frame) {
+    for (const float scale : {defaultScale, defaultScale * 4.0f}) {
+      scene->view.scale = scale;
+      bool drawn[2] = {false, false};
+      for (int frame = 0; frame < kFramesToSettle + 2 * kTimedFramesPerPath; ++frame) {
         scene->frameCounter = static_cast<uint32_t>(frame * 7) & 255;
-        chose = ExpectChosenPassesAsOne(*scene, threads,
-                                        std::to_string(threads) + " threads, frame " + std::to_string(frame) +
-                                            (seen ? " in view" : " out of sight"));
+        drawn[ExpectChosenPassesAsOne(*scene, threads,
+                                      std::to_string(threads) + " threads, scale " + std::to_string(scale) +
+                                          ", frame " + std::to_string(frame))] = true;
       }
-      EXPECT_EQ(chose, seen) << threads << " threads: the choice did not follow the measure";
+      EXPECT_TRUE(drawn[0] && drawn[1]) << threads << " threads, scale " << scale << ": the timing drew one path only";
     }
   }
+}
+
+// The chooser fed times: the paths a record gives, frame after frame, and
+// the choice it makes of them.
+constexpr PassTimingKey kKnotKey = {1152, 576, 10.0f, 1};
+
+// Times one timing of both paths, in the order the record asks for them
+// (one, two, one, ...), and gives the choice that follows.
+bool TimeBothPaths(PassTimer& timer, const PassTimingKey& key, const int64_t (&oneNs)[kTimedFramesPerPath],
+                   const int64_t (&twoNs)[kTimedFramesPerPath]) {
+  for (int k = 0; k < 2 * kTimedFramesPerPath; ++k) {
+    const bool two = PickNextPath(timer, key);
+    EXPECT_EQ(two, k % 2 == 1) << "timed frame " << k;
+    RecordPathTime(timer, two, two ? twoNs[k / 2] : oneNs[k / 2]);
+  }
+  return PickNextPath(timer, key);
+}
+
+TEST(PassTimerTest, PicksTheFasterWithAMargin) {
+  struct Case {
+    const char* what;
+    bool before;  // the choice the timing starts from
+    int64_t oneNs[kTimedFramesPerPath];
+    int64_t twoNs[kTimedFramesPerPath];
+    bool after;
+  };
+  const Case cases[] = {
+      {"two clearly faster", false, {1000, 1000, 1000}, {800, 800, 800}, true},
+      {"one clearly faster", true, {800, 800, 800}, {1000, 1000, 1000}, false},
+      {"two faster within the margin: one kept", false, {1000, 1000, 1000}, {980, 980, 980}, false},
+      {"one faster within the margin: two kept", true, {980, 980, 980}, {1000, 1000, 1000}, true},
+      {"one frame held up does not count", false, {5000, 1000, 5000}, {1100, 1100, 1100}, false},
+      {"the least of each counts", false, {1000, 1000, 1000}, {3000, 700, 3000}, true},
+      {"equal times keep the choice", true, {1000, 1000, 1000}, {1000, 1000, 1000}, true},
+  };
+  for (const Case& c : cases) {
+    PassTimer timer;
+    timer.twoPasses = c.before;
+    EXPECT_EQ(TimeBothPaths(timer, kKnotKey, c.oneNs, c.twoNs), c.after) << c.what;
+  }
+}
+
+TEST(PassTimerTest, TimesAgainNowAndThen) {
+  PassTimer timer;
+  const int64_t slow[kTimedFramesPerPath] = {2000, 2000, 2000};
+  const int64_t fast[kTimedFramesPerPath] = {1000, 1000, 1000};
+  ASSERT_TRUE(TimeBothPaths(timer, kKnotKey, slow, fast));
+  // The choice draws kFramesBetweenTimings - 1 frames (the first of them
+  // asked for by TimeBothPaths); their times change nothing.
+  for (int k = 1; k < kFramesBetweenTimings - 1; ++k) {
+    ASSERT_TRUE(PickNextPath(timer, kKnotKey)) << "frame " << k;
+    RecordPathTime(timer, true, 1);
+  }
+  // Then both are timed again, and this time one is faster.
+  EXPECT_FALSE(TimeBothPaths(timer, kKnotKey, fast, slow));
+}
+
+TEST(PassTimerTest, AChangeIsTimedAfterItSettles) {
+  PassTimer timer;
+  const int64_t slow[kTimedFramesPerPath] = {2000, 2000, 2000};
+  const int64_t fast[kTimedFramesPerPath] = {1000, 1000, 1000};
+  ASSERT_TRUE(TimeBothPaths(timer, kKnotKey, slow, fast));
+  // A zoom goes on drawing the choice (two) for kFramesToSettle - 1 frames;
+  // then the timing begins, with one pass.
+  PassTimingKey zoomed = kKnotKey;
+  zoomed.scale *= 1.2f;
+  for (int k = 1; k < kFramesToSettle; ++k) EXPECT_TRUE(PickNextPath(timer, zoomed)) << "frame " << k;
+  // Zooms while timing go on with the same timing, alternating one and two,
+  // each frame at a new scale.
+  for (int k = 0; k < 2 * kTimedFramesPerPath; ++k) {
+    zoomed.scale *= 1.2f;
+    const bool two = PickNextPath(timer, zoomed);
+    EXPECT_EQ(two, k % 2 == 1) << "timed frame " << k;
+    RecordPathTime(timer, two, two ? 2000 : 1000);
+  }
+  EXPECT_FALSE(PickNextPath(timer, zoomed));
+  // Each of the other modes and thread counts has its own record: a fresh
+  // one times from its first frame.
+  PassTimer fresh;
+  EXPECT_FALSE(PickNextPath(fresh, kKnotKey));
+  RecordPathTime(fresh, false, 1000);
+  EXPECT_TRUE(PickNextPath(fresh, kKnotKey));
 }
 
 void ExpectModelInTwoPassesAsOne(Scene& scene, const std::string& name) {
