@@ -164,9 +164,21 @@ int SendExposures(Display* display, Window window, long count) {
 
 }  // namespace
 
+// The X server resets when its last client leaves, and refuses connections
+// while it does: a probe started just as a program ends tries again, for a
+// few seconds at most.
+Display* OpenDisplay() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display != nullptr || std::chrono::steady_clock::now() > deadline) return display;
+    poll(nullptr, 0, 20);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) return Fail("usage: x11-probe watch|geometry|capture|close|expose ARGS");
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenDisplay();
   if (display == nullptr) return Fail("cannot open the display");
   const std::string command = argv[1];
   const Window window = std::strtoul(argv[2], nullptr, 0);
